@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs what is missing, then builds and runs every test twice: in the
+# diagnostic (Debug) build with warnings as errors, and in the same build
+# under AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+"$root/scripts/deps.sh"
+
+jobs=$(nproc)
+for kind in debug asan; do
+  echo "== $kind: build"
+  "$root/scripts/build.sh" "$kind"
+  echo "== $kind: test"
+  ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
+  LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0" \
+  UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+    ctest --test-dir "$root/build/$kind" --output-on-failure -j "$jobs"
+done
+echo "== all tests passed"
