@@ -1,0 +1,81 @@
+#include "cstring.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+TEST(CString, CopiesShareOneBufferUntilChanged)
+{
+    const CString a(u"Renault Samsung");
+    CString b = a;
+    CString c;
+    c = b;
+    EXPECT_TRUE(a.SharesBufferWith(b));
+    EXPECT_TRUE(a.SharesBufferWith(c));
+
+    c += u"!";
+    EXPECT_FALSE(a.SharesBufferWith(c));
+    EXPECT_EQ(a, u"Renault Samsung");
+    EXPECT_EQ(b, u"Renault Samsung");
+    EXPECT_EQ(c, u"Renault Samsung!");
+}
+
+TEST(CString, SelfAssignmentAndMoveKeepTheValue)
+{
+    CString a(u"Ford");
+    CString& alias = a;
+    a = alias;
+    EXPECT_EQ(a, u"Ford");
+    a += alias;
+    EXPECT_EQ(a, u"FordFord");
+    CString moved = std::move(a);
+    EXPECT_EQ(moved, u"FordFord");
+    EXPECT_TRUE(a.IsEmpty()); // NOLINT: a moved-from string is empty
+}
+
+TEST(CString, EmptyAndLengthInCodeUnits)
+{
+    const CString empty;
+    EXPECT_TRUE(empty.IsEmpty());
+    EXPECT_EQ(empty.GetLength(), 0);
+    EXPECT_EQ(empty.GetString()[0], u'\0');
+    EXPECT_TRUE(CString(static_cast<const WCHAR*>(nullptr)).IsEmpty());
+
+    EXPECT_EQ(CString(u"굴림체").GetLength(), 3);
+    EXPECT_EQ(CString(u"\U0001F600").GetLength(), 2); // one surrogate pair
+}
+
+TEST(CString, ComparesInCodeUnitOrder)
+{
+    EXPECT_LT(CString(u"Audi"), CString(u"BMW"));
+    EXPECT_EQ(CString(u"BMW").Compare(u"BMW"), 0);
+    EXPECT_GT(CString(u"Volvo").Compare(CString(u"Audi")), 0);
+    EXPECT_NE(CString(u"a"), CString(u"ab"));
+    EXPECT_EQ(CString(u"ab") + u"c", u"abc");
+    EXPECT_EQ(u"x" + CString(u"y"), u"xy");
+}
+
+TEST(CString, Utf8RoundTrips)
+{
+    const char* cases[] = {"", "Mercedez-Benz", "난수삽입(&I)", "로컬 응용 프로그램", "emoji \xF0\x9F\x98\x80 end",
+                           "\xE2\x82\xAC 5"};
+    for (const char* utf8 : cases) {
+        const CString s = CString::FromUtf8(utf8);
+        EXPECT_EQ(s.ToUtf8(), utf8);
+    }
+    EXPECT_EQ(CString::FromUtf8("난수"), u"난수");
+    const CString pair = CString::FromUtf8("\xF0\x9F\x98\x80");
+    ASSERT_EQ(pair.GetLength(), 2);
+    EXPECT_EQ(pair[0], 0xD83D);
+    EXPECT_EQ(pair[1], 0xDE00);
+}
+
+TEST(CString, MalformedInputBecomesReplacementCharacters)
+{
+    EXPECT_EQ(CString::FromUtf8("a\xFF" "b"), u"a\uFFFDb");
+    EXPECT_EQ(CString::FromUtf8("\xC3"), u"\uFFFD");         // truncated sequence
+    EXPECT_EQ(CString::FromUtf8("\xC0\xAF"), u"\uFFFD");     // overlong form
+    EXPECT_EQ(CString::FromUtf8("\xED\xA0\x80"), u"\uFFFD"); // an encoded surrogate
+    const WCHAR lone[] = {u'x', 0xD800, u'y', 0};
+    EXPECT_EQ(CString(lone).ToUtf8(), "x\xEF\xBF\xBDy");
+}
