@@ -14,9 +14,9 @@
 #define SUBLANG_DEFAULT             0x01
 #define SUBLANG_ENGLISH_US          0x01
 #define SUBLANG_KOREAN              0x01
-#define MAKELANGID(p, s)            ((((unsigned short)(s)) << 10) | (unsigned short)(p))
-#define PRIMARYLANGID(lgid)         ((unsigned short)(lgid) & 0x3ff)
-#define SUBLANGID(lgid)             ((unsigned short)(lgid) >> 10)
+#define MAKELANGID(p, s)            (((s) << 10) | (p))
+#define PRIMARYLANGID(lgid)         ((lgid) & 0x3ff)
+#define SUBLANGID(lgid)             (((lgid) >> 10) & 0x3f)
 #define LANGID_KOREAN               0x0412
 #define LANGID_ENGLISH_US           0x0409
 
