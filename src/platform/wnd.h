@@ -1,23 +1,87 @@
-// CWnd: the base of every window. This is its window-less core, enough for
-// views to derive from; the window layer gives it its widget.
+// CWnd: the base of every window. A CWnd is a thin wrapper of one widget:
+// the platform's private seam (wnd_p.h) gives it that widget, and every
+// message for the window goes through the one dispatcher WindowProc.
 #pragma once
 
 #include "cmdtarget.h"
+#include "cstring.h"
+#include "messages.h"
+
+class CFrameWnd;
+struct CCreateContext;
+class CWndLink;
 
 class CWnd : public CCmdTarget {
     DECLARE_DYNCREATE(CWnd)
 public:
     CWnd() = default;
-    ~CWnd() override = default;
+    ~CWnd() override;
+    CWnd(const CWnd&) = delete;
+    CWnd& operator=(const CWnd&) = delete;
 
     // Lets a class change the creation parameters before its window exists.
     virtual BOOL PreCreateWindow(CREATESTRUCT& cs);
+    // Makes the window (a plain child widget here; derived classes make
+    // their own kind) and sends it WM_CREATE. FALSE when PreCreateWindow
+    // or OnCreate refused; the window is then gone again.
+    virtual BOOL Create(LPCWSTR lpszClassName, LPCWSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
+                        CWnd* pParentWnd, UINT nID, CCreateContext* pContext = nullptr);
+    // Sends WM_DESTROY to the window and its child windows, destroys the
+    // widget and calls PostNcDestroy. FALSE when there was no window.
+    virtual BOOL DestroyWindow();
+
+    // The one dispatcher of every message of this window.
+    virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+
+    BOOL ShowWindow(int nCmdShow);
+    void UpdateWindow();
     // Marks the whole window for repainting; nothing to do without a window.
     virtual void Invalidate(BOOL bErase = TRUE);
+    void GetClientRect(LPRECT lpRect) const;
+    void SetWindowText(LPCWSTR lpszString);
+    void GetWindowText(CString& rString) const;
+    BOOL IsWindowVisible() const;
+    BOOL IsWindowEnabled() const;
+    void SetFocus();
+
+    int GetDlgCtrlID() const { return static_cast<int>(m_nID); }
+    void SetDlgCtrlID(int nID) { m_nID = static_cast<UINT>(nID); }
+    // The CWnd of the nearest parent widget that has one.
+    CWnd* GetParent() const;
+    // The nearest frame window among the parents (defined with CFrameWnd).
+    CFrameWnd* GetParentFrame() const;
+    CWnd* GetDescendantWindow(int nID) const;
 
     HWND GetSafeHwnd() const { return m_hWnd; }
 
+    // Stands for the widget; null without a window.
     HWND m_hWnd = nullptr;
+
+protected:
+    // Window messages go to the map's entries; WM_COMMAND goes to OnCommand.
+    virtual BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
+    // Routes a command (LOWORD(wParam) the id) through OnCmdMsg.
+    virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
+    // What a message without a handler does.
+    virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+    // Called after the window is gone; frames and views delete themselves here.
+    virtual void PostNcDestroy();
+    // Makes the widget for Create (a plain widget here); the handle stands
+    // for the widget. Null fails the creation.
+    virtual HWND CreateHandle(CREATESTRUCT& cs, CWnd* pParentWnd);
+
+public:
+    afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
+    afx_msg void OnDestroy();
+    afx_msg void OnClose();
+
+private:
+    friend class CWndLink;
+    friend void AfxAttachWidgetHandle(CWnd* pWnd, HWND hWnd);
+    friend void AfxDetachWidget(CWnd* pWnd);
+    CWndLink* m_pLink = nullptr;
+    UINT m_nID = 0;
 
     DECLARE_MESSAGE_MAP()
 };
