@@ -76,6 +76,7 @@ struct tagPOINT {
     LONG y;
 };
 using POINT = tagPOINT;
+using LPPOINT = POINT*;
 
 struct tagRECT {
     LONG left;

@@ -1,0 +1,63 @@
+// Private to the platform: the drawing-context backend that paints with a
+// QPainter, shared by images, PDF files, the screen and printers.
+//
+// It paints in the painter's own coordinates (device units). Given the area
+// being repainted (SetRepaintArea), it skips boxes and texts wholly outside
+// it before asking Qt for anything; text extents are estimated generously
+// from the font size, without layout.
+#pragma once
+
+#include "dc.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QFont>
+#include <QPen>
+#include <QRect>
+
+class QPainter;
+
+class CQtPainterBackend : public CDCBackend {
+public:
+    explicit CQtPainterBackend(QPainter* pPainter, int nLogPixelsY = CDC::kScreenDpi);
+
+    // The device area that needs painting; without one everything is painted.
+    void SetRepaintArea(const QRect& rc);
+    void ClearRepaintArea() { m_bHasArea = false; }
+
+    void SetPen(const LOGPEN& lp) override;
+    void SetBrush(const LOGBRUSH& lb) override;
+    void SetFont(const LOGFONT& lf) override;
+    void SetTextAttributes(COLORREF crText, COLORREF crBk, int nBkMode) override;
+    void Rectangle(const RECT& rc) override;
+    void TextOut(int x, int y, const CString& text) override;
+    void FillSolidRect(const RECT& rc, COLORREF cr) override;
+    BOOL GetClipBox(RECT& rc) const override;
+    int GetLogPixelsY() const override { return m_nLogPixelsY; }
+
+    QPainter* GetPainter() const { return m_pPainter; }
+
+private:
+    enum class PainterPen { None, Outline, Text };
+    void UseOutlinePen();
+    void UseTextPen();
+
+    QPainter* m_pPainter;
+    int m_nLogPixelsY;
+    bool m_bHasArea = false;
+    QRect m_area;
+
+    QPen m_outlinePen;
+    int m_nPenWidth = 1;
+    bool m_bNullPen = false;
+    QBrush m_fillBrush;
+    QPen m_textPen;
+    PainterPen m_painterPen = PainterPen::None;
+
+    LOGFONT m_logFont;
+    bool m_bFontSet = false;
+    QFont m_font;
+    int m_nAscent = 0;
+    int m_nCharWidthBound = 16; // no glyph is wider than this
+    int m_nLineBound = 24;      // no line is taller than this
+};

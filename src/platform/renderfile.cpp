@@ -1,0 +1,101 @@
+#include "renderfile.h"
+
+#include "dc.h"
+#include "fontmap_p.h"
+#include "qtpainterdc_p.h"
+#include "svgdc.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+
+AfxPictureFormat AfxPictureFormatFromPath(const CString& strPath)
+{
+    const QString suffix = QFileInfo(AfxToQString(strPath)).suffix().toLower();
+    if (suffix == QLatin1String("png"))
+        return AfxPictureFormat::Png;
+    if (suffix == QLatin1String("svg"))
+        return AfxPictureFormat::Svg;
+    if (suffix == QLatin1String("pdf"))
+        return AfxPictureFormat::Pdf;
+    return AfxPictureFormat::Unknown;
+}
+
+namespace {
+
+bool Fail(CString& strError, const QString& message)
+{
+    strError = AfxFromQString(message);
+    return false;
+}
+
+bool DrawWithPainter(QPainter& painter, const std::function<void(CDC&)>& draw, int nDpi)
+{
+    CQtPainterBackend backend(&painter, nDpi);
+    CDC dc(&backend);
+    draw(dc);
+    dc.AttachBackend(nullptr);
+    return painter.end();
+}
+
+} // namespace
+
+BOOL AfxRenderPicture(const CString& strPath, CSize size, const std::function<void(CDC&)>& draw, CString& strError)
+{
+    const QString path = AfxToQString(strPath);
+    const AfxPictureFormat format = AfxPictureFormatFromPath(strPath);
+    if (format == AfxPictureFormat::Unknown)
+        return Fail(strError, QStringLiteral("unknown picture format of \"%1\" (use .png, .svg or .pdf)").arg(path));
+    const int cx = size.cx > 0 ? size.cx : 1;
+    const int cy = size.cy > 0 ? size.cy : 1;
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return Fail(strError, QStringLiteral("cannot write \"%1\": %2").arg(path, file.errorString()));
+
+    bool bDrawn = false;
+    switch (format) {
+    case AfxPictureFormat::Png: {
+        QImage image(cx, cy, QImage::Format_RGB32);
+        image.setDotsPerMeterX(3780); // 96 dots per inch
+        image.setDotsPerMeterY(3780);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        bDrawn = DrawWithPainter(painter, draw, CDC::kScreenDpi) && image.save(&file, "PNG");
+        break;
+    }
+    case AfxPictureFormat::Svg: {
+        CSvgDC dc(CSize(cx, cy));
+        draw(dc);
+        const std::string text = dc.GetDocumentText();
+        bDrawn = file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
+        break;
+    }
+    case AfxPictureFormat::Pdf: {
+        QPdfWriter writer(&file);
+        writer.setResolution(CDC::kScreenDpi); // one unit is one dot
+        writer.setPageLayout(QPageLayout(QPageSize(QSizeF(cx * 72.0 / CDC::kScreenDpi, cy * 72.0 / CDC::kScreenDpi),
+                                                   QPageSize::Point, QString(), QPageSize::ExactMatch),
+                                         QPageLayout::Portrait, QMarginsF()));
+        writer.setCreator(QStringLiteral("Korvalith"));
+        QPainter painter;
+        if (!painter.begin(&writer))
+            return Fail(strError, QStringLiteral("cannot write \"%1\": PDF output failed").arg(path));
+        bDrawn = DrawWithPainter(painter, draw, CDC::kScreenDpi);
+        break;
+    }
+    case AfxPictureFormat::Unknown:
+        break;
+    }
+    if (!bDrawn) {
+        file.cancelWriting();
+        return Fail(strError, QStringLiteral("cannot write \"%1\"").arg(path));
+    }
+    if (!file.commit())
+        return Fail(strError, QStringLiteral("cannot write \"%1\": %2").arg(path, file.errorString()));
+    return TRUE;
+}
