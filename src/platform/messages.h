@@ -22,21 +22,9 @@ constexpr UINT WM_USER = 0x0400;
 constexpr UINT WM_SETMESSAGESTRING = 0x0362;
 constexpr UINT WM_IDLEUPDATECMDUI = 0x0363;
 
-// Window styles.
-constexpr DWORD WS_OVERLAPPED = 0x00000000;
-constexpr DWORD WS_CHILD = 0x40000000;
-constexpr DWORD WS_VISIBLE = 0x10000000;
-constexpr DWORD WS_BORDER = 0x00800000;
-constexpr DWORD WS_CAPTION = 0x00C00000;
-constexpr DWORD WS_SYSMENU = 0x00080000;
-constexpr DWORD WS_THICKFRAME = 0x00040000;
-constexpr DWORD WS_MINIMIZEBOX = 0x00020000;
-constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;
-constexpr DWORD WS_HSCROLL = 0x00100000;
-constexpr DWORD WS_VSCROLL = 0x00200000;
-constexpr DWORD WS_OVERLAPPEDWINDOW =
-    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
-constexpr DWORD WS_EX_CLIENTEDGE = 0x00000200;
+// Frame styles (window styles are in stdids.h).
+// The overlapped window with caption, system menu, sizing border and boxes.
+constexpr DWORD AFX_WS_OVERLAPPEDWINDOW = 0x00CF0000;
 constexpr DWORD FWS_ADDTOTITLE = 0x00008000;
 
 constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000u);

@@ -40,11 +40,6 @@ void CScrollView::GetDeviceScrollSizes(int& nMapMode, SIZE& sizeTotal, SIZE& siz
     sizeLine = m_lineDev;
 }
 
-CPoint CScrollView::GetDeviceScrollPosition() const
-{
-    return CPoint(0, 0);
-}
-
 void CScrollView::OnPrepareDC(CDC* pDC, CPrintInfo* pInfo)
 {
     ASSERT(pDC != nullptr);

@@ -31,7 +31,9 @@ public:
 protected:
     CScrollView() = default;
     // Told after every SetScrollSizes, so that the window layer can update its bars.
-    virtual void OnScrollSizesChanged() {}
+    virtual void OnScrollSizesChanged();
+    // The window: a scrolling widget (scrollviewwidget.cpp).
+    HWND CreateHandle(CREATESTRUCT& cs, CWnd* pParentWnd) override;
 
     int m_nMapMode = 0; // none until SetScrollSizes
     CSize m_totalLog;

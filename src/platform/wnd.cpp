@@ -2,7 +2,9 @@
 #include "wnd_p.h"
 
 #include "diag.h"
+#include "stdids.h"
 
+#include <QAbstractScrollArea>
 #include <QCloseEvent>
 #include <QPaintEvent>
 #include <QPointer>
@@ -199,7 +201,14 @@ BOOL CWnd::DestroyWindow()
     return TRUE;
 }
 
-void CWnd::PostNcDestroy() {}
+void CWnd::PostNcDestroy()
+{
+    if (m_bAutoDelete) {
+        if (m_pbGone)
+            *m_pbGone = true;
+        delete this;
+    }
+}
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -276,17 +285,27 @@ BOOL CWnd::ShowWindow(int nCmdShow)
     return bWasVisible;
 }
 
+namespace {
+// What paints a window: a scroll area's viewport, or the widget itself.
+QWidget* PaintedWidget(QWidget* w)
+{
+    if (auto* pArea = qobject_cast<QAbstractScrollArea*>(w))
+        return pArea->viewport();
+    return w;
+}
+} // namespace
+
 void CWnd::UpdateWindow()
 {
     if (QWidget* w = AfxWidgetOf(this))
-        w->repaint();
+        PaintedWidget(w)->repaint();
 }
 
 void CWnd::Invalidate(BOOL bErase)
 {
     (void)bErase;
     if (QWidget* w = AfxWidgetOf(this))
-        w->update();
+        PaintedWidget(w)->update();
 }
 
 void CWnd::GetClientRect(LPRECT lpRect) const

@@ -57,6 +57,11 @@ public:
 
     // Stands for the widget; null without a window.
     HWND m_hWnd = nullptr;
+    // Windows made on the heap by the platform (views) delete themselves
+    // once their window is gone.
+    BOOL m_bAutoDelete = FALSE;
+    // While set, PostNcDestroy reports here that it deleted the object.
+    bool* m_pbGone = nullptr;
 
 protected:
     // Window messages go to the map's entries; WM_COMMAND goes to OnCommand.

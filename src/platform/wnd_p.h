@@ -15,6 +15,9 @@ QWidget* AfxWidgetOf(const CWnd* pWnd);
 // w first (a parent going away), the CWnd simply has no window any more.
 void AfxAttachWidget(CWnd* pWnd, QWidget* w);
 
+// Takes the widget from pWnd without destroying it or telling pWnd.
+void AfxDetachWidget(CWnd* pWnd);
+
 // The CWnd whose window is w, or null.
 CWnd* AfxWndOf(const QWidget* w);
 
