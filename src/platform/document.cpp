@@ -100,7 +100,7 @@ void CDocument::SetTitle(LPCWSTR lpszTitle)
 void CDocument::AssertValid() const
 {
     CCmdTarget::AssertValid();
-    for (const CView* pView : m_viewList)
+    for ([[maybe_unused]] const CView* pView : m_viewList)
         ASSERT(pView != nullptr);
 }
 

@@ -56,7 +56,11 @@ public:
         const int nPixels = lf.lfHeight < 0 ? -lf.lfHeight : (lf.lfHeight > 0 ? lf.lfHeight : 16);
         std::string family;
         if (!lf.lfFaceName.IsEmpty())
-            family = "'" + AfxXmlEscape(lf.lfFaceName.ToUtf8()) + "', ";
+        {
+            family += '\'';
+            family += AfxXmlEscape(lf.lfFaceName.ToUtf8());
+            family += "', ";
+        }
         // The faces a reader without the Windows font can use instead.
         family += "'NanumGothicCoding', monospace";
         m_strFontAttrs = "font-family=\"" + family + "\" font-size=\"" + std::to_string(nPixels) + "\"";
