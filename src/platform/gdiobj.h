@@ -8,6 +8,7 @@
 
 #include "cstring.h"
 #include "object.h"
+#include "stdids.h"
 
 class CDC;
 
@@ -24,8 +25,6 @@ struct LOGBRUSH {
     COLORREF lbColor = RGB(255, 255, 255);
 };
 
-constexpr int FW_NORMAL = 400;
-constexpr int FW_BOLD = 700;
 struct LOGFONT {
     // Negative: the character height in logical units; positive: the cell height.
     LONG lfHeight = 0;
