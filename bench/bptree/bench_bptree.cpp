@@ -1,0 +1,204 @@
+// Time per insert of N random keys into the tree at orders 4 and 64, into
+// std::map and into absl::btree_map, for int and short string values; then a
+// table of each against std::map, and the allocations an insert makes.
+#include "alloc_count.h"
+#include "bptree.h"
+
+#include <absl/container/btree_map.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::vector<int>& RandomKeys(std::size_t nCount)
+{
+    static std::map<std::size_t, std::vector<int>> cache;
+    auto& keys = cache[nCount];
+    if (keys.empty()) {
+        std::mt19937 rng(20261222);
+        keys.resize(nCount);
+        for (int& nKey : keys)
+            nKey = static_cast<int>(rng());
+    }
+    return keys;
+}
+
+template <class V>
+V ValueOf(int n);
+template <>
+int ValueOf<int>(int n)
+{
+    return n;
+}
+template <>
+std::string ValueOf<std::string>(int n)
+{
+    return "Name " + std::to_string(n % 1000);  // short: fits the string's own buffer
+}
+
+template <class V, int Order>
+struct BPTree {
+    using Map = CBPTree<int, V, Order>;
+    static void Insert(Map& map, int nKey, const V& value) { map.Insert(nKey, value, false); }
+};
+template <class V>
+struct StdMap {
+    using Map = std::map<int, V>;
+    static void Insert(Map& map, int nKey, const V& value) { map.emplace(nKey, value); }
+};
+template <class V>
+struct AbslBtree {
+    using Map = absl::btree_map<int, V>;
+    static void Insert(Map& map, int nKey, const V& value) { map.emplace(nKey, value); }
+};
+
+template <class Container, class V>
+void BM_Insert(benchmark::State& state)
+{
+    const auto& keys = RandomKeys(static_cast<std::size_t>(state.range(0)));
+    std::vector<V> values(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        values[i] = ValueOf<V>(static_cast<int>(i));
+    for (auto _ : state) {
+        auto pMap = std::make_unique<typename Container::Map>();
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            Container::Insert(*pMap, keys[i], values[i]);
+        benchmark::DoNotOptimize(pMap.get());
+        state.PauseTiming();
+        pMap.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * keys.size()));
+    state.counters["ns/insert"] = benchmark::Counter(static_cast<double>(state.iterations() * keys.size()),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+                                                     benchmark::Counter::kIs1000);
+}
+
+using BPTree4Int = BPTree<int, 4>;
+using BPTree4Str = BPTree<std::string, 4>;
+using BPTree64Int = BPTree<int, 64>;
+using BPTree64Str = BPTree<std::string, 64>;
+BENCHMARK_TEMPLATE(BM_Insert, BPTree4Int, int)->Name("CBPTree<4>/int")->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Insert, BPTree64Int, int)->Name("CBPTree<64>/int")->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Insert, StdMap<int>, int)->Name("std::map/int")->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Insert, AbslBtree<int>, int)->Name("absl::btree_map/int")->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Insert, BPTree4Str, std::string)->Name("CBPTree<4>/string")->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Insert, BPTree64Str, std::string)->Name("CBPTree<64>/string")->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Insert, StdMap<std::string>, std::string)->Name("std::map/string")->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Insert, AbslBtree<std::string>, std::string)->Name("absl::btree_map/string")->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// Keeps each run's time per insert, keyed by "container/value" and N.
+class CSummaryReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, std::map<std::int64_t, double>> m_nsPerInsert;
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.run_type != Run::RT_Iteration)
+                continue;
+            const std::string strName = run.benchmark_name();
+            const auto nSlash = strName.rfind('/');
+            const auto it = run.counters.find("ns/insert");
+            if (nSlash == std::string::npos || it == run.counters.end())
+                continue;
+            m_nsPerInsert[strName.substr(0, nSlash)][std::stoll(strName.substr(nSlash + 1))] = it->second.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void PrintTable() const
+    {
+        const char* apszContainers[] = {"CBPTree<4>", "CBPTree<64>", "std::map", "absl::btree_map"};
+        std::printf("\nTime per insert of N random int keys (ns), and ratio to std::map\n");
+        std::printf("%-7s %-8s", "value", "N");
+        for (const char* pszContainer : apszContainers)
+            std::printf(" | %15s %6s", pszContainer, "ratio");
+        std::printf("\n");
+        for (const char* pszValue : {"int", "string"}) {
+            const auto itMap = m_nsPerInsert.find(std::string("std::map/") + pszValue);
+            if (itMap == m_nsPerInsert.end())
+                continue;
+            for (const auto& [nCount, nsMap] : itMap->second) {
+                std::printf("%-7s %-8lld", pszValue, static_cast<long long>(nCount));
+                for (const char* pszContainer : apszContainers) {
+                    const auto itRow = m_nsPerInsert.find(std::string(pszContainer) + "/" + pszValue);
+                    if (itRow == m_nsPerInsert.end() || itRow->second.count(nCount) == 0) {
+                        std::printf(" | %15s %6s", "-", "-");
+                        continue;
+                    }
+                    const double ns = itRow->second.at(nCount);
+                    std::printf(" | %15.1f %5.2fx", ns, ns / nsMap);
+                }
+                std::printf("\n");
+            }
+        }
+    }
+};
+
+// Allocations made by inserts into a tree of Order: in all, for the nodes
+// the splits made, and beyond those (what copying the value needs).
+template <class V, int Order>
+void PrintAllocations(const char* pszName, std::size_t nCount)
+{
+    CBPTree<int, V, Order> tree;
+    const auto& keys = RandomKeys(nCount);
+    std::vector<V> values(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        values[i] = ValueOf<V>(static_cast<int>(i));
+    std::size_t nQuiet = 0;
+    std::size_t nQuietAllocations = 0;
+    std::size_t nAllocations = 0;
+    int nNodes = 0;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        // A non-splitting insert is one into a leaf with room.
+        auto* pNode = tree.GetRoot();
+        while (!pNode->IsLeaf()) {
+            auto* pIndex = static_cast<CBPTreeIndex<int, V, Order>*>(pNode);
+            int pos = pIndex->FindPos(keys[i]);
+            if (pos < pIndex->m_nCount && pIndex->m_Keys[pos] == keys[i])
+                ++pos;
+            pNode = pIndex->m_pChild[pos];
+        }
+        const bool bRoom = pNode->m_nCount < Order;
+        const std::size_t nBefore = BenchAllocations();
+        tree.Insert(keys[i], values[i], false);
+        const std::size_t nMade = BenchAllocations() - nBefore;
+        nAllocations += nMade;
+        if (bRoom) {
+            ++nQuiet;
+            nQuietAllocations += nMade;
+        }
+    }
+    tree.ForEachLevel([&](int, const auto& level) { nNodes += static_cast<int>(level.size()); });
+    std::printf("%-20s N=%-8zu allocations %8zu, nodes made %8d, per non-splitting insert %.3f (%zu inserts)\n",
+                pszName, nCount, nAllocations, nNodes - 1 /* the first leaf came with the tree */, nQuiet ? double(nQuietAllocations) / double(nQuiet) : 0.0,
+                nQuiet);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    CSummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    reporter.PrintTable();
+
+    std::printf("\nAllocations of CBPTree::Insert (random keys; strings fit their own buffer)\n");
+    PrintAllocations<int, 4>("CBPTree<4>/int", 1000000);
+    PrintAllocations<std::string, 4>("CBPTree<4>/string", 1000000);
+    PrintAllocations<int, 64>("CBPTree<64>/int", 1000000);
+    PrintAllocations<std::string, 64>("CBPTree<64>/string", 1000000);
+    return 0;
+}

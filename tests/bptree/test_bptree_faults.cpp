@@ -1,0 +1,150 @@
+// Insertion under failing allocations and failing value copies, and the
+// allocations an insertion makes.
+#include "tree_support.h"
+
+#include "alloc_counter.h"
+
+#include <new>
+#include <random>
+
+namespace {
+
+template <class T>
+class BPTreeFaults : public ::testing::Test {};
+TYPED_TEST_SUITE(BPTreeFaults, TestedOrders);
+
+// Long enough that copying it allocates.
+std::string LongValue(int n) { return "a value too long for the small-string buffer #" + std::to_string(n); }
+
+// Keys that split often: ascending and descending runs with random keys
+// between them, some repeated.
+std::vector<int> SplitHeavyKeys(int nCount)
+{
+    std::mt19937 rng(7);
+    std::vector<int> keys;
+    for (int i = 0; static_cast<int>(keys.size()) < nCount; ++i) {
+        keys.push_back(i % 3 == 0 ? 1000 + i : i % 3 == 1 ? -i : static_cast<int>(rng() % 2000) - 1000);
+    }
+    return keys;
+}
+
+// Fails the 1st, 2nd, ... allocation of every insertion until the insertion
+// succeeds. After each failure the tree must be as before: valid, unchanged,
+// and with no block left behind.
+TYPED_TEST(BPTreeFaults, FailedAllocationLeavesTreeUnchanged)
+{
+    using Tree = CBPTree<int, std::string, TypeParam::value>;
+    Tree tree;
+    auto* pFirst = tree.m_pFirstLeaf;
+    std::map<int, std::string> model;
+    int nFailures = 0;
+    for (int nKey : SplitHeavyKeys(400)) {
+        const std::string strValue = LongValue(nKey);
+        const std::string strShape = Shape(tree);
+        const auto entries = ChainEntries(tree);
+        for (std::size_t nth = 1;; ++nth) {
+            const std::size_t nLive = alloc_counter::Live();
+            bool bThrew = false;
+            alloc_counter::FailAt(nth);
+            try {
+                tree.Insert(nKey, strValue, false);
+            } catch (const std::bad_alloc&) {
+                bThrew = true;
+            }
+            const bool bPending = alloc_counter::FailPending();
+            alloc_counter::FailAt(0);
+            if (!bThrew) {
+                ASSERT_TRUE(bPending);
+                break;
+            }
+            ++nFailures;
+            ASSERT_EQ(alloc_counter::Live(), nLive) << "key " << nKey << ", allocation " << nth;
+            ASSERT_EQ(tree.Verify(), "") << "key " << nKey << ", allocation " << nth;
+            ASSERT_EQ(Shape(tree), strShape) << "key " << nKey << ", allocation " << nth;
+            ASSERT_EQ(ChainEntries(tree), entries);
+        }
+        model.emplace(nKey, strValue);
+        ASSERT_EQ(tree.Verify(), "");
+        ASSERT_EQ(tree.m_pFirstLeaf, pFirst);
+        ASSERT_EQ(ChainEntries(tree), (std::vector<std::pair<int, std::string>>(model.begin(), model.end())));
+    }
+    // Every new key fails at least once, in the copy of its value.
+    EXPECT_GE(nFailures, static_cast<int>(model.size()));
+}
+
+// A failing value copy leaves the tree unchanged, including when the leaf
+// was about to split and the new nodes were already made.
+TYPED_TEST(BPTreeFaults, FailedValueCopyLeavesTreeUnchanged)
+{
+    using Tree = CBPTree<int, CCountedValue, TypeParam::value>;
+    {
+        Tree tree;
+        for (int nKey : SplitHeavyKeys(300)) {
+            const std::string strShape = Shape(tree);
+            const bool bPresent = [&] {
+                for (int n : ChainKeys(tree))
+                    if (n == nKey)
+                        return true;
+                return false;
+            }();
+            const std::size_t nLive = alloc_counter::Live();
+            CCountedValue::s_nCopyFailCountdown = 1;
+            bool bThrew = false;
+            try {
+                tree.Insert(nKey, CCountedValue(nKey), bPresent && nKey % 2 == 0);
+            } catch (const std::runtime_error&) {
+                bThrew = true;
+            }
+            CCountedValue::s_nCopyFailCountdown = 0;
+            // A present key without overwrite copies nothing.
+            ASSERT_EQ(bThrew, !bPresent || nKey % 2 == 0) << "key " << nKey;
+            ASSERT_EQ(alloc_counter::Live(), nLive);
+            ASSERT_EQ(tree.Verify(), "");
+            ASSERT_EQ(Shape(tree), strShape);
+            tree.Insert(nKey, CCountedValue(nKey), false);
+            ASSERT_EQ(tree.Verify(), "");
+        }
+        for (auto* pLeaf = tree.m_pFirstLeaf; pLeaf != nullptr; pLeaf = pLeaf->m_pNext)
+            for (int i = 0; i < pLeaf->m_nCount; ++i)
+                EXPECT_EQ(pLeaf->m_Values[i].Get(), pLeaf->m_Keys[i]);
+    }
+    EXPECT_EQ(CCountedValue::s_nLive, 0);
+}
+
+// An insertion allocates one block per node it makes and, for a new key, what
+// copying the value needs; nothing for its path.
+template <int Order, class Value>
+void CheckAllocationsPerInsert(const Value& value, std::size_t nCopyAllocations)
+{
+    CBPTree<int, Value, Order> tree;
+    std::mt19937 rng(11);
+    int nQuiet = 0;
+    for (int i = 0; i < 1500; ++i) {
+        const int nKey = static_cast<int>(rng() % 2000);
+        const bool bPresent = [&] {
+            for (int n : ChainKeys(tree))
+                if (n == nKey)
+                    return true;
+            return false;
+        }();
+        const int nNodesBefore = CountNodes(tree);
+        alloc_counter::CScope scope;
+        tree.Insert(nKey, value, false);
+        const std::size_t nAllocations = scope.Allocations();
+        const int nNewNodes = CountNodes(tree) - nNodesBefore;
+        ASSERT_EQ(nAllocations, static_cast<std::size_t>(nNewNodes) + (bPresent ? 0 : nCopyAllocations)) << "insert " << i;
+        if (nNewNodes == 0)
+            ++nQuiet;
+    }
+    EXPECT_GT(nQuiet, 500);
+}
+
+TYPED_TEST(BPTreeFaults, InsertWithoutSplitAllocatesNothingButTheValueCopy)
+{
+    constexpr int Order = TypeParam::value;
+    CheckAllocationsPerInsert<Order>(42, 0);
+    CheckAllocationsPerInsert<Order>(std::string("short"), 0);
+    CheckAllocationsPerInsert<Order>(LongValue(1), 1);
+}
+
+}  // namespace

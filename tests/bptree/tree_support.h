@@ -1,0 +1,103 @@
+// Helpers shared by the tree tests: a value type that counts its instances,
+// readers of a tree's contents and shape, and the orders under test.
+#pragma once
+
+#include "bptree.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+// A value with only what the tree may ask of it: a default (empty) value,
+// assignment and destruction. Counts live instances; a copy can be made to
+// fail after a countdown.
+class CCountedValue {
+public:
+    static inline int s_nLive = 0;
+    static inline int s_nCopyFailCountdown = 0;  // 0: never fail
+
+    CCountedValue() { ++s_nLive; }
+    explicit CCountedValue(int n) : m_n(n) { ++s_nLive; }
+    CCountedValue(const CCountedValue&) = delete;
+    ~CCountedValue() { --s_nLive; }
+
+    CCountedValue& operator=(const CCountedValue& other)
+    {
+        if (s_nCopyFailCountdown > 0 && --s_nCopyFailCountdown == 0)
+            throw std::runtime_error("value copy failed");
+        m_n = other.m_n;
+        return *this;
+    }
+    CCountedValue& operator=(CCountedValue&& other) noexcept
+    {
+        m_n = other.m_n;
+        return *this;
+    }
+
+    int Get() const { return m_n; }
+
+private:
+    int m_n = 0;
+};
+
+// (key, value) of every entry along the leaf chain.
+template <class Key, class Value, int Order>
+std::vector<std::pair<Key, Value>> ChainEntries(const CBPTree<Key, Value, Order>& tree)
+{
+    std::vector<std::pair<Key, Value>> entries;
+    for (auto* pLeaf = tree.m_pFirstLeaf; pLeaf != nullptr; pLeaf = pLeaf->m_pNext)
+        for (int i = 0; i < pLeaf->m_nCount; ++i)
+            entries.emplace_back(pLeaf->m_Keys[i], pLeaf->m_Values[i]);
+    return entries;
+}
+
+// The leaf where key belongs, found by descending from the root.
+template <class Key, class Value, int Order>
+CBPTreeLeaf<Key, Value, Order>* LeafFor(CBPTree<Key, Value, Order>& tree, const Key& key)
+{
+    auto* pNode = tree.GetRoot();
+    while (!pNode->IsLeaf()) {
+        auto* pIndex = static_cast<CBPTreeIndex<Key, Value, Order>*>(pNode);
+        int pos = pIndex->FindPos(key);
+        if (pos < pIndex->m_nCount && pIndex->m_Keys[pos] == key)
+            ++pos;
+        pNode = pIndex->m_pChild[pos];
+    }
+    return static_cast<CBPTreeLeaf<Key, Value, Order>*>(pNode);
+}
+
+// Keys of the leaf chain, in chain order.
+template <class Tree>
+std::vector<int> ChainKeys(const Tree& tree)
+{
+    std::vector<int> keys;
+    for (auto* pLeaf = tree.m_pFirstLeaf; pLeaf != nullptr; pLeaf = pLeaf->m_pNext)
+        for (int i = 0; i < pLeaf->m_nCount; ++i)
+            keys.push_back(pLeaf->m_Keys[i]);
+    return keys;
+}
+
+// Number of nodes in the tree.
+template <class Tree>
+int CountNodes(const Tree& tree)
+{
+    int nNodes = 0;
+    tree.ForEachLevel([&](int, const auto& level) { nNodes += static_cast<int>(level.size()); });
+    return nNodes;
+}
+
+// The tree's shape as one line: "[10] / [4 7] [13 16] / [1 2 3] ...".
+template <class Tree>
+std::string Shape(const Tree& tree)
+{
+    return tree.DumpKeys(" / ");
+}
+
+template <int N>
+using OrderTag = std::integral_constant<int, N>;
+using TestedOrders = ::testing::Types<OrderTag<2>, OrderTag<3>, OrderTag<4>, OrderTag<5>, OrderTag<64>>;
