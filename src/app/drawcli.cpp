@@ -1,0 +1,176 @@
+#include "drawcli.h"
+
+#include "cstring.h"
+#include "dc.h"
+#include "korvalithdoc.h"
+#include "korvalithview.h"
+#include "renderfile.h"
+#include "win32.h"
+
+#include <charconv>
+#include <limits>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+namespace {
+
+bool ParseNumber(const std::string& text, unsigned long long nMax, unsigned long long& nValue)
+{
+    if (text.empty() || text[0] == '-' || text[0] == '+')
+        return false;
+    const char* pEnd = text.data() + text.size();
+    const auto [p, ec] = std::from_chars(text.data(), pEnd, nValue);
+    return ec == std::errc() && p == pEnd && nValue <= nMax;
+}
+
+} // namespace
+
+bool ParseDrawOptions(const std::vector<std::string>& args, DrawOptions& options, std::string& strError)
+{
+    options = DrawOptions{};
+    bool bInsertSeen = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const bool bNumber = arg == "--seed" || arg == "--insert";
+        if (bNumber || arg == "--render") {
+            if (i + 1 >= args.size()) {
+                strError = arg + ": missing " + (bNumber ? "number" : "file name");
+                return false;
+            }
+            const std::string& value = args[++i];
+            if ((arg == "--seed" && options.bSeed) || (arg == "--insert" && bInsertSeen) ||
+                (arg == "--render" && options.bRender)) {
+                strError = arg + ": given more than once";
+                return false;
+            }
+            unsigned long long nValue = 0;
+            if (arg == "--seed") {
+                if (!ParseNumber(value, std::numeric_limits<DWORD>::max(), nValue)) {
+                    strError = "--seed: \"" + value + "\" is not a number from 0 to 4294967295";
+                    return false;
+                }
+                options.bSeed = true;
+                options.dwSeed = static_cast<DWORD>(nValue);
+            } else if (arg == "--insert") {
+                if (!ParseNumber(value, static_cast<unsigned long long>(std::numeric_limits<int>::max()), nValue)) {
+                    strError = "--insert: \"" + value + "\" is not a count from 0 to 2147483647";
+                    return false;
+                }
+                bInsertSeen = true;
+                options.nInsert = static_cast<long long>(nValue);
+            } else {
+                if (value.empty()) {
+                    strError = "--render: empty file name";
+                    return false;
+                }
+                if (AfxPictureFormatFromPath(CString::FromUtf8(value)) == AfxPictureFormat::Unknown) {
+                    strError = "--render: \"" + value + "\" has no known picture extension (.png, .svg or .pdf)";
+                    return false;
+                }
+                options.bRender = true;
+                options.strRenderPath = value;
+            }
+        } else if (arg == "--dump") {
+            options.bDump = true;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            strError = "unknown option \"" + arg + "\"";
+            return false;
+        } else {
+            options.others.push_back(arg);
+        }
+    }
+    return true;
+}
+
+void RunDrawInserts(CKorvalithDoc* pDoc, long long nInsert)
+{
+    for (long long i = 0; i < nInsert; ++i)
+        pDoc->OnCmdMsg(ID_EDIT_INSERT_RANDOM, CN_COMMAND, nullptr, nullptr);
+}
+
+std::string DumpTree(CKorvalithDoc* pDoc)
+{
+    using Node = CBPTreeNode<int, CString, 4>;
+    using Index = CBPTreeIndex<int, CString, 4>;
+    std::string out;
+    std::vector<Node*> level{pDoc->m_tree.GetRoot()};
+    while (!level.empty()) {
+        std::vector<Node*> next;
+        for (size_t n = 0; n < level.size(); ++n) {
+            Node* pNode = level[n];
+            out += n ? " [" : "[";
+            for (int i = 0; i < pNode->m_nCount; ++i) {
+                if (i)
+                    out += ' ';
+                out += std::to_string(pNode->m_Keys[i]);
+            }
+            out += "]";
+            if (!pNode->IsLeaf()) {
+                Index* pIndex = static_cast<Index*>(pNode);
+                for (int i = 0; i <= pIndex->m_nCount; ++i)
+                    next.push_back(pIndex->m_pChild[i]);
+            }
+        }
+        out += "\n";
+        level = std::move(next);
+    }
+    return out;
+}
+
+int RunDrawCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    DrawOptions options;
+    std::string strError;
+    if (!ParseDrawOptions(args, options, strError)) {
+        err << "korvalith: " << strError << "\n";
+        return kDrawBadArguments;
+    }
+    if (!options.ExitsWithoutWindow())
+        return kDrawStartWindow;
+    if (!options.others.empty()) {
+        err << "korvalith: \"" << options.others.front() << "\" is not an option of --render or --dump\n";
+        return kDrawBadArguments;
+    }
+
+    // The same start-up as with a window: the document, then its view.
+    if (options.bSeed)
+        AfxFixTickCount(options.dwSeed);
+    std::unique_ptr<CObject> pDocObject(RUNTIME_CLASS(CKorvalithDoc)->CreateObject());
+    if (options.bSeed)
+        AfxResetTickCount();
+    auto* pDoc = static_cast<CKorvalithDoc*>(pDocObject.get());
+    std::unique_ptr<CObject> pViewObject(RUNTIME_CLASS(CKorvalithView)->CreateObject());
+    auto* pView = static_cast<CKorvalithView*>(pViewObject.get());
+    pDoc->AddView(pView);
+    pDoc->OnNewDocument();
+    pView->OnInitialUpdate();
+    RunDrawInserts(pDoc, options.nInsert);
+
+    if (options.bDump)
+        out << DumpTree(pDoc);
+
+    int nExit = 0;
+    if (options.bRender) {
+        // A first pass without output sets the scrollable size, which covers the whole drawing.
+        {
+            CDC measure;
+            pView->OnPrepareDC(&measure);
+            pView->OnDraw(&measure);
+        }
+        CString strMessage;
+        const BOOL bOk = AfxRenderPicture(
+            CString::FromUtf8(options.strRenderPath), pView->GetTotalSize(),
+            [pView](CDC& dc) {
+                pView->OnPrepareDC(&dc);
+                pView->OnDraw(&dc);
+            },
+            strMessage);
+        if (!bOk) {
+            err << "korvalith: " << strMessage.ToUtf8() << "\n";
+            nExit = kDrawBadArguments;
+        }
+    }
+    pDoc->RemoveView(pView);
+    return nExit;
+}

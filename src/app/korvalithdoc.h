@@ -1,0 +1,38 @@
+// CKorvalithDoc: the program's one document. It owns the B+ tree that the
+// view draws, seeds the random generator and puts the first key in when it
+// is built, and answers the random-insert command.
+#pragma once
+
+#include "bptree.h"
+#include "cstring.h"
+#include "document.h"
+#include "resource.h"
+
+// The values the random-insert command picks from, by index 0 to 11.
+extern const CString g_SampleValues[12];
+
+class CKorvalithDoc : public CDocument {
+protected:
+    // Made only by dynamic creation, through the document template.
+    CKorvalithDoc();
+    DECLARE_DYNCREATE(CKorvalithDoc)
+
+public:
+    CBPTree<int, CString, 4> m_tree;
+
+    BOOL OnNewDocument() override;
+    void Serialize(CArchive& ar) override;
+
+    ~CKorvalithDoc() override;
+#ifdef _DEBUG
+    void AssertValid() const override;
+    void Dump(CDumpContext& dc) const override;
+#endif
+
+    // Inserts a random key from 0 to 999 with a random sample value, never
+    // replacing a present key, and has every view redrawn.
+    afx_msg void OnInsertRandom();
+
+protected:
+    DECLARE_MESSAGE_MAP()
+};
