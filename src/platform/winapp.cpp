@@ -1,0 +1,198 @@
+#include "winapp.h"
+
+#include "appmain.h"
+#include "diag.h"
+#include "doctemplate.h"
+#include "resource.h"
+#include "stdids.h"
+#include "wnd.h"
+
+#include <QApplication>
+#include <memory>
+
+// Qt's Korean texts and the Hangul interface font.
+BOOL AfxInstallKoreanUi() __attribute__((weak));
+
+namespace {
+CWinApp* g_pApp = nullptr;
+} // namespace
+
+IMPLEMENT_DYNAMIC(CWinApp, CWinThread)
+
+BEGIN_MESSAGE_MAP(CWinApp, CWinThread)
+    ON_COMMAND(ID_APP_EXIT, &CWinApp::OnAppExit)
+END_MESSAGE_MAP()
+
+CWinApp::CWinApp(LPCWSTR lpszAppName)
+{
+    if (lpszAppName) {
+        m_strAppName = lpszAppName;
+        m_pszAppName = m_strAppName;
+    }
+    ASSERT(!g_pApp);
+    g_pApp = this;
+}
+
+CWinApp::~CWinApp()
+{
+    for (CDocTemplate* pTemplate : m_templates)
+        delete pTemplate;
+    m_templates.clear();
+    if (g_pApp == this)
+        g_pApp = nullptr;
+}
+
+CWinApp* AfxGetApp() { return g_pApp; }
+
+CWnd* AfxGetMainWnd() { return g_pApp ? g_pApp->GetMainWnd() : nullptr; }
+
+LPCWSTR AfxGetAppName() { return g_pApp ? g_pApp->m_pszAppName : nullptr; }
+
+HINSTANCE AfxGetInstanceHandle() { return g_pApp ? g_pApp->m_hInstance : nullptr; }
+
+HINSTANCE AfxGetResourceHandle() { return AfxGetInstanceHandle(); }
+
+BOOL AfxLoadString(CString& rString, UINT nID)
+{
+    std::u16string s;
+    if (!AfxLoadString(nID, &s)) {
+        rString.Empty();
+        return FALSE;
+    }
+    rString = CString(s);
+    return TRUE;
+}
+
+BOOL CWinApp::InitInstance() { return TRUE; }
+
+int CWinApp::ExitInstance()
+{
+    // Closing what is still open: the documents, their frames and views.
+    CloseAllDocuments(TRUE);
+    m_pMainWnd = nullptr;
+    return 0;
+}
+
+void CWinApp::AddDocTemplate(CDocTemplate* pTemplate)
+{
+    if (pTemplate)
+        m_templates.push_back(pTemplate);
+}
+
+void CWinApp::CloseAllDocuments(BOOL bEndSession)
+{
+    for (CDocTemplate* pTemplate : m_templates)
+        pTemplate->CloseAllDocuments(bEndSession);
+}
+
+CDocument* CWinApp::OpenDocumentFile(LPCWSTR lpszFileName)
+{
+    if (m_templates.empty())
+        return nullptr;
+    return m_templates.front()->OpenDocumentFile(lpszFileName);
+}
+
+void CWinApp::SetRegistryKey(LPCWSTR lpszRegistryKey)
+{
+    m_strRegistryKey = lpszRegistryKey ? lpszRegistryKey : u"";
+    m_pszRegistryKey = m_strRegistryKey;
+    m_pszProfileName = m_pszAppName;
+}
+
+void CWinApp::LoadStdProfileSettings(UINT nMaxMRU) { m_nMaxMRU = nMaxMRU; }
+
+void CWinApp::ParseCommandLine(CCommandLineInfo& rCmdInfo)
+{
+    const std::vector<CString> args = AfxSplitCommandLine(m_lpCmdLine);
+    for (size_t i = 0; i < args.size(); ++i) {
+        const CString& arg = args[i];
+        const BOOL bLast = i + 1 == args.size();
+        const bool bFlag = arg.GetLength() > 1 && (arg[0] == u'-' || arg[0] == u'/');
+        if (bFlag)
+            rCmdInfo.ParseParam(arg.GetString() + 1, TRUE, bLast);
+        else
+            rCmdInfo.ParseParam(arg, FALSE, bLast);
+    }
+}
+
+BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo)
+{
+    BOOL bResult = TRUE;
+    switch (rCmdInfo.m_nShellCommand) {
+    case CCommandLineInfo::FileNew:
+        // Through the command map, so that a program's own New handler runs.
+        if (!OnCmdMsg(ID_FILE_NEW, CN_COMMAND, nullptr, nullptr))
+            OnFileNew();
+        if (!m_pMainWnd)
+            bResult = FALSE;
+        break;
+    case CCommandLineInfo::FileOpen:
+        if (!OpenDocumentFile(rCmdInfo.m_strFileName))
+            bResult = FALSE;
+        break;
+    case CCommandLineInfo::AppRegister:
+    case CCommandLineInfo::AppUnregister:
+        bResult = FALSE;
+        break;
+    default:
+        break;
+    }
+    return bResult;
+}
+
+void CWinApp::OnFileNew()
+{
+    if (!m_templates.empty())
+        m_templates.front()->OpenDocumentFile(nullptr);
+}
+
+void CWinApp::OnAppExit()
+{
+    if (m_pMainWnd)
+        m_pMainWnd->SendMessage(WM_CLOSE);
+}
+
+int AfxWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR lpCmdLine, int nCmdShow)
+{
+    (void)hPrevInstance;
+    CWinApp* pApp = AfxGetApp();
+    if (!pApp)
+        return -1;
+    pApp->m_hInstance = hInstance;
+    pApp->m_strCmdLine = lpCmdLine ? lpCmdLine : u"";
+    pApp->m_lpCmdLine = pApp->m_strCmdLine;
+    pApp->m_nCmdShow = nCmdShow;
+    if (!pApp->m_pszAppName) {
+        if (!AfxLoadString(pApp->m_strAppName, AFX_IDS_APP_TITLE))
+            pApp->m_strAppName = u"";
+        pApp->m_pszAppName = pApp->m_strAppName;
+    }
+
+    // The toolkit's application lives for the run; tests bring their own.
+    std::unique_ptr<QApplication> qtApp;
+    static int s_argc = 1;
+    static char s_name[] = "korvalith";
+    static char* s_argv[] = {s_name, nullptr};
+    if (!QCoreApplication::instance()) {
+        static int s_realArgc = 0;
+        s_realArgc = AfxGetArgc();
+        if (s_realArgc > 0)
+            qtApp = std::make_unique<QApplication>(s_realArgc, AfxGetArgv());
+        else
+            qtApp = std::make_unique<QApplication>(s_argc, s_argv);
+    }
+    QApplication::setApplicationName(QString::fromUtf16(pApp->m_pszAppName));
+    QApplication::setQuitOnLastWindowClosed(false);
+    if (AfxInstallKoreanUi)
+        AfxInstallKoreanUi();
+
+    int nReturnCode;
+    if (!pApp->InitInstance()) {
+        if (CWnd* pMainWnd = pApp->m_pMainWnd; pMainWnd && pMainWnd->GetSafeHwnd())
+            pMainWnd->DestroyWindow();
+        nReturnCode = pApp->ExitInstance();
+    } else {
+        nReturnCode = pApp->Run();
+    }
+    return nReturnCode;
+}

@@ -1,0 +1,79 @@
+// CWinApp: the application object. There is exactly one, a global of the
+// program; the platform's main routine AfxWinMain runs its InitInstance,
+// then the message loop.
+#pragma once
+
+#include "cmdline.h"
+#include "cstring.h"
+#include "winthread.h"
+
+#include <vector>
+
+class CDocTemplate;
+class CDocument;
+
+class CWinApp : public CWinThread {
+    DECLARE_DYNAMIC(CWinApp)
+public:
+    // lpszAppName null: the name is string AFX_IDS_APP_TITLE (57344).
+    explicit CWinApp(LPCWSTR lpszAppName = nullptr);
+    ~CWinApp() override;
+
+    BOOL InitInstance() override;
+    int ExitInstance() override;
+
+    // Templates: the application owns them from AddDocTemplate on.
+    void AddDocTemplate(CDocTemplate* pTemplate);
+    int GetDocTemplateCount() const { return static_cast<int>(m_templates.size()); }
+    CDocTemplate* GetDocTemplate(int nIndex) const { return m_templates[static_cast<size_t>(nIndex)]; }
+    // Closes every template's documents (and so their frames).
+    void CloseAllDocuments(BOOL bEndSession);
+    virtual CDocument* OpenDocumentFile(LPCWSTR lpszFileName);
+
+    // Settings and the recent-file list.
+    void SetRegistryKey(LPCWSTR lpszRegistryKey);
+    void LoadStdProfileSettings(UINT nMaxMRU = 4);
+
+    // The command line: split into arguments, each given to rCmdInfo.ParseParam.
+    void ParseCommandLine(CCommandLineInfo& rCmdInfo);
+    // Carries out what the command line asked; FALSE ends the program.
+    BOOL ProcessShellCommand(CCommandLineInfo& rCmdInfo);
+
+    // The standard command handlers (the program's map names them).
+    afx_msg void OnFileNew();
+    afx_msg void OnFileOpen();
+    afx_msg void OnFilePrintSetup();
+    afx_msg void OnAppExit();
+
+    LPCWSTR m_pszAppName = nullptr;
+    LPCWSTR m_pszRegistryKey = nullptr;
+    LPCWSTR m_pszProfileName = nullptr;
+    LPCWSTR m_lpCmdLine = nullptr;
+    int m_nCmdShow = 1;
+    HINSTANCE m_hInstance = nullptr;
+    UINT m_nMaxMRU = 0;
+
+protected:
+    std::vector<CDocTemplate*> m_templates;
+
+private:
+    CString m_strAppName;
+    CString m_strRegistryKey;
+    CString m_strCmdLine;
+    friend int AfxWinMain(HINSTANCE, HINSTANCE, LPWSTR, int);
+
+    DECLARE_MESSAGE_MAP()
+};
+
+CWinApp* AfxGetApp();
+CWnd* AfxGetMainWnd();
+LPCWSTR AfxGetAppName();
+HINSTANCE AfxGetInstanceHandle();
+HINSTANCE AfxGetResourceHandle();
+
+// String nID of the resources into rString; FALSE (and empty) when missing.
+BOOL AfxLoadString(CString& rString, UINT nID);
+
+// The platform's main routine: sets the application up, runs InitInstance
+// and, when it returned TRUE, the message loop. The process exit code.
+int AfxWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR lpCmdLine, int nCmdShow);
