@@ -4,6 +4,7 @@
 #include "diag.h"
 #include "resource.h"
 #include "translations.h"
+#include "winapp.h"
 #include "wnd_p.h"
 
 #include <QApplication>
@@ -30,6 +31,8 @@ QWidget* AfxGetDialogOwner(CWnd* pParentWnd)
 {
     if (QWidget* pParent = AfxWidgetOf(pParentWnd))
         return pParent->window();
+    if (QWidget* pMain = AfxWidgetOf(AfxGetMainWnd()))
+        return pMain->window();
     return QApplication::activeWindow();
 }
 

@@ -5,5 +5,5 @@ class CWnd;
 class QWidget;
 
 // The window that owns a modal dialog: pParentWnd's top-level window, or the
-// application's main window when there is no parent, or the active window.
+// application's main window when there is no parent, or else the active window.
 QWidget* AfxGetDialogOwner(CWnd* pParentWnd);

@@ -3,6 +3,7 @@
 #include "diag.h"
 #include "dialog_p.h"
 #include "resource.h"
+#include "winapp.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -76,8 +77,11 @@ QMessageBox::Icon IconOf(UINT nType)
     }
 }
 
+// The application's name; before there is an application object, its title string.
 CString AppCaption()
 {
+    if (LPCWSTR pszAppName = AfxGetAppName(); pszAppName && *pszAppName)
+        return CString(pszAppName);
     std::u16string strName;
     if (AfxLoadString(AFX_IDS_APP_TITLE, &strName) && !strName.empty())
         return CString(std::u16string_view(strName));
