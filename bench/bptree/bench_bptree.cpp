@@ -76,23 +76,29 @@ void BM_Insert(benchmark::State& state)
         state.ResumeTiming();
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * keys.size()));
-    state.counters["ns/insert"] = benchmark::Counter(static_cast<double>(state.iterations() * keys.size()),
-                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
-                                                     benchmark::Counter::kIs1000);
+    // Seconds per insert; the console shows it with an SI prefix (n = ns).
+    state.counters["per_insert"] = benchmark::Counter(static_cast<double>(state.iterations() * keys.size()),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-using BPTree4Int = BPTree<int, 4>;
-using BPTree4Str = BPTree<std::string, 4>;
-using BPTree64Int = BPTree<int, 64>;
-using BPTree64Str = BPTree<std::string, 64>;
-BENCHMARK_TEMPLATE(BM_Insert, BPTree4Int, int)->Name("CBPTree<4>/int")->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_Insert, BPTree64Int, int)->Name("CBPTree<64>/int")->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_Insert, StdMap<int>, int)->Name("std::map/int")->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_Insert, AbslBtree<int>, int)->Name("absl::btree_map/int")->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_Insert, BPTree4Str, std::string)->Name("CBPTree<4>/string")->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_Insert, BPTree64Str, std::string)->Name("CBPTree<64>/string")->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_Insert, StdMap<std::string>, std::string)->Name("std::map/string")->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_Insert, AbslBtree<std::string>, std::string)->Name("absl::btree_map/string")->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+template <class Container, class V>
+void Register(const std::string& strName)
+{
+    benchmark::RegisterBenchmark(strName.c_str(), &BM_Insert<Container, V>)
+        ->Arg(1000)
+        ->Arg(100000)
+        ->Arg(1000000)
+        ->Unit(benchmark::kMillisecond);
+}
+
+template <class V>
+void RegisterAll(const std::string& strValue)
+{
+    Register<BPTree<V, 4>, V>("CBPTree<4>/" + strValue);
+    Register<BPTree<V, 64>, V>("CBPTree<64>/" + strValue);
+    Register<StdMap<V>, V>("std::map/" + strValue);
+    Register<AbslBtree<V>, V>("absl::btree_map/" + strValue);
+}
 
 // Keeps each run's time per insert, keyed by "container/value" and N.
 class CSummaryReporter : public benchmark::ConsoleReporter {
@@ -106,10 +112,10 @@ public:
                 continue;
             const std::string strName = run.benchmark_name();
             const auto nSlash = strName.rfind('/');
-            const auto it = run.counters.find("ns/insert");
+            const auto it = run.counters.find("per_insert");
             if (nSlash == std::string::npos || it == run.counters.end())
                 continue;
-            m_nsPerInsert[strName.substr(0, nSlash)][std::stoll(strName.substr(nSlash + 1))] = it->second.value;
+            m_nsPerInsert[strName.substr(0, nSlash)][std::stoll(strName.substr(nSlash + 1))] = it->second.value * 1e9;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -117,7 +123,7 @@ public:
     void PrintTable() const
     {
         const char* apszContainers[] = {"CBPTree<4>", "CBPTree<64>", "std::map", "absl::btree_map"};
-        std::printf("\nTime per insert of N random int keys (ns), and ratio to std::map\n");
+        std::printf("\nTime per insert of N random int keys (ns), and its ratio to std::map\n");
         std::printf("%-7s %-8s", "value", "N");
         for (const char* pszContainer : apszContainers)
             std::printf(" | %15s %6s", pszContainer, "ratio");
@@ -178,15 +184,18 @@ void PrintAllocations(const char* pszName, std::size_t nCount)
         }
     }
     tree.ForEachLevel([&](int, const auto& level) { nNodes += static_cast<int>(level.size()); });
+    const int nMadeByInserts = nNodes - 1;  // the first leaf came with the tree
+    const double nPerQuiet = nQuiet > 0 ? double(nQuietAllocations) / double(nQuiet) : 0.0;
     std::printf("%-20s N=%-8zu allocations %8zu, nodes made %8d, per non-splitting insert %.3f (%zu inserts)\n",
-                pszName, nCount, nAllocations, nNodes - 1 /* the first leaf came with the tree */, nQuiet ? double(nQuietAllocations) / double(nQuiet) : 0.0,
-                nQuiet);
+                pszName, nCount, nAllocations, nMadeByInserts, nPerQuiet, nQuiet);
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    RegisterAll<int>("int");
+    RegisterAll<std::string>("string");
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

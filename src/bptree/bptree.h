@@ -313,8 +313,9 @@ public:
     {
         constexpr std::uint64_t nAll = std::numeric_limits<std::uint64_t>::max();
         std::uint64_t nMaxEntries = nAll;
-        if constexpr (std::numeric_limits<Key>::is_integer && std::numeric_limits<Key>::digits < 63)
-            nMaxEntries = std::uint64_t(1) << (std::numeric_limits<Key>::digits + (std::numeric_limits<Key>::is_signed ? 1 : 0));
+        using KeyLimits = std::numeric_limits<Key>;
+        if constexpr (KeyLimits::is_integer && KeyLimits::digits < 63)
+            nMaxEntries = std::uint64_t(1) << (KeyLimits::digits + (KeyLimits::is_signed ? 1 : 0));
         std::uint64_t nMaxLeaves = nMaxEntries / Sizes::nMinLeafKeys;
         if (nMaxLeaves > nAll / sizeof(Leaf))
             nMaxLeaves = nAll / sizeof(Leaf);

@@ -132,7 +132,8 @@ void CheckAllocationsPerInsert(const Value& value, std::size_t nCopyAllocations)
         tree.Insert(nKey, value, false);
         const std::size_t nAllocations = scope.Allocations();
         const int nNewNodes = CountNodes(tree) - nNodesBefore;
-        ASSERT_EQ(nAllocations, static_cast<std::size_t>(nNewNodes) + (bPresent ? 0 : nCopyAllocations)) << "insert " << i;
+        const std::size_t nExpected = static_cast<std::size_t>(nNewNodes) + (bPresent ? 0 : nCopyAllocations);
+        ASSERT_EQ(nAllocations, nExpected) << "insert " << i;
         if (nNewNodes == 0)
             ++nQuiet;
     }

@@ -208,7 +208,9 @@ TYPED_TEST(BPTreeOrders, HundredThousandInsertsMatchMap)
 
 TYPED_TEST(BPTreeOrders, AscendingAndDescendingRunsKeepInvariants)
 {
-    for (const auto& keys : {Range(1, 600), Range(600, 1), Range(INT_MAX - 300, INT_MAX), Range(INT_MIN + 300, INT_MIN)}) {
+    const std::vector<int> runs[] = {Range(1, 600), Range(600, 1), Range(INT_MAX - 300, INT_MAX),
+                                     Range(INT_MIN + 300, INT_MIN)};
+    for (const auto& keys : runs) {
         CBPTree<int, std::string, TypeParam::value> tree;
         InsertAll(tree, keys);
         EXPECT_EQ(ChainKeys(tree).size(), keys.size());
