@@ -3,6 +3,7 @@
 #include "frame.h"
 #include "wnd_p.h"
 
+#include <QPointer>
 #include <QWidget>
 
 IMPLEMENT_DYNAMIC(CControlBar, CWnd)
@@ -24,6 +25,18 @@ AfxBarFailure AfxSetBarFailureForTesting(AfxBarFailure eFailure)
 bool AfxBarStepFails(AfxBarFailure eStep)
 {
     return eStep != AfxBarFailure::None && g_eBarFailure == eStep;
+}
+
+struct CControlBar::DockSiteWatch {
+    QPointer<QWidget> frameWidget;
+};
+
+CControlBar::CControlBar() = default;
+
+CControlBar::~CControlBar()
+{
+    if (m_pDockSite && m_pDockSiteWatch && m_pDockSiteWatch->frameWidget)
+        m_pDockSite->RemoveControlBar(this);
 }
 
 void CControlBar::EnableDocking(DWORD dwDockStyle)
@@ -55,5 +68,7 @@ void CControlBar::RegisterWithFrame(CWnd* pParentWnd)
     if (!pFrame)
         return;
     m_pDockSite = pFrame;
+    m_pDockSiteWatch = std::make_unique<DockSiteWatch>();
+    m_pDockSiteWatch->frameWidget = AfxWidgetOf(pFrame);
     pFrame->AddControlBar(this);
 }

@@ -7,13 +7,16 @@
 #include "stdids.h"
 #include "wnd.h"
 
+#include <memory>
+
 class CFrameWnd;
 
 class CControlBar : public CWnd {
     DECLARE_DYNAMIC(CControlBar)
 public:
-    CControlBar() = default;
-    ~CControlBar() override = default;
+    CControlBar();
+    // Leaves the frame's list of bars while the frame's window still exists.
+    ~CControlBar() override;
 
     // The CBRS_* part of the bar's style (alignment, borders, tooltips, fly-by...).
     DWORD GetBarStyle() const { return m_dwStyle; }
@@ -45,6 +48,11 @@ protected:
 
     DWORD m_dwStyle = 0;
     DWORD m_dwDockStyle = 0;
+
+private:
+    // Watches the frame's window: once it is gone, so may the frame be.
+    struct DockSiteWatch;
+    std::unique_ptr<DockSiteWatch> m_pDockSiteWatch;
 
     DECLARE_MESSAGE_MAP()
 };

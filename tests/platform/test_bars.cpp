@@ -199,3 +199,18 @@ TEST(ToolBarFailure, EachStepReturnsFalseOnFailure)
     AfxSetBarFailureForTesting(AfxBarFailure::None);
     pFrame->DestroyWindow();
 }
+
+TEST(ToolBarLifetime, ABarDestroyedBeforeItsFrameLeavesTheFramesList)
+{
+    CBarsTestFrame* pFrame = NewBarsTestFrame();
+    ASSERT_NE(nullptr, pFrame);
+    {
+        CToolBar extra;
+        ASSERT_TRUE(extra.CreateEx(pFrame, TBSTYLE_FLAT, kToolBarStyle, CRect(0, 0, 0, 0), 4300));
+        ASSERT_TRUE(extra.LoadToolBar(kIdrMainFrame));
+        EXPECT_EQ(&extra, pFrame->GetControlBar(4300));
+    }
+    EXPECT_EQ(nullptr, pFrame->GetControlBar(4300));
+    pFrame->OnIdleUpdateCmdUI(); // must not reach the bar that is gone
+    pFrame->DestroyWindow();
+}
