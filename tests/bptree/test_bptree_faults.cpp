@@ -72,6 +72,37 @@ TYPED_TEST(BPTreeFaults, FailedAllocationLeavesTreeUnchanged)
     EXPECT_GE(nFailures, static_cast<int>(model.size()));
 }
 
+// Inserting 17 after 1..16 at order 4 splits a leaf and the root and grows a
+// new root: three nodes and the value's copy. Failing any of them changes
+// nothing; the next attempt succeeds.
+TEST(BPTreeFaultsOrder4, RootSplitFailsAtEachAllocation)
+{
+    CBPTree<int, std::string, 4> tree;
+    for (int nKey = 1; nKey <= 16; ++nKey)
+        tree.Insert(nKey, LongValue(nKey), false);
+    const std::string strBefore = "[4 7 10 13] / [1 2 3] [4 5 6] [7 8 9] [10 11 12] [13 14 15 16]";
+    ASSERT_EQ(Shape(tree), strBefore);
+    const std::string strValue = LongValue(17);
+    for (std::size_t nth = 1; nth <= 4; ++nth) {
+        SCOPED_TRACE(nth);
+        alloc_counter::CScope scope;
+        alloc_counter::FailAt(nth);
+        EXPECT_THROW(tree.Insert(17, strValue, false), std::bad_alloc);
+        alloc_counter::FailAt(0);
+        EXPECT_EQ(scope.LiveDelta(), 0);
+        EXPECT_EQ(tree.Verify(), "");
+        EXPECT_EQ(Shape(tree), strBefore);
+    }
+    alloc_counter::CScope scope;
+    alloc_counter::FailAt(5);
+    EXPECT_TRUE(tree.Insert(17, strValue, false));
+    EXPECT_TRUE(alloc_counter::FailPending());
+    alloc_counter::FailAt(0);
+    EXPECT_EQ(scope.Allocations(), 4u);
+    EXPECT_EQ(tree.Verify(), "");
+    EXPECT_EQ(Shape(tree), "[10] / [4 7] [13 16] / [1 2 3] [4 5 6] [7 8 9] [10 11 12] [13 14 15] [16 17]");
+}
+
 // A failing value copy leaves the tree unchanged, including when the leaf
 // was about to split and the new nodes were already made.
 TYPED_TEST(BPTreeFaults, FailedValueCopyLeavesTreeUnchanged)
