@@ -114,6 +114,7 @@ BOOL CStatusBar::Create(CWnd* pParentWnd, DWORD dwStyle, UINT nID)
     m_dwStyle = dwStyle & CBRS_ALL;
     auto* w = new AfxStatusBarWidget(pParent);
     w->setObjectName(QStringLiteral("AfxStatusBar%1").arg(nID));
+    w->setContextMenuPolicy(Qt::PreventContextMenu); // as the toolbar: no menu of Qt's own
     AfxAttachWidget(this, w);
     SetDlgCtrlID(static_cast<int>(nID));
     if (auto* pMain = qobject_cast<QMainWindow*>(pParent))

@@ -145,6 +145,9 @@ BOOL CToolBar::CreateEx(CWnd* pParentWnd, DWORD dwCtrlStyle, DWORD dwStyle, CRec
     w->setAllowedAreas(AreaOfStyle(dwStyle));
     w->setOrientation((dwStyle & CBRS_ORIENT_VERT) && !(dwStyle & CBRS_ORIENT_HORZ) ? Qt::Vertical : Qt::Horizontal);
     w->setContentsMargins(rcBorders.left, rcBorders.top, rcBorders.right, rcBorders.bottom);
+    // A right click on the bar opens no menu of Qt's own (its list of bars to show and hide):
+    // showing and hiding bars is the View menu's.
+    w->setContextMenuPolicy(Qt::PreventContextMenu);
     AfxAttachWidget(this, w);
     SetDlgCtrlID(static_cast<int>(nID));
 

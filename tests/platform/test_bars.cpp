@@ -121,6 +121,11 @@ TEST_F(ToolBarTest, IsFlatWithAGripperDockedAtTheTopAndMayGoToAnyEdgeOrFloat)
 
     m_pFrame->m_toolBar.DockInto(m_pFrame, AFX_IDW_DOCKBAR_LEFT);
     EXPECT_EQ(Qt::LeftToolBarArea, m_pMain->toolBarArea(m_pToolBar));
+    EXPECT_EQ(Qt::Vertical, m_pToolBar->orientation());
+    m_pMain->resize(300, 320);
+    m_pMain->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pMain));
+    SaveScreenshot(m_pMain, "toolbar_left.png");
     m_pFrame->DockControlBar(&m_pFrame->m_toolBar, AFX_IDW_DOCKBAR_BOTTOM);
     EXPECT_EQ(Qt::BottomToolBarArea, m_pMain->toolBarArea(m_pToolBar));
 }
@@ -212,5 +217,25 @@ TEST(ToolBarLifetime, ABarDestroyedBeforeItsFrameLeavesTheFramesList)
     }
     EXPECT_EQ(nullptr, pFrame->GetControlBar(4300));
     pFrame->OnIdleUpdateCmdUI(); // must not reach the bar that is gone
+    pFrame->DestroyWindow();
+}
+
+TEST(ToolBarStyles, WithoutTooltipsOrFlyByTheBarShowsNeither)
+{
+    CBarsTestFrame* pFrame = NewBarsTestFrame();
+    ASSERT_NE(nullptr, pFrame);
+    ASSERT_TRUE(pFrame->m_statusBar.Create(pFrame));
+    ASSERT_TRUE(pFrame->m_statusBar.SetIndicators(kIndicators, 4));
+    CToolBar& bar = pFrame->m_toolBar;
+    ASSERT_TRUE(bar.CreateEx(pFrame, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP));
+    ASSERT_TRUE(bar.LoadToolBar(kIdrMainFrame));
+    EXPECT_FALSE(qobject_cast<QToolBar*>(AfxWidgetOf(&bar))->isMovable()) << "no gripper";
+    EXPECT_TRUE(bar.GetButtonToolTip(0).IsEmpty());
+    auto* pToolBar = qobject_cast<QToolBar*>(AfxWidgetOf(&bar));
+    QWidget* pNew = pToolBar->widgetForAction(pToolBar->actions().at(0));
+    EXPECT_TRUE(pNew->toolTip().isEmpty());
+    QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
+    QApplication::sendEvent(pNew, &enter);
+    EXPECT_EQ(QString::fromUtf8("준비"), QString::fromUtf16(pFrame->m_statusBar.GetPaneText(0).GetString()));
     pFrame->DestroyWindow();
 }
