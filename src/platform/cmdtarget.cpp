@@ -30,6 +30,10 @@ const AFX_MSGMAP_ENTRY* CCmdTarget::FindMessageEntry(UINT nMessage, UINT nCode, 
     return FindMessageEntry(GetMessageMap(), nMessage, nCode, nID);
 }
 
+namespace {
+UINT g_nCurrentCommandId = 0;
+}
+
 BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
 {
     const AFX_MSGMAP_ENTRY* pEntry = FindMessageEntry(WM_COMMAND, static_cast<UINT>(nCode), nID);
@@ -44,7 +48,18 @@ BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
     call.nID = nID;
     call.nCode = nCode;
     call.pExtra = pExtra;
-    return DispatchEntry(*pEntry, call);
+    if (nCode != CN_COMMAND)
+        return DispatchEntry(*pEntry, call);
+    const UINT nOuter = g_nCurrentCommandId;
+    g_nCurrentCommandId = nID;
+    const BOOL bHandled = DispatchEntry(*pEntry, call);
+    g_nCurrentCommandId = nOuter;
+    return bHandled;
+}
+
+UINT AfxGetCurrentCommandId()
+{
+    return g_nCurrentCommandId;
 }
 
 BOOL CCmdTarget::HasCommandHandler(UINT nID)

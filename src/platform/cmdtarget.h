@@ -160,6 +160,10 @@ protected:
     virtual const AFX_MSGMAP* GetMessageMap() const;
 };
 
+// The id of the command whose handler is running (0 outside one), for
+// handlers that serve several ids.
+UINT AfxGetCurrentCommandId();
+
 // The state of one user-interface item (menu item, toolbar button) that
 // update handlers set. The window layer derives from it to apply the state
 // to its widgets; this base only records it.

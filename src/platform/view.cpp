@@ -59,12 +59,6 @@ void CView::OnEndPrinting(CDC* pDC, CPrintInfo* pInfo)
     (void)pInfo;
 }
 
-BOOL CView::DoPreparePrinting(CPrintInfo* pInfo)
-{
-    (void)pInfo;
-    return TRUE;
-}
-
 void CView::AssertValid() const
 {
     CWnd::AssertValid();

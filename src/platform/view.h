@@ -30,8 +30,15 @@ public:
     virtual void OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo);
     virtual void OnPrint(CDC* pDC, CPrintInfo* pInfo);
     virtual void OnEndPrinting(CDC* pDC, CPrintInfo* pInfo);
-    // The standard preparation (the print dialog); TRUE without a window.
+    // The standard preparation: the print dialog, none for a direct print
+    // or preview; FALSE when the user cancelled (print.cpp).
     virtual BOOL DoPreparePrinting(CPrintInfo* pInfo);
+
+    // The standard print commands: ID_FILE_PRINT (with the dialog) and
+    // ID_FILE_PRINT_DIRECT (without) share OnFilePrint (print.cpp); print
+    // preview shows inside the main frame (preview.cpp).
+    afx_msg void OnFilePrint();
+    afx_msg void OnFilePrintPreview();
 
     void AssertValid() const override;
     void Dump(CDumpContext& dc) const override;

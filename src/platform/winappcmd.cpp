@@ -3,6 +3,7 @@
 #include "winapp.h"
 
 #include "diag.h"
+#include "printdlg.h"
 
 void CWinApp::OnFileOpen()
 {
@@ -12,6 +13,7 @@ void CWinApp::OnFileOpen()
 
 void CWinApp::OnFilePrintSetup()
 {
-    // No printer set-up yet: it arrives with printing.
-    TRACE("%s", "Print Setup: not available yet\n");
+    // The choice made here is kept for the later prints of this run.
+    CPrintDialog dlg(TRUE);
+    dlg.DoModal();
 }

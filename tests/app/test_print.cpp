@@ -1,0 +1,361 @@
+// Printing the tree: to PDF files through the direct path and the dialogs,
+// read back with poppler's tools (pdftotext, pdftoppm, pdfinfo).
+#include "app_fixture.h"
+#include "msgbox.h"
+#include "print.h"
+#include "printdlg.h"
+#include "printinfo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::unique_ptr<DocAndView> MakeTree(const std::vector<int>& keys)
+{
+    auto dv = std::make_unique<DocAndView>(SeedForFirstKey(keys.front()));
+    for (size_t i = 1; i < keys.size(); ++i)
+        dv->pDoc->m_tree.Insert(keys[i], CString::FromUtf8("v" + std::to_string(keys[i])), false);
+    return dv;
+}
+
+const std::vector<int> kThreeLevels = {100, 110, 120, 200, 210, 220, 300, 310, 320,
+                                       400, 410, 420, 500, 510, 520, 600, 610};
+
+QString Run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+int PageCount(const QString& pdf)
+{
+    const QRegularExpression re(QStringLiteral("Pages:\\s+(\\d+)"));
+    const auto m = re.match(Run(QStringLiteral("pdfinfo"), {pdf}));
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+QString PageSize(const QString& pdf)
+{
+    const QRegularExpression re(QStringLiteral("Page size:\\s+([0-9.]+ x [0-9.]+)"));
+    const auto m = re.match(Run(QStringLiteral("pdfinfo"), {pdf}));
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+// The page as pdftoppm draws it at 96 dpi: one pixel per unit.
+QImage RenderPage(const QString& pdf, int nPage, const QTemporaryDir& dir)
+{
+    const QString prefix = dir.filePath(QStringLiteral("page%1").arg(nPage));
+    Run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-aa"),
+                                     QStringLiteral("no"), QStringLiteral("-aaVector"), QStringLiteral("no"),
+                                     QStringLiteral("-f"), QString::number(nPage), QStringLiteral("-l"),
+                                     QString::number(nPage), QStringLiteral("-png"), QStringLiteral("-singlefile"),
+                                     pdf, prefix});
+    return QImage(prefix + QStringLiteral(".png"));
+}
+
+bool IsRed(QRgb c) { return qRed(c) > 200 && qGreen(c) < 80 && qBlue(c) < 80; }
+bool IsBlue(QRgb c) { return qBlue(c) > 200 && qRed(c) < 80 && qGreen(c) < 80; }
+
+// The top-left corner of the first pixel of a colour, scanning rows.
+QPoint FirstPixel(const QImage& img, bool (*pred)(QRgb))
+{
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (pred(img.pixel(x, y)))
+                return {x, y};
+    return {-1, -1};
+}
+
+struct Word {
+    QString text;
+    double x;
+    double y;
+    int nPage;
+};
+
+// Every word of the file with its place in points (pdftotext -bbox).
+std::vector<Word> Words(const QString& pdf)
+{
+    std::vector<Word> words;
+    const QString html = Run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    const QRegularExpression page(QStringLiteral("<page "));
+    const QRegularExpression word(
+        QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"[0-9.]+\">([^<]*)</word>"));
+    int nPage = 0;
+    for (const QString& line : html.split(QLatin1Char('\n'))) {
+        if (line.contains(page))
+            ++nPage;
+        const auto m = word.match(line);
+        if (m.hasMatch())
+            words.push_back({m.captured(3), m.captured(1).toDouble(), m.captured(2).toDouble(), nPage});
+    }
+    return words;
+}
+
+class PrintTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        AfxResetPrinterChoice();
+        m_oldBoxHook = AfxSetMessageBoxHook([this](const AfxMessageBoxRecord& r) {
+            m_boxes.push_back(r.strText.ToUtf8());
+            return IDOK;
+        });
+    }
+    void TearDown() override
+    {
+        AfxSetMessageBoxHook(m_oldBoxHook);
+        AfxSetPrintDialogHook({});
+        AfxResetPrinterChoice();
+    }
+    QString Path(const char* name) const { return m_dir.filePath(QString::fromUtf8(name)); }
+    static CString C(const QString& s) { return CString(reinterpret_cast<const WCHAR*>(s.utf16()), static_cast<int>(s.size())); }
+
+    QTemporaryDir m_dir;
+    AfxMessageBoxHook m_oldBoxHook;
+    std::vector<std::string> m_boxes;
+};
+
+} // namespace
+
+TEST_F(PrintTest, ThreeLevelsDirectToPdfKeepTheScreenGeometry)
+{
+    const auto dv = MakeTree(kThreeLevels);
+    const QString pdf = Path("three.pdf");
+    ASSERT_TRUE(AfxPrintViewDirect(dv->pView, C(pdf).GetString()));
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_FALSE(QFile::exists(pdf + QStringLiteral(".part")));
+    ASSERT_EQ(PageCount(pdf), 1); // the drawing is 431 units tall: one A4 page
+    // Printing sets the scrollable size again, to what the screen gets.
+    EXPECT_EQ(dv->pView->GetTotalSize(), CSize(50 * 2 + 180, 12 * 25 + 71));
+
+    // Every key and value, at the screen's unit coordinates from the printable
+    // area's corner (15 mm margins; one unit is 1/96 inch = 0.75 pt).
+    const double dMargin = 15.0 / 25.4 * 72.0;
+    const std::vector<Word> words = Words(pdf);
+    std::map<QString, Word> byText;
+    for (const Word& w : words)
+        byText.emplace(w.text, w);
+    for (int key : kThreeLevels) {
+        EXPECT_TRUE(byText.count(QString::number(key))) << key;
+        if (key != 100) {
+            EXPECT_TRUE(byText.count(QStringLiteral("v%1").arg(key))) << key;
+        }
+    }
+    ASSERT_TRUE(byText.count(QStringLiteral("Mercedez-Benz")));
+    const Word& w100 = byText.at(QStringLiteral("100"));  // L1's first key at (111, 11)
+    EXPECT_NEAR(w100.x, dMargin + 111 * 0.75, 1.5);
+    const Word& w610 = byText.at(QStringLiteral("610"));  // L6's second key at (111, 323)
+    EXPECT_NEAR(w610.x, dMargin + 111 * 0.75, 1.5);
+    EXPECT_NEAR(w610.y - w100.y, (323 - 11) * 0.75, 1.0);
+    const Word& wMb = byText.at(QStringLiteral("Mercedez-Benz")); // its value at (161, 11)
+    EXPECT_NEAR(wMb.x - w100.x, 50 * 0.75, 1.0);
+
+    // Red and blue boxes where the screen has them: the root at (10, 10), L1 at (110, 10).
+    const QImage img = RenderPage(pdf, 1, m_dir);
+    ASSERT_FALSE(img.isNull());
+    const QPoint blue = FirstPixel(img, IsBlue);
+    const QPoint red = FirstPixel(img, IsRed);
+    const int nMarginPx = qRound(15.0 / 25.4 * 96.0);
+    EXPECT_NEAR(blue.x(), nMarginPx + 10, 2);
+    EXPECT_NEAR(blue.y(), nMarginPx + 10, 2);
+    EXPECT_NEAR(red.x() - blue.x(), 100, 1);
+    EXPECT_EQ(red.y(), blue.y());
+    EXPECT_TRUE(IsRed(img.pixel(red.x() + 159, red.y() + 50))); // L1's bottom-right corner
+    EXPECT_TRUE(IsRed(img.pixel(red.x(), red.y() + 300 + 50)));  // L6's bottom-left corner
+    EXPECT_FALSE(IsRed(img.pixel(red.x(), red.y() + 300 + 51)));
+}
+
+// A 1000-key tree is many pages tall. Every leaf is on exactly one page,
+// whole: each value once, and on each page every red box at the leaf
+// column's edge is a whole box (51 rows), never a part.
+TEST_F(PrintTest, ThousandKeysOnSeveralPagesNoLeafLostOrCut)
+{
+    std::vector<int> keys;
+    for (int k = 0; k < 1000; ++k)
+        keys.push_back((k * 7919) % 1000);
+    const auto dv = MakeTree(keys);
+    const QString pdf = Path("thousand.pdf");
+    ASSERT_TRUE(AfxPrintViewDirect(dv->pView, C(pdf).GetString()));
+    const int cyTotal = dv->pView->GetTotalSize().cy;
+    const int nPages = PageCount(pdf);
+    // A4 minus the margins is 1009 units tall: 960 units (16 rows) a page.
+    const int cyPrintable = static_cast<int>((297.0 - 30.0) / 25.4 * 96.0);
+    EXPECT_GE(nPages, (cyTotal + cyPrintable - 1) / cyPrintable);
+    // The leaves are 60 units apart in the last column; 16 rows fit a page.
+    const int nLeaves = (cyTotal - 71) / 60 + 1;
+    EXPECT_GT(nPages, 10);
+    EXPECT_EQ(nPages, 1 + (nLeaves - 1) / 16);
+
+    std::map<QString, int> seen;
+    for (const Word& w : Words(pdf)) {
+        if (w.text.startsWith(QLatin1Char('v'))) {
+            ++seen[w.text];
+        }
+    }
+    for (int k = 0; k < 1000; ++k) {
+        if (k == keys.front())
+            continue; // its value is "Mercedez-Benz"
+        EXPECT_EQ(seen[QStringLiteral("v%1").arg(k)], 1) << k;
+    }
+
+    int nBoxes = 0;
+    for (int nPage = 1; nPage <= nPages; ++nPage) {
+        const QImage img = RenderPage(pdf, nPage, m_dir);
+        ASSERT_FALSE(img.isNull()) << nPage;
+        const QPoint red = FirstPixel(img, IsRed);
+        ASSERT_GE(red.x(), 0) << nPage;
+        int nRun = 0;
+        for (int y = 0; y <= img.height(); ++y) {
+            if (y < img.height() && IsRed(img.pixel(red.x(), y))) {
+                ++nRun;
+            } else if (nRun > 0) {
+                EXPECT_EQ(nRun, 51) << "page " << nPage << " at " << y;
+                ++nBoxes;
+                nRun = 0;
+            }
+        }
+    }
+    // Every leaf's box, once.
+    EXPECT_EQ(nBoxes, nLeaves);
+}
+
+TEST_F(PrintTest, ACancelledDialogDrawsNothing)
+{
+    const auto dv = MakeTree(kThreeLevels);
+    const QString pdf = Path("cancelled.pdf");
+    int nDialogs = 0;
+    AfxSetPrintDialogHook([&](CPrintDialog& dlg) {
+        ++nDialogs;
+        EXPECT_FALSE(dlg.m_bPrintSetupOnly);
+        dlg.SetFileName(C(pdf).GetString());
+        return static_cast<INT_PTR>(IDCANCEL);
+    });
+    dv->pView->OnFilePrint(); // ID_FILE_PRINT: with the dialog
+    EXPECT_EQ(nDialogs, 1);
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_TRUE(m_boxes.empty());
+    // OnDraw never ran: the size is still the empty one of the first update.
+    EXPECT_EQ(dv->pView->GetTotalSize(), CSize(0, 0));
+
+    CPrintInfo info;
+    EXPECT_FALSE(AfxPrintView(dv->pView, info));
+    EXPECT_EQ(nDialogs, 2);
+}
+
+TEST_F(PrintTest, TheDialogsChoiceIsUsedAndKept)
+{
+    const auto dv = MakeTree(kThreeLevels);
+    const QString pdf = Path("chosen.pdf");
+    AfxSetPrintDialogHook([&](CPrintDialog& dlg) {
+        dlg.SetFileName(C(pdf).GetString());
+        return static_cast<INT_PTR>(IDOK);
+    });
+    dv->pView->OnFilePrint();
+    EXPECT_TRUE(QFile::exists(pdf));
+    QFile::remove(pdf);
+    // A direct print goes where the dialog last printed.
+    AfxSetPrintDialogHook({});
+    EXPECT_TRUE(AfxPrintViewDirect(dv->pView));
+    EXPECT_TRUE(QFile::exists(pdf));
+}
+
+TEST_F(PrintTest, PrintSetupKeepsPrinterAndPaperForLaterPrints)
+{
+    const auto dv = MakeTree(kThreeLevels);
+    const QString pdf = Path("setup.pdf");
+    AfxSetPrintDialogHook([&](CPrintDialog& dlg) {
+        EXPECT_TRUE(dlg.m_bPrintSetupOnly);
+        dlg.SetFileName(C(pdf).GetString());
+        dlg.SetPaperSize(DMPAPER_LETTER);
+        dlg.SetOrientation(DMORIENT_LANDSCAPE);
+        return static_cast<INT_PTR>(IDOK);
+    });
+    CPrintDialog setup(TRUE);
+    ASSERT_EQ(setup.DoModal(), IDOK);
+    AfxSetPrintDialogHook({});
+
+    CPrintDialog shown(TRUE); // what the next dialog starts from
+    AfxSetPrintDialogHook([&](CPrintDialog& dlg) {
+        EXPECT_EQ(dlg.GetPaperSize(), DMPAPER_LETTER);
+        EXPECT_EQ(dlg.GetOrientation(), DMORIENT_LANDSCAPE);
+        EXPECT_TRUE(dlg.PrintToFile());
+        return static_cast<INT_PTR>(IDCANCEL);
+    });
+    EXPECT_EQ(shown.DoModal(), IDCANCEL);
+    AfxSetPrintDialogHook({});
+
+    ASSERT_TRUE(AfxPrintViewDirect(dv->pView));
+    EXPECT_EQ(PageSize(pdf), QStringLiteral("792 x 612"));
+}
+
+TEST_F(PrintTest, AnUnwritablePdfGetsOneMessageAndNoFile)
+{
+    const auto dv = MakeTree(kThreeLevels);
+    const struct {
+        const char* name;
+        QString path;
+    } cases[] = {
+        {"missing folder", Path("no/such/folder/out.pdf")},
+        {"a folder", m_dir.path() + QStringLiteral("/sub.pdf")},
+    };
+    QDir(m_dir.path()).mkdir(QStringLiteral("sub.pdf"));
+    for (const auto& c : cases) {
+        m_boxes.clear();
+        EXPECT_FALSE(AfxPrintViewDirect(dv->pView, C(c.path).GetString())) << c.name;
+        ASSERT_EQ(m_boxes.size(), 1u) << c.name;
+        EXPECT_NE(m_boxes[0].find("인쇄하지 못했습니다."), std::string::npos) << c.name;
+        EXPECT_NE(m_boxes[0].find("쓸 수 없습니다"), std::string::npos) << c.name;
+        EXPECT_FALSE(QFileInfo(c.path).isFile()) << c.name;
+    }
+}
+
+TEST_F(PrintTest, AnUnknownPrinterGetsOneMessage)
+{
+    const auto dv = MakeTree(kThreeLevels);
+    EXPECT_FALSE(AfxPrintViewDirect(dv->pView, u"korvalith-no-such-printer"));
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_NE(m_boxes[0].find("korvalith-no-such-printer"), std::string::npos);
+}
+
+TEST(PrintBands, BreaksFallInGapsAndNothingIsLost)
+{
+    using Spans = std::vector<std::pair<int, int>>;
+    const struct {
+        const char* name;
+        Spans spans;
+        int nTotal;
+        int nPage;
+        std::vector<std::pair<int, int>> bands;
+    } cases[] = {
+        {"fits on one page", {{10, 61}}, 71, 100, {{0, 71}}},
+        {"breaks after the last whole item, a margin above the next", {{10, 61}, {70, 121}, {130, 181}}, 191, 150,
+         {{0, 121}, {121, 191}}},
+        {"the gap is wider than the margin", {{0, 40}, {100, 140}}, 140, 90, {{0, 90}, {90, 140}}},
+        {"an item taller than a page is cut", {{0, 250}}, 250, 100, {{0, 100}, {100, 200}, {200, 250}}},
+        {"an item beginning mid-page goes whole to the next", {{50, 140}}, 140, 100, {{0, 40}, {40, 140}}},
+        {"an empty drawing is one page", {}, 0, 100, {{0, 1}}},
+        {"a blank margin below the last item makes no page", {{10, 61}, {70, 121}}, 131, 121, {{0, 121}}},
+    };
+    for (const auto& c : cases) {
+        const std::vector<AfxPrintBand> bands = AfxCutIntoBands(c.spans, c.nTotal, c.nPage);
+        std::vector<std::pair<int, int>> got;
+        for (const AfxPrintBand& b : bands)
+            got.emplace_back(b.nBegin, b.nEnd);
+        EXPECT_EQ(got, c.bands) << c.name;
+    }
+}
