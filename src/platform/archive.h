@@ -1,10 +1,34 @@
 // CFile and CArchive: the document's storage.
+//
+// A file opened for writing is written safely: the bytes go to a temporary
+// file beside the target, and Close flushes it to the disk and renames it
+// over the target, so that the target holds either its old bytes or all of
+// the new ones, never a half-written mix. Abort (and a CFile destroyed while
+// an exception unwinds) throws the temporary file away.
 #pragma once
 
 #include "cstring.h"
 #include "object.h"
 
-#include <cstdio>
+// Why a file operation failed: the errno of the system call that failed and
+// the file it concerned.
+class CFileException : public CObject {
+    DECLARE_DYNAMIC(CFileException)
+public:
+    CFileException() = default;
+    CFileException(int nOsError, const CString& strFileName) : m_lOsError(nOsError), m_strFileName(strFileName) {}
+
+    void Set(int nOsError, const CString& strFileName)
+    {
+        m_lOsError = nOsError;
+        m_strFileName = strFileName;
+    }
+    // The reason in Korean, from the errno.
+    CString GetReason() const;
+
+    int m_lOsError = 0;
+    CString m_strFileName;
+};
 
 class CFile : public CObject {
     DECLARE_DYNAMIC(CFile)
@@ -21,20 +45,41 @@ public:
     CFile(const CFile&) = delete;
     CFile& operator=(const CFile&) = delete;
 
-    // Opens for reading, or with modeWrite | modeCreate for writing (emptied).
-    BOOL Open(LPCWSTR lpszFileName, UINT nOpenFlags);
-    void Close();
-    BOOL IsOpen() const { return m_pFile != nullptr; }
+    // Opens for reading, or with modeCreate for writing a new content safely
+    // (see above). A folder is refused for reading. On failure pError, when
+    // given, says why.
+    BOOL Open(LPCWSTR lpszFileName, UINT nOpenFlags, CFileException* pError = nullptr);
+    // Ends the file: a written file is flushed, synced and renamed over its
+    // target. FALSE (with pError) when that failed; the target keeps its old
+    // bytes then and the temporary file is gone.
+    BOOL Close(CFileException* pError = nullptr);
+    // Ends the file without keeping anything written.
+    void Abort();
+    BOOL IsOpen() const { return m_fd >= 0; }
 
     UINT Read(void* lpBuf, UINT nCount);
     BOOL Write(const void* lpBuf, UINT nCount);
     BOOL Flush();
     const CString& GetFilePath() const { return m_strPath; }
+    // The first error met while reading or writing (0 when none).
+    int GetLastOsError() const { return m_nError; }
 
 private:
-    std::FILE* m_pFile = nullptr;
+    int m_fd = -1;
+    bool m_bWriting = false;
+    int m_nError = 0;
+    int m_nUncaught = 0;
     CString m_strPath;
+    std::string m_strTarget; // the file a written content replaces (symbolic links followed)
+    std::string m_strTemp;   // the temporary file beside it
 };
+
+// Test hook: makes one step of writing a file fail with an errno, as a full
+// disk or a failing device would (tests run as root, whom permission bits do
+// not stop). The hook gets the step and returns the errno to fail with, or 0.
+enum class AfxFileStep { CreateTemp, Write, Sync, Rename };
+using AfxFileFaultHook = int (*)(AfxFileStep step);
+AfxFileFaultHook AfxSetFileFaultHook(AfxFileFaultHook hook);
 
 class CArchive {
 public:

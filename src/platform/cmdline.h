@@ -1,6 +1,13 @@
 // CCommandLineInfo: what the command line asks the program to do at
 // start-up, filled by CWinApp::ParseCommandLine and carried out by
 // CWinApp::ProcessShellCommand.
+//
+// The forms: no argument runs New; a file name opens it; "-p FILE" prints
+// the file to the default printer and "-pt PRINTER FILE" to the named one,
+// and the program then ends. Only a leading "-" makes a switch, since paths
+// begin with "/"; after "--" every argument is a file name. "--help" and
+// "--version" print and end. The drawing options "--seed N", "--insert N",
+// "--render FILE" and "--dump" are collected for the program to apply.
 #pragma once
 
 #include "cstring.h"
@@ -12,19 +19,44 @@ public:
     CCommandLineInfo() = default;
     virtual ~CCommandLineInfo() = default;
 
-    // One argument: a switch (without its leading '-' or '/') or a parameter.
-    // bLast is set on the final argument. The base takes the first
-    // parameter as the file to open and ignores what it does not know.
+    // One argument: a switch (without its leading '-') or a parameter.
+    // bLast is set on the final argument. Arguments the program does not
+    // know leave a message in m_strError (the first one only).
     virtual void ParseParam(LPCWSTR pszParam, BOOL bFlag, BOOL bLast);
+    // The checks of the end of the arguments (a switch still missing its
+    // value); ParseParam runs them on the last argument.
+    void CheckComplete();
 
     enum { FileNew, FileOpen, FilePrint, FilePrintTo, FileDDE, AppRegister, AppUnregister, FileNothing = -1 };
     int m_nShellCommand = FileNew;
     CString m_strFileName;
+    CString m_strPrinterName;
+    CString m_strDriverName;
+    CString m_strPortName;
     BOOL m_bShowSplash = TRUE;
     BOOL m_bRunEmbedded = FALSE;
     BOOL m_bRunAutomated = FALSE;
+
+    BOOL m_bShowHelp = FALSE;
+    BOOL m_bShowVersion = FALSE;
+    // The drawing options as they were given ("--seed", "7", "--dump" ...).
+    std::vector<CString> m_drawArgs;
+    // Why the command line cannot be carried out (Korean), empty when it can.
+    CString m_strError;
+
+private:
+    void SetError(const CString& strError);
+    CString m_strPendingOption; // a drawing option still waiting for its value
 };
 
 // The arguments of a UTF-16 command line, split as the shell quotes them:
 // white space separates, double quotes group, a backslash before a quote escapes it.
 std::vector<CString> AfxSplitCommandLine(LPCWSTR lpCmdLine);
+
+// Gives each argument to rCmdInfo.ParseParam: "-x" as the switch "x", "--"
+// ends the switches, anything else (a lone "-" too) as a parameter.
+void AfxParseCommandArgs(const std::vector<CString>& args, CCommandLineInfo& rCmdInfo);
+
+// What --version prints: the product name and version, the description and
+// the copyright from the program's version block.
+CString AfxGetVersionText();

@@ -1,6 +1,10 @@
 #include "document.h"
 
+#include "archive.h"
 #include "diag.h"
+#include "filedialog.h"
+#include "filemessages.h"
+#include "msgbox.h"
 #include "dumpcontext.h"
 #include "view.h"
 
@@ -10,6 +14,8 @@
 IMPLEMENT_DYNAMIC(CDocument, CCmdTarget)
 
 BEGIN_MESSAGE_MAP(CDocument, CCmdTarget)
+    ON_COMMAND(ID_FILE_SAVE, &CDocument::OnFileSave)
+    ON_COMMAND(ID_FILE_SAVE_AS, &CDocument::OnFileSaveAs)
 END_MESSAGE_MAP()
 
 CDocument::~CDocument()
@@ -80,6 +86,103 @@ void CDocument::DeleteContents() {}
 void CDocument::Serialize(CArchive& ar)
 {
     (void)ar;
+}
+
+BOOL CDocument::OnOpenDocument(LPCWSTR lpszPathName)
+{
+    CFileException error;
+    CFile file;
+    if (!file.Open(lpszPathName, CFile::modeRead, &error)) {
+        ReportSaveLoadException(lpszPathName, &error, FALSE);
+        return FALSE;
+    }
+    DeleteContents();
+    {
+        CArchive ar(&file, CArchive::load);
+        Serialize(ar);
+    }
+    if (file.GetLastOsError() != 0) {
+        error.Set(file.GetLastOsError(), CString(lpszPathName));
+        ReportSaveLoadException(lpszPathName, &error, FALSE);
+        return FALSE;
+    }
+    SetModifiedFlag(FALSE);
+    return TRUE;
+}
+
+BOOL CDocument::OnSaveDocument(LPCWSTR lpszPathName)
+{
+    CFileException error;
+    CFile file;
+    if (!file.Open(lpszPathName, CFile::modeCreate | CFile::modeWrite, &error)) {
+        ReportSaveLoadException(lpszPathName, &error, TRUE);
+        return FALSE;
+    }
+    {
+        CArchive ar(&file, CArchive::store);
+        Serialize(ar);
+    }
+    // Close syncs and puts the new file in place; until then the old one stands.
+    if (!file.Close(&error)) {
+        ReportSaveLoadException(lpszPathName, &error, TRUE);
+        return FALSE;
+    }
+    SetModifiedFlag(FALSE);
+    return TRUE;
+}
+
+BOOL CDocument::DoSave(LPCWSTR lpszPathName, BOOL bReplace)
+{
+    CString strNewName(lpszPathName);
+    if (strNewName.IsEmpty()) {
+        // The proposal is the document's name, or its title for a new one.
+        strNewName = m_strPathName.IsEmpty() ? m_strTitle : m_strPathName;
+        if (!AfxPromptFileName(strNewName, FALSE, CString(), CString()))
+            return FALSE;
+    }
+    if (!OnSaveDocument(strNewName))
+        return FALSE;
+    if (bReplace)
+        SetPathName(strNewName);
+    return TRUE;
+}
+
+BOOL CDocument::DoFileSave()
+{
+    return DoSave(m_strPathName.IsEmpty() ? nullptr : m_strPathName.GetString());
+}
+
+void CDocument::OnFileSave()
+{
+    DoFileSave();
+}
+
+void CDocument::OnFileSaveAs()
+{
+    DoSave(nullptr);
+}
+
+BOOL CDocument::SaveModified()
+{
+    if (!IsModified())
+        return TRUE;
+    const CString strName = m_strPathName.IsEmpty() ? m_strTitle : m_strPathName;
+    switch (AfxMessageBox(AfxFormatFileMessage(AfxFileMessage::SaveChanges, strName), MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
+    case IDCANCEL:
+        return FALSE;
+    case IDYES:
+        return DoFileSave();
+    default:
+        return TRUE;
+    }
+}
+
+void CDocument::ReportSaveLoadException(LPCWSTR lpszPathName, const CFileException* pError, BOOL bSaving)
+{
+    const CString strReason = pError ? pError->GetReason() : CString();
+    AfxMessageBox(AfxFormatFileMessage(bSaving ? AfxFileMessage::SaveFailed : AfxFileMessage::OpenFailed,
+                                       CString(lpszPathName), strReason),
+                  MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CDocument::SetPathName(LPCWSTR lpszPathName, BOOL bAddToMRU)

@@ -7,6 +7,8 @@
 #include <vector>
 
 class CArchive;
+class CDocTemplate;
+class CFileException;
 class CView;
 
 // A position in a document's list of views (GetFirstViewPosition / GetNextView).
@@ -34,6 +36,29 @@ public:
     // Reset callback run before a new or opened document; the base does nothing.
     virtual void DeleteContents();
     virtual void Serialize(CArchive& ar);
+
+    // Files. Opening reads lpszPathName through Serialize with a loading
+    // archive; saving writes it through Serialize with a storing archive into
+    // a temporary file that then replaces the target. A failure is shown once,
+    // in Korean, with the file and the reason, and returns FALSE; the
+    // document, its contents and its title stay as they were.
+    virtual BOOL OnOpenDocument(LPCWSTR lpszPathName);
+    virtual BOOL OnSaveDocument(LPCWSTR lpszPathName);
+    // Saves under lpszPathName, or asks for a name first when it is null;
+    // with bReplace the document takes the new name (title, recent files).
+    virtual BOOL DoSave(LPCWSTR lpszPathName, BOOL bReplace = TRUE);
+    // Save: under the document's name, or Save As when it has none.
+    virtual BOOL DoFileSave();
+    // Asks whether to save a modified document; TRUE when it may close.
+    virtual BOOL SaveModified();
+    // Shows the one message of a failed open or save.
+    virtual void ReportSaveLoadException(LPCWSTR lpszPathName, const CFileException* pError, BOOL bSaving);
+
+    CDocTemplate* GetDocTemplate() const { return m_pDocTemplate; }
+    CDocTemplate* m_pDocTemplate = nullptr;
+
+    afx_msg void OnFileSave();
+    afx_msg void OnFileSaveAs();
 
     virtual BOOL IsModified() { return m_bModified; }
     virtual void SetModifiedFlag(BOOL bModified = TRUE) { m_bModified = bModified ? TRUE : FALSE; }

@@ -1,0 +1,29 @@
+// The Korean texts of the file commands, the recent-file list and the command
+// line, kept together so that every message reads alike: what failed, the
+// file it concerns, and the reason the system gave.
+#pragma once
+
+#include "cstring.h"
+
+enum class AfxFileMessage {
+    OpenFailed,      // a document could not be opened
+    SaveFailed,      // a document could not be saved
+    SaveChanges,     // asks whether to save a modified document
+    RecentRemoved,   // an entry of the recent-file list could not be opened
+    PrintUnavailable,
+    UnknownOption,   // %1 is the option
+    MissingValue,    // %1 is the option that wants a value
+    BadValue,        // %1 the option, %2 the value
+    TooManyFiles,    // %1 the extra argument
+};
+
+// The reason for an errno value, in Korean ("파일이나 폴더가 없습니다." ...);
+// codes without a text of their own give the system's text with the number.
+CString AfxErrnoText(int nErrno);
+
+// The message for one failure: the path (or option) and the reason or value
+// are put in its place holders.
+CString AfxFormatFileMessage(AfxFileMessage kind, const CString& str1 = CString(), const CString& str2 = CString());
+
+// The usage text printed by --help.
+CString AfxCommandLineUsage(const CString& strProgram);

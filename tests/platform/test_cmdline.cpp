@@ -1,0 +1,104 @@
+// The command line's forms: what each asks the program to do.
+#include "cmdline.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+
+namespace {
+
+CCommandLineInfo Parse(std::initializer_list<const char16_t*> args)
+{
+    std::vector<CString> list;
+    for (const char16_t* arg : args)
+        list.emplace_back(arg);
+    CCommandLineInfo info;
+    AfxParseCommandArgs(list, info);
+    return info;
+}
+
+std::vector<CString> Strings(std::initializer_list<const char16_t*> args)
+{
+    std::vector<CString> list;
+    for (const char16_t* arg : args)
+        list.emplace_back(arg);
+    return list;
+}
+
+} // namespace
+
+TEST(CommandLine, TheShellCommands)
+{
+    struct Case {
+        std::initializer_list<const char16_t*> args;
+        int nCommand;
+        const char16_t* file;
+        const char16_t* printer;
+    };
+    const Case cases[] = {
+        {{}, CCommandLineInfo::FileNew, u"", u""},
+        {{u"/home/a/tree.kvl"}, CCommandLineInfo::FileOpen, u"/home/a/tree.kvl", u""},
+        {{u"relative name.kvl"}, CCommandLineInfo::FileOpen, u"relative name.kvl", u""},
+        {{u"-"}, CCommandLineInfo::FileOpen, u"-", u""},
+        {{u"-p", u"/x.kvl"}, CCommandLineInfo::FilePrint, u"/x.kvl", u""},
+        {{u"-P", u"/x.kvl"}, CCommandLineInfo::FilePrint, u"/x.kvl", u""},
+        {{u"/x.kvl", u"-p"}, CCommandLineInfo::FilePrint, u"/x.kvl", u""},
+        {{u"-pt", u"Office Laser", u"/x.kvl"}, CCommandLineInfo::FilePrintTo, u"/x.kvl", u"Office Laser"},
+        {{u"--", u"-p"}, CCommandLineInfo::FileOpen, u"-p", u""},
+        {{u"-dde"}, CCommandLineInfo::FileDDE, u"", u""},
+        {{u"-Register"}, CCommandLineInfo::AppRegister, u"", u""},
+        {{u"-unregserver"}, CCommandLineInfo::AppUnregister, u"", u""},
+    };
+    for (const Case& c : cases) {
+        const CCommandLineInfo info = Parse(c.args);
+        SCOPED_TRACE(info.m_strFileName.ToUtf8());
+        EXPECT_EQ(info.m_nShellCommand, c.nCommand);
+        EXPECT_EQ(info.m_strFileName, c.file);
+        EXPECT_EQ(info.m_strPrinterName, c.printer);
+        EXPECT_TRUE(info.m_strError.IsEmpty()) << info.m_strError.ToUtf8();
+    }
+}
+
+TEST(CommandLine, HelpVersionAndTheDrawingOptions)
+{
+    const CCommandLineInfo help = Parse({u"--help"});
+    EXPECT_TRUE(help.m_bShowHelp);
+    EXPECT_FALSE(help.m_bShowVersion);
+    EXPECT_TRUE(Parse({u"--version"}).m_bShowVersion);
+
+    const CCommandLineInfo draw = Parse({u"--seed", u"-5", u"--insert=30", u"--dump", u"/t.kvl", u"--render", u"out.svg"});
+    EXPECT_EQ(draw.m_drawArgs, Strings({u"--seed", u"-5", u"--insert", u"30", u"--dump", u"--render", u"out.svg"}));
+    EXPECT_EQ(draw.m_nShellCommand, CCommandLineInfo::FileOpen);
+    EXPECT_EQ(draw.m_strFileName, u"/t.kvl");
+    EXPECT_TRUE(draw.m_strError.IsEmpty());
+}
+
+TEST(CommandLine, BadArgumentsSayWhatIsWrongInKorean)
+{
+    struct Case {
+        std::initializer_list<const char16_t*> args;
+        const char16_t* error;
+    };
+    const Case cases[] = {
+        {{u"--frobnicate"}, u"알 수 없는 옵션입니다: --frobnicate"},
+        {{u"-x", u"/a"}, u"알 수 없는 옵션입니다: -x"},
+        {{u"--seed"}, u"--seed 옵션에 값이 필요합니다."},
+        {{u"-p"}, u"-p 옵션에 값이 필요합니다."},
+        {{u"-pt", u"printer"}, u"-pt 옵션에 값이 필요합니다."},
+        {{u"-p", u"--"}, u"-p 옵션에 값이 필요합니다."},
+        {{u"--dump=yes"}, u"--dump 옵션의 값이 올바르지 않습니다: yes"},
+        {{u"/a", u"/b"}, u"파일은 하나만 열 수 있습니다: /b"},
+    };
+    for (const Case& c : cases) {
+        const CCommandLineInfo info = Parse(c.args);
+        EXPECT_EQ(info.m_strError, c.error) << info.m_strError.ToUtf8();
+    }
+}
+
+TEST(CommandLine, SplittingKeepsQuotedSpacesAndHangul)
+{
+    EXPECT_EQ(AfxSplitCommandLine(u"  -p \"/home/사용자/내 트리.kvl\"  a\\\"b "),
+              Strings({u"-p", u"/home/사용자/내 트리.kvl", u"a\"b"}));
+    EXPECT_TRUE(AfxSplitCommandLine(nullptr).empty());
+    EXPECT_TRUE(AfxSplitCommandLine(u"   ").empty());
+}
