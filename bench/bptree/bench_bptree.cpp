@@ -108,7 +108,9 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration)
+            // With --benchmark_repetitions the median, reported last, is kept.
+            const bool bMedian = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.error_occurred || (run.run_type != Run::RT_Iteration && !bMedian))
                 continue;
             const std::string strName = run.benchmark_name();
             const auto nSlash = strName.rfind('/');

@@ -45,8 +45,8 @@ struct CBPTreeSizes {
     static constexpr int nIndexKeep = Order / 2;                     // keys left in a split index node
     static constexpr int nIndexMove = nKeySlots - nIndexKeep - 1;    // keys moved; the one between goes up
 
-    // Fewest keys of a node that is not the root: each node other than the
-    // root was made by a split or is the smaller half of one.
+    // Fewest keys of a node that is not the root: every such node came out
+    // of a split as one of its halves, and nodes only grow afterwards.
     static constexpr int nMinLeafKeys = nLeafMove < nLeafKeep ? nLeafMove : nLeafKeep;
     static constexpr int nMinIndexKeys = nIndexMove < nIndexKeep ? nIndexMove : nIndexKeep;
 
@@ -438,7 +438,7 @@ public:
     {
         std::vector<Node*> level{m_pRoot};
         for (int nLevel = 0; !level.empty(); ++nLevel) {
-            fn(nLevel, static_cast<const std::vector<Node*>&>(level));
+            fn(nLevel, std::as_const(level));
             std::vector<Node*> below;
             for (Node* pNode : level) {
                 if (pNode->IsLeaf())
