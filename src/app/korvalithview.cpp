@@ -3,6 +3,7 @@
 #include "dc.h"
 #include "diag.h"
 #include "korvalithdoc.h"
+#include "stdids.h"
 #include "win32.h"
 
 #include <queue>
@@ -10,6 +11,9 @@
 IMPLEMENT_DYNCREATE(CKorvalithView, CScrollView)
 
 BEGIN_MESSAGE_MAP(CKorvalithView, CScrollView)
+    ON_COMMAND(ID_FILE_PRINT, &CView::OnFilePrint)
+    ON_COMMAND(ID_FILE_PRINT_DIRECT, &CView::OnFilePrint)
+    ON_COMMAND(ID_FILE_PRINT_PREVIEW, &CView::OnFilePrintPreview)
 END_MESSAGE_MAP()
 
 CKorvalithView::CKorvalithView() = default;

@@ -1,0 +1,76 @@
+// Private to the platform: the print-preview widget that takes the view's
+// place in the main window while it is open.
+#pragma once
+
+#include "print_p.h"
+#include "printinfo.h"
+
+#include <QPoint>
+#include <QWidget>
+
+#include <memory>
+
+class CControlBar;
+class CFrameWnd;
+class CView;
+class QLabel;
+class QMainWindow;
+class QScrollArea;
+class QToolButton;
+
+class CPreviewWidget : public QWidget {
+public:
+    // Takes the view's place in the frame; the info has been prepared.
+    CPreviewWidget(CFrameWnd* pFrame, CView* pView, std::unique_ptr<CPrintInfo> pInfo);
+    ~CPreviewWidget() override;
+
+    static CPreviewWidget* Of(const CFrameWnd* pFrame);
+
+    // Puts the view and the bars back and deletes the preview (later).
+    void Close();
+    void NextPage();
+    void PrevPage();
+    void ToggleNumPages();
+    void ZoomIn();
+    void ZoomOut();
+    void Print();
+
+    UINT CurrentPage() const { return m_nCurPage; }
+    UINT PageCount() const { return m_pages.GetPageCount(); }
+    UINT NumPages() const { return m_pInfo->m_nNumPreviewPages; }
+    int ZoomLevel() const { return m_nZoom; }
+    QString PageText() const;
+
+protected:
+    bool eventFilter(QObject* pObj, QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    friend class CPreviewCanvas;
+    void Update();
+    // The paper, and its printable area within it, at 96 dpi.
+    QRect m_rcPaper;
+    QRect m_rcPrintable;
+
+    CFrameWnd* m_pFrame;
+    CView* m_pView;
+    std::unique_ptr<CPrintInfo> m_pInfo;
+    CPrintPages m_pages;
+    QMainWindow* m_pMain = nullptr;
+    QWidget* m_pViewWidget = nullptr;
+    QPoint m_ptScroll;
+    CControlBar* m_pToolBar = nullptr;
+    bool m_bToolBarShown = false;
+    bool m_bClosed = false;
+    UINT m_nCurPage = 1;
+    int m_nZoom = 0; // 0: whole pages; 1: actual size; 2: twice that
+    QScrollArea* m_pScroll = nullptr;
+    QWidget* m_pCanvas = nullptr;
+    QLabel* m_pPageLabel = nullptr;
+    QToolButton* m_pNext = nullptr;
+    QToolButton* m_pPrev = nullptr;
+    QToolButton* m_pNumPages = nullptr;
+    QToolButton* m_pZoomIn = nullptr;
+    QToolButton* m_pZoomOut = nullptr;
+    QToolButton* m_pClose = nullptr;
+};
