@@ -4,7 +4,10 @@
 
 #include "alloc_counter.h"
 
+#include <gmock/gmock.h>
+
 #include <climits>
+#include <functional>
 #include <memory>
 #include <random>
 #include <set>
@@ -78,6 +81,42 @@ TEST(BPTree, ShapesAfterSequences)
         EXPECT_EQ(Shape(tree), c.pszShape);
         EXPECT_EQ(tree.GetRoot()->CountKeys(), c.nCountKeys);
         EXPECT_EQ(tree.m_pFirstLeaf, pFirst);
+    }
+}
+
+// The verification must notice each kind of damage.
+TEST(BPTree, VerifyReportsEachBrokenInvariant)
+{
+    using Index = CBPTreeIndex<int, std::string, 4>;
+    using Leaf = CBPTreeLeaf<int, std::string, 4>;
+    // [10] / [4 7] [13 16] / [1 2 3] [4 5 6] [7 8 9] [10 11 12] [13 14 15] [16 17]
+    const auto leafAt = [](Tree4& tree, int n) {
+        Leaf* pLeaf = tree.m_pFirstLeaf;
+        while (n-- > 0)
+            pLeaf = pLeaf->m_pNext;
+        return pLeaf;
+    };
+    const struct {
+        const char* pszName;
+        std::function<void(Tree4&)> damage;
+        const char* pszReport;
+    } cases[] = {
+        {"separator above smallest key on its right",
+         [](Tree4& tree) { static_cast<Index*>(tree.m_pRoot)->m_Keys[0] = 9; }, "separator"},
+        {"keys out of order", [&](Tree4& tree) { std::swap(leafAt(tree, 0)->m_Keys[0], leafAt(tree, 0)->m_Keys[1]); },
+         "ascending"},
+        {"leaf too empty", [&](Tree4& tree) { leafAt(tree, 5)->m_nCount = 1; }, "key count"},
+        {"chain skips a leaf", [&](Tree4& tree) { leafAt(tree, 0)->m_pNext = leafAt(tree, 2); }, "leaf chain"},
+        {"chain runs on", [&](Tree4& tree) { leafAt(tree, 5)->m_pNext = leafAt(tree, 0); }, "leaf chain"},
+        {"mark on an empty slot", [&](Tree4& tree) { leafAt(tree, 5)->m_bDeleted[3] = true; }, "deletion mark"},
+        {"begin elsewhere", [&](Tree4& tree) { tree.m_posBegin.nSlot = 1; }, "begin position"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        Tree4 tree;
+        InsertAll(tree, Range(1, 17));
+        c.damage(tree);
+        EXPECT_THAT(tree.Verify(), ::testing::HasSubstr(c.pszReport));
     }
 }
 
