@@ -264,6 +264,8 @@ void CFrameWnd::InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible)
         m_pViewActive->OnInitialUpdate();
     (void)pDoc;
     OnUpdateFrameTitle(TRUE);
+    // The bars exist now: the message pane starts with the idle text.
+    SetMessageText(static_cast<UINT>(AFX_IDS_IDLEMESSAGE));
     if (bMakeVisible) {
         // The application shows its main window itself.
         CWinApp* pApp = AfxGetApp();
@@ -412,6 +414,10 @@ void CFrameWnd::OnClose()
 
 void CFrameWnd::OnDestroy()
 {
+    // A preview still showing gives its place back, so that the view's
+    // window goes with the frame's and the preview's stays its owner's.
+    if (m_pPreviewClient)
+        SetPreviewClient(nullptr);
     m_pViewActive = nullptr;
     CWinApp* pApp = AfxGetApp();
     if (pApp && pApp->m_pMainWnd == this) {
@@ -436,6 +442,7 @@ void CFrameWnd::AddControlBar(CControlBar* pBar)
 void CFrameWnd::RemoveControlBar(CControlBar* pBar)
 {
     std::erase(m_listControlBars, pBar);
+    std::erase(m_listBarsHiddenForPreview, pBar);
 }
 
 CControlBar* CFrameWnd::GetControlBar(UINT nID)
@@ -467,6 +474,48 @@ void CFrameWnd::RecalcLayout(BOOL bNotify)
     (void)bNotify;
     if (QWidget* w = AfxWidgetOf(this))
         w->updateGeometry();
+}
+
+BOOL CFrameWnd::SetPreviewClient(CWnd* pWnd)
+{
+    auto* w = static_cast<QMainWindow*>(AfxWidgetOf(this));
+    if (!w || pWnd == m_pPreviewClient || (pWnd && !AfxWidgetOf(pWnd)))
+        return FALSE;
+    CWnd* pView = GetDescendantWindow(AFX_IDW_PANE_FIRST);
+    QWidget* pViewWidget = pView ? AfxWidgetOf(pView) : nullptr;
+    // The widget in the middle is taken out, never deleted: both the view and
+    // the preview belong to someone else.
+    if (QWidget* pOld = w->takeCentralWidget()) {
+        pOld->hide();
+        pOld->setParent(w);
+    }
+    if (pWnd) {
+        if (!m_pPreviewClient) {
+            m_listBarsHiddenForPreview.clear();
+            for (CControlBar* pBar : m_listControlBars)
+                if (QWidget* pBarWidget = AfxWidgetOf(pBar); pBarWidget && !pBarWidget->isHidden()) {
+                    m_listBarsHiddenForPreview.push_back(pBar);
+                    ShowControlBar(pBar, FALSE, FALSE);
+                }
+        }
+        m_pPreviewClient = pWnd;
+        QWidget* pPreview = AfxWidgetOf(pWnd);
+        w->setCentralWidget(pPreview);
+        pPreview->show();
+        pPreview->setFocus();
+    } else {
+        m_pPreviewClient = nullptr;
+        if (pViewWidget) {
+            w->setCentralWidget(pViewWidget);
+            pViewWidget->show();
+            pViewWidget->setFocus();
+        }
+        for (CControlBar* pBar : m_listBarsHiddenForPreview)
+            if (std::find(m_listControlBars.begin(), m_listControlBars.end(), pBar) != m_listControlBars.end())
+                ShowControlBar(pBar, TRUE, FALSE);
+        m_listBarsHiddenForPreview.clear();
+    }
+    return TRUE;
 }
 
 BOOL CFrameWnd::OnBarCheck(UINT nID)

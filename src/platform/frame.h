@@ -58,6 +58,13 @@ public:
     void DockControlBar(CControlBar* pBar, UINT nDockBarID = 0, LPCRECT lpRect = nullptr);
     void RecalcLayout(BOOL bNotify = TRUE);
 
+    // For print preview: pWnd's window takes the place of the view (which is
+    // kept, hidden) and every control bar is hidden; a null pWnd puts the
+    // view back and shows again the bars that were showing. pWnd stays its
+    // caller's: the frame never destroys it. TRUE when the area changed.
+    BOOL SetPreviewClient(CWnd* pWnd);
+    CWnd* GetPreviewClient() const { return m_pPreviewClient; }
+
     // The status bar's message pane: a text, or the prompt of string nID
     // (its first part; an empty pane when there is no such string).
     virtual void SetMessageText(LPCWSTR lpszText);
@@ -97,6 +104,8 @@ private:
     BOOL LoadMenuAndKeys(UINT nIDResource);
 
     CView* m_pViewActive = nullptr;
+    CWnd* m_pPreviewClient = nullptr;
+    std::vector<CControlBar*> m_listBarsHiddenForPreview;
     DWORD m_dwDockStyle = 0;
     std::vector<CControlBar*> m_listControlBars;
     std::unique_ptr<CFrameWndState> m_pState;

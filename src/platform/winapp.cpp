@@ -5,13 +5,11 @@
 #include "doctemplate.h"
 #include "resource.h"
 #include "stdids.h"
+#include "translations.h"
 #include "wnd.h"
 
 #include <QApplication>
 #include <memory>
-
-// Qt's Korean texts and the Hangul interface font.
-BOOL AfxInstallKoreanUi() __attribute__((weak));
 
 namespace {
 CWinApp* g_pApp = nullptr;
@@ -35,9 +33,7 @@ CWinApp::CWinApp(LPCWSTR lpszAppName)
 
 CWinApp::~CWinApp()
 {
-    for (CDocTemplate* pTemplate : m_templates)
-        delete pTemplate;
-    m_templates.clear();
+    DeleteDocTemplates();
     if (g_pApp == this)
         g_pApp = nullptr;
 }
@@ -67,10 +63,20 @@ BOOL CWinApp::InitInstance() { return TRUE; }
 
 int CWinApp::ExitInstance()
 {
-    // Closing what is still open: the documents, their frames and views.
+    // Closing what is still open: the documents, their frames and views;
+    // then the templates, so that nothing of this run is left behind.
     CloseAllDocuments(TRUE);
     m_pMainWnd = nullptr;
+    DeleteDocTemplates();
     return 0;
+}
+
+void CWinApp::DeleteDocTemplates()
+{
+    const std::vector<CDocTemplate*> templates = std::move(m_templates);
+    m_templates.clear();
+    for (CDocTemplate* pTemplate : templates)
+        delete pTemplate;
 }
 
 void CWinApp::AddDocTemplate(CDocTemplate* pTemplate)
@@ -152,12 +158,17 @@ void CWinApp::OnAppExit()
         m_pMainWnd->SendMessage(WM_CLOSE);
 }
 
-int AfxWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR lpCmdLine, int nCmdShow)
+namespace {
+// The toolkit's application, when the platform made it; it lives for the run.
+std::unique_ptr<QApplication> g_qtApp;
+} // namespace
+
+BOOL AfxWinInit(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR lpCmdLine, int nCmdShow)
 {
     (void)hPrevInstance;
     CWinApp* pApp = AfxGetApp();
     if (!pApp)
-        return -1;
+        return FALSE;
     pApp->m_hInstance = hInstance;
     pApp->m_strCmdLine = lpCmdLine ? lpCmdLine : u"";
     pApp->m_lpCmdLine = pApp->m_strCmdLine;
@@ -168,23 +179,29 @@ int AfxWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR lpCmdLine, i
         pApp->m_pszAppName = pApp->m_strAppName;
     }
 
-    // The toolkit's application lives for the run; tests bring their own.
-    std::unique_ptr<QApplication> qtApp;
-    static int s_argc = 1;
-    static char s_name[] = "korvalith";
-    static char* s_argv[] = {s_name, nullptr};
+    // A program (or a test) that made its own application keeps it.
     if (!QCoreApplication::instance()) {
+        static int s_argc = 1;
+        static char s_name[] = "korvalith";
+        static char* s_argv[] = {s_name, nullptr};
         static int s_realArgc = 0;
         s_realArgc = AfxGetArgc();
         if (s_realArgc > 0)
-            qtApp = std::make_unique<QApplication>(s_realArgc, AfxGetArgv());
+            g_qtApp = std::make_unique<QApplication>(s_realArgc, AfxGetArgv());
         else
-            qtApp = std::make_unique<QApplication>(s_argc, s_argv);
+            g_qtApp = std::make_unique<QApplication>(s_argc, s_argv);
     }
     QApplication::setApplicationName(QString::fromUtf16(pApp->m_pszAppName));
     QApplication::setQuitOnLastWindowClosed(false);
-    if (AfxInstallKoreanUi)
-        AfxInstallKoreanUi();
+    AfxInstallKoreanUi();
+    return TRUE;
+}
+
+int AfxWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR lpCmdLine, int nCmdShow)
+{
+    CWinApp* pApp = AfxGetApp();
+    if (!pApp || !AfxWinInit(hInstance, hPrevInstance, lpCmdLine, nCmdShow))
+        return -1;
 
     int nReturnCode;
     if (!pApp->InitInstance()) {

@@ -54,13 +54,15 @@ public:
     UINT m_nMaxMRU = 0;
 
 protected:
+    // Deletes the templates (and with them any document still open).
+    void DeleteDocTemplates();
     std::vector<CDocTemplate*> m_templates;
 
 private:
     CString m_strAppName;
     CString m_strRegistryKey;
     CString m_strCmdLine;
-    friend int AfxWinMain(HINSTANCE, HINSTANCE, LPWSTR, int);
+    friend BOOL AfxWinInit(HINSTANCE, HINSTANCE, LPWSTR, int);
 
     DECLARE_MESSAGE_MAP()
 };
@@ -73,6 +75,12 @@ HINSTANCE AfxGetResourceHandle();
 
 // String nID of the resources into rString; FALSE (and empty) when missing.
 BOOL AfxLoadString(CString& rString, UINT nID);
+
+// Sets the application object up for a run: its instance, command line and
+// show command, its name, the toolkit's application (unless one exists) and
+// the Korean user interface. AfxWinMain calls it; tests call it before
+// running InitInstance themselves.
+BOOL AfxWinInit(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR lpCmdLine, int nCmdShow);
 
 // The platform's main routine: sets the application up, runs InitInstance
 // and, when it returned TRUE, the message loop. The process exit code.

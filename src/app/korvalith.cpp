@@ -1,0 +1,93 @@
+#include "korvalith.h"
+
+#include "commctrl.h"
+#include "dialog.h"
+#include "doctemplate.h"
+#include "korvalithdoc.h"
+#include "korvalithview.h"
+#include "mainfrm.h"
+#include "msgbox.h"
+#include "oleinit.h"
+#include "resource.h"
+
+// The About box: dialog 100, with "확인" as its only button.
+class CAboutDlg : public CDialog {
+public:
+    CAboutDlg();
+    ~CAboutDlg() override;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+
+    DECLARE_MESSAGE_MAP()
+};
+
+CAboutDlg::CAboutDlg() : CDialog(IDD_ABOUTBOX) {}
+
+CAboutDlg::~CAboutDlg() = default;
+
+void CAboutDlg::DoDataExchange(CDataExchange* pDX)
+{
+    CDialog::DoDataExchange(pDX);
+}
+
+BEGIN_MESSAGE_MAP(CAboutDlg, CDialog)
+END_MESSAGE_MAP()
+
+BEGIN_MESSAGE_MAP(CKorvalithApp, CWinApp)
+    ON_COMMAND(ID_APP_ABOUT, &CKorvalithApp::OnAppAbout)
+    ON_COMMAND(ID_FILE_NEW, &CWinApp::OnFileNew)
+    ON_COMMAND(ID_FILE_OPEN, &CWinApp::OnFileOpen)
+    ON_COMMAND(ID_FILE_PRINT_SETUP, &CWinApp::OnFilePrintSetup)
+END_MESSAGE_MAP()
+
+// The name comes from the resources (string 57344).
+CKorvalithApp::CKorvalithApp() : CWinApp(nullptr) {}
+
+CKorvalithApp::~CKorvalithApp() = default;
+
+CKorvalithApp theApp;
+
+BOOL CKorvalithApp::InitInstance()
+{
+    INITCOMMONCONTROLSEX InitCtrls;
+    InitCtrls.dwSize = sizeof(InitCtrls);
+    InitCtrls.dwICC = ICC_WIN95_CLASSES;
+    InitCommonControlsEx(&InitCtrls);
+
+    CWinApp::InitInstance();
+
+    if (!AfxOleInit()) {
+        AfxMessageBox(IDP_OLE_INIT_FAILED);
+        return FALSE;
+    }
+    AfxEnableControlContainer();
+
+    SetRegistryKey(u"로컬 응용 프로그램 마법사에서 생성된 응용 프로그램");
+    LoadStdProfileSettings(4);
+
+    CSingleDocTemplate* pDocTemplate = new CSingleDocTemplate(
+        IDR_MAINFRAME, RUNTIME_CLASS(CKorvalithDoc), RUNTIME_CLASS(CMainFrame), RUNTIME_CLASS(CKorvalithView));
+    if (!pDocTemplate)
+        return FALSE;
+    AddDocTemplate(pDocTemplate);
+
+    CCommandLineInfo cmdInfo;
+    ParseCommandLine(cmdInfo);
+    if (!ProcessShellCommand(cmdInfo))
+        return FALSE;
+
+    // A command line that succeeds without making a window (nothing to
+    // open, a print run) leaves nothing to show.
+    if (m_pMainWnd) {
+        m_pMainWnd->ShowWindow(SW_SHOW);
+        m_pMainWnd->UpdateWindow();
+    }
+    return TRUE;
+}
+
+void CKorvalithApp::OnAppAbout()
+{
+    CAboutDlg aboutDlg;
+    aboutDlg.DoModal();
+}

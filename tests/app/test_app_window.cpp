@@ -1,0 +1,317 @@
+// The real program started as a person starts it, on the offscreen
+// platform: its one window, menus, keys, commands, bars and About box, and
+// the ways start-up fails.
+#include "app_fixture.h"
+#include "controlbar.h"
+#include "frame.h"
+#include "korvalith.h"
+#include "korvalithdoc.h"
+#include "korvalithview.h"
+#include "msgbox.h"
+#include "oleinit.h"
+#include "resource.h"
+#include "wnd_p.h"
+
+#include <QAbstractScrollArea>
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Counts the paints of a widget.
+class PaintCounter : public QObject {
+public:
+    int m_nPaints = 0;
+
+protected:
+    bool eventFilter(QObject* pObject, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++m_nPaints;
+        return QObject::eventFilter(pObject, e);
+    }
+};
+
+int CountKeys(CKorvalithDoc* pDoc)
+{
+    int n = 0;
+    for (auto* pLeaf = pDoc->m_tree.GetRoot(); pLeaf;) {
+        if (pLeaf->IsLeaf()) {
+            for (auto* p = static_cast<CBPTreeLeaf<int, CString, 4>*>(pLeaf); p; p = p->m_pNext)
+                n += p->m_nCount;
+            break;
+        }
+        pLeaf = static_cast<CBPTreeIndex<int, CString, 4>*>(pLeaf)->m_pChild[0];
+    }
+    return n;
+}
+
+class AppWindow : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(Start(u"")); }
+    void TearDown() override
+    {
+        theApp.ExitInstance();
+        AfxSetMessageBoxHook({});
+        AfxSetOleInitFailsForTesting(false);
+    }
+
+    // Start-up as the platform runs it, without the message loop.
+    BOOL Start(const char16_t* pszCmdLine, DWORD dwTicks = SeedForFirstKey(500))
+    {
+        m_strCmdLine = pszCmdLine;
+        AfxWinInit(nullptr, nullptr, const_cast<LPWSTR>(m_strCmdLine.GetString()), SW_SHOWNORMAL);
+        AfxFixTickCount(dwTicks);
+        const BOOL bOk = theApp.InitInstance();
+        AfxResetTickCount();
+        return bOk;
+    }
+
+    CFrameWnd* Frame() { return static_cast<CFrameWnd*>(theApp.m_pMainWnd); }
+    QMainWindow* Window() { return static_cast<QMainWindow*>(AfxWidgetOf(theApp.m_pMainWnd)); }
+    CKorvalithDoc* Doc() { return static_cast<CKorvalithDoc*>(Frame()->GetActiveDocument()); }
+    QAbstractScrollArea* ViewWidget() { return static_cast<QAbstractScrollArea*>(AfxWidgetOf(Frame()->GetActiveView())); }
+
+    QMenu* Menu(int nIndex) { return Window()->menuBar()->actions().at(nIndex)->menu(); }
+    QAction* Item(UINT nID)
+    {
+        for (QAction* pTop : Window()->menuBar()->actions())
+            for (QAction* pAction : pTop->menu()->actions())
+                if (pAction->property("korvalithCommand").toUInt() == nID)
+                    return pAction;
+        return nullptr;
+    }
+    // Opens a menu the way a click does, so that its items are brought up to date.
+    void Open(QMenu* pMenu) { emit pMenu->aboutToShow(); }
+
+    CString m_strCmdLine;
+};
+
+TEST_F(AppWindow, PlainStartShowsOneTitledWindowWithOneKey)
+{
+    int nVisible = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        nVisible += w->isVisible() ? 1 : 0;
+    EXPECT_EQ(nVisible, 1);
+    ASSERT_NE(Window(), nullptr);
+    EXPECT_TRUE(Window()->isVisible());
+    EXPECT_EQ(Window()->windowTitle(), QString::fromUtf16(u"제목 없음 - Korvalith"));
+    EXPECT_FALSE(Window()->windowIcon().isNull());
+    EXPECT_EQ(CountKeys(Doc()), 1);
+    EXPECT_EQ(Doc()->m_tree.GetRoot()->m_Keys[0], 500);
+    EXPECT_NE(Window()->centralWidget(), nullptr);
+    EXPECT_EQ(Window()->centralWidget(), ViewWidget());
+}
+
+TEST_F(AppWindow, MenusHaveTheirKoreanTextsIdsAndStates)
+{
+    QStringList tops;
+    for (QAction* pTop : Window()->menuBar()->actions())
+        tops << pTop->text();
+    EXPECT_EQ(tops, (QStringList{QString::fromUtf16(u"파일(&F)"), QString::fromUtf16(u"편집(&E)"),
+                                 QString::fromUtf16(u"보기(&V)"), QString::fromUtf16(u"도움말(&H)")}));
+
+    struct Expect {
+        UINT nID;
+        const char16_t* pszTextStart;
+        bool bEnabled;
+    };
+    const Expect table[] = {
+        {ID_FILE_NEW, u"새로 만들기(&N)", true},
+        {ID_FILE_OPEN, u"열기(&O)...", true},
+        {ID_FILE_PRINT_SETUP, u"인쇄 설정(&R)...", true},
+        {ID_FILE_PRINT, u"인쇄(&P)...", true},
+        {ID_FILE_PRINT_PREVIEW, u"인쇄 미리 보기(&V)", true},
+        {ID_APP_EXIT, u"끝내기(&X)", true},
+        {ID_EDIT_UNDO, u"실행 취소(&U)", false},
+        {ID_EDIT_CUT, u"잘라내기(&T)", false},
+        {ID_EDIT_COPY, u"복사(&C)", false},
+        {ID_EDIT_PASTE, u"붙여넣기(&P)", false},
+        {ID_EDIT_INSERT_RANDOM, u"난수삽입(&I)", true},
+        {ID_VIEW_TOOLBAR, u"도구 모음(&T)", true},
+        {ID_VIEW_STATUS_BAR, u"상태 표시줄(&S)", true},
+        {ID_APP_ABOUT, u"Korvalith 정보(&A)...", true},
+    };
+    for (int i = 0; i < 4; ++i)
+        Open(Menu(i));
+    for (const Expect& e : table) {
+        SCOPED_TRACE(e.nID);
+        QAction* pAction = Item(e.nID);
+        ASSERT_NE(pAction, nullptr);
+        EXPECT_TRUE(pAction->text().startsWith(QString::fromUtf16(e.pszTextStart))) << pAction->text().toStdString();
+        EXPECT_EQ(pAction->isEnabled(), e.bEnabled);
+    }
+    EXPECT_TRUE(Item(ID_VIEW_TOOLBAR)->isChecked());
+    EXPECT_TRUE(Item(ID_VIEW_STATUS_BAR)->isChecked());
+}
+
+TEST_F(AppWindow, CtrlIAddsAKeyAndRepaints)
+{
+    PaintCounter counter;
+    ViewWidget()->viewport()->installEventFilter(&counter);
+    QCoreApplication::processEvents();
+    QTest::keyClick(Window(), Qt::Key_I, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(CountKeys(Doc()), 2);
+    EXPECT_GT(counter.m_nPaints, 0);
+    for (int i = 0; i < 30; ++i)
+        QTest::keyClick(Window(), Qt::Key_I, Qt::ControlModifier);
+    ViewWidget()->viewport()->repaint();
+    QCoreApplication::processEvents();
+    // The tree is taller than the window now.
+    EXPECT_TRUE(ViewWidget()->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(ViewWidget()->horizontalScrollBar()->isVisible());
+    // For a person to look at.
+    Window()->grab().save(QStringLiteral(KORVALITH_BINARY_DIR "/app_window_grown.png"));
+}
+
+TEST_F(AppWindow, CtrlIRepaintsEvenWhenTheKeyWasThere)
+{
+    // The next draw is the key already in the tree (500).
+    std::srand(SeedForFirstKey(500));
+    PaintCounter counter;
+    ViewWidget()->viewport()->installEventFilter(&counter);
+    QCoreApplication::processEvents();
+    counter.m_nPaints = 0;
+    QTest::keyClick(Window(), Qt::Key_I, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(CountKeys(Doc()), 1);
+    EXPECT_GT(counter.m_nPaints, 0);
+}
+
+TEST_F(AppWindow, DisabledCommandsAndTheirKeysDoNothing)
+{
+    for (UINT nID : {ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_NEXT_PANE, ID_PREV_PANE})
+        EXPECT_FALSE(Frame()->IsCommandEnabled(nID)) << nID;
+    const QString before = Window()->windowTitle();
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+    } keys[] = {{Qt::Key_Z, Qt::ControlModifier}, {Qt::Key_X, Qt::ControlModifier},
+                {Qt::Key_C, Qt::ControlModifier}, {Qt::Key_V, Qt::ControlModifier},
+                {Qt::Key_Backspace, Qt::AltModifier}, {Qt::Key_Delete, Qt::ShiftModifier},
+                {Qt::Key_Insert, Qt::ControlModifier}, {Qt::Key_Insert, Qt::ShiftModifier},
+                {Qt::Key_F6, Qt::NoModifier}, {Qt::Key_F6, Qt::ShiftModifier}};
+    for (const auto& k : keys)
+        QTest::keyClick(Window(), k.key, k.mods);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(CountKeys(Doc()), 1);
+    EXPECT_EQ(Window()->windowTitle(), before);
+    EXPECT_TRUE(Window()->isVisible());
+}
+
+TEST_F(AppWindow, ViewCommandsToggleTheBarsWithCheckMarks)
+{
+    for (UINT nID : {static_cast<UINT>(ID_VIEW_TOOLBAR), static_cast<UINT>(ID_VIEW_STATUS_BAR)}) {
+        SCOPED_TRACE(nID);
+        QWidget* pBar = AfxWidgetOf(Frame()->GetControlBar(nID));
+        ASSERT_NE(pBar, nullptr);
+        int nCheck = -1;
+        EXPECT_TRUE(Frame()->IsCommandEnabled(nID, &nCheck));
+        EXPECT_EQ(nCheck, 1);
+        Item(nID)->trigger();
+        EXPECT_TRUE(pBar->isHidden());
+        Open(Menu(2));
+        EXPECT_FALSE(Item(nID)->isChecked());
+        Item(nID)->trigger();
+        EXPECT_FALSE(pBar->isHidden());
+        Open(Menu(2));
+        EXPECT_TRUE(Item(nID)->isChecked());
+    }
+}
+
+TEST_F(AppWindow, AboutBoxFromTheMenuClosesByOkAndByEscape)
+{
+    const std::function<void(QDialog*)> closers[] = {
+        [](QDialog* pDlg) {
+            for (QPushButton* pButton : pDlg->findChildren<QPushButton*>())
+                if (pButton->text() == QString::fromUtf16(u"확인"))
+                    pButton->click();
+        },
+        [](QDialog* pDlg) { QTest::keyClick(pDlg, Qt::Key_Escape); },
+    };
+    for (const auto& pfnClose : closers) {
+        QString title;
+        QTimer::singleShot(0, [pfnClose, &title] {
+            auto* pDlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(pDlg, nullptr);
+            title = pDlg->windowTitle();
+            pfnClose(pDlg);
+        });
+        Item(ID_APP_ABOUT)->trigger();
+        EXPECT_EQ(title, QString::fromUtf16(u"Korvalith 정보"));
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_EQ(CountKeys(Doc()), 1);
+        EXPECT_TRUE(Window()->isVisible());
+    }
+}
+
+TEST_F(AppWindow, NewReusesTheDocumentAndKeepsTheTree)
+{
+    CKorvalithDoc* pDoc = Doc();
+    QTest::keyClick(Window(), Qt::Key_I, Qt::ControlModifier);
+    const int nKeys = CountKeys(pDoc);
+    QTest::keyClick(Window(), Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(Doc(), pDoc);
+    EXPECT_EQ(CountKeys(pDoc), nKeys);
+    EXPECT_EQ(Window()->windowTitle(), QString::fromUtf16(u"제목 없음 - Korvalith"));
+}
+
+TEST_F(AppWindow, ClosingTheWindowEndsTheProgramsWindows)
+{
+    Window()->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(theApp.m_pMainWnd, nullptr);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->isVisible());
+}
+
+class AppStartFailure : public AppWindow {
+protected:
+    void SetUp() override {}
+};
+
+TEST_F(AppStartFailure, OleFailureShowsString100OnceAndNoWindow)
+{
+    std::vector<AfxMessageBoxRecord> boxes;
+    AfxSetMessageBoxHook([&boxes](const AfxMessageBoxRecord& r) {
+        boxes.push_back(r);
+        return IDOK;
+    });
+    AfxSetOleInitFailsForTesting(true);
+    EXPECT_FALSE(Start(u""));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].strText, u"OLE를 초기화할 수 없습니다. OLE 라이브러리 버전이 올바른지 확인하십시오.");
+    EXPECT_EQ(boxes[0].nType, static_cast<UINT>(MB_OK));
+    EXPECT_EQ(theApp.m_pMainWnd, nullptr);
+    EXPECT_EQ(theApp.GetDocTemplateCount(), 0);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(AppStartFailure, DispatchWithoutAWindowStartsWithoutTouchingOne)
+{
+    EXPECT_TRUE(Start(u"/dde"));
+    EXPECT_EQ(theApp.m_pMainWnd, nullptr);
+    EXPECT_EQ(theApp.GetDocTemplateCount(), 1);
+}
+
+TEST_F(AppStartFailure, AFileThatCannotBeOpenedEndsStartUp)
+{
+    EXPECT_FALSE(Start(u"\"no such file.kvl\""));
+}
+
+} // namespace
