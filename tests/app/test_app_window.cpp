@@ -2,6 +2,7 @@
 // platform: its one window, menus, keys, commands, bars and About box, and
 // the ways start-up fails.
 #include "app_fixture.h"
+#include "diag.h"
 #include "controlbar.h"
 #include "frame.h"
 #include "korvalith.h"
@@ -10,6 +11,7 @@
 #include "msgbox.h"
 #include "oleinit.h"
 #include "resource.h"
+#include "statusbar.h"
 #include "wnd_p.h"
 
 #include <QAbstractScrollArea>
@@ -21,10 +23,14 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -233,7 +239,7 @@ TEST_F(AppWindow, ViewCommandsToggleTheBarsWithCheckMarks)
     }
 }
 
-TEST_F(AppWindow, AboutBoxFromTheMenuClosesByOkAndByEscape)
+TEST_F(AppWindow, AboutBoxFromTheMenuAndTheToolbarClosesByOkAndByEscape)
 {
     const std::function<void(QDialog*)> closers[] = {
         [](QDialog* pDlg) {
@@ -243,7 +249,14 @@ TEST_F(AppWindow, AboutBoxFromTheMenuClosesByOkAndByEscape)
         },
         [](QDialog* pDlg) { QTest::keyClick(pDlg, Qt::Key_Escape); },
     };
-    for (const auto& pfnClose : closers) {
+    // From the Help menu, then from the toolbar's last button.
+    QAbstractButton* pAboutButton = nullptr;
+    for (QToolButton* pButton : Window()->findChild<QToolBar*>()->findChildren<QToolButton*>())
+        if (pButton->property("afxCommandID").toUInt() == ID_APP_ABOUT)
+            pAboutButton = pButton;
+    ASSERT_NE(pAboutButton, nullptr);
+    int nRun = 0;
+    for (const auto& pfnClose : {closers[0], closers[1], closers[0], closers[1]}) {
         QString title;
         QTimer::singleShot(0, [pfnClose, &title] {
             auto* pDlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
@@ -251,7 +264,10 @@ TEST_F(AppWindow, AboutBoxFromTheMenuClosesByOkAndByEscape)
             title = pDlg->windowTitle();
             pfnClose(pDlg);
         });
-        Item(ID_APP_ABOUT)->trigger();
+        if (nRun++ < 2)
+            Item(ID_APP_ABOUT)->trigger();
+        else
+            pAboutButton->click();
         EXPECT_EQ(title, QString::fromUtf16(u"Korvalith 정보"));
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
         EXPECT_EQ(CountKeys(Doc()), 1);
@@ -279,6 +295,36 @@ TEST_F(AppWindow, ClosingTheWindowEndsTheProgramsWindows)
         EXPECT_FALSE(w->isVisible());
 }
 
+TEST_F(AppWindow, BarsAreDockedAndTheMessagePaneIsIdle)
+{
+    auto* pToolBar = Window()->findChild<QToolBar*>();
+    ASSERT_NE(pToolBar, nullptr);
+    EXPECT_EQ(Window()->toolBarArea(pToolBar), Qt::TopToolBarArea);
+    EXPECT_EQ(pToolBar->allowedAreas(), Qt::AllToolBarAreas);
+    auto* pStatusBar = static_cast<CStatusBar*>(Frame()->GetControlBar(AFX_IDW_STATUS_BAR));
+    ASSERT_NE(pStatusBar, nullptr);
+    EXPECT_EQ(AfxWidgetOf(pStatusBar), static_cast<QWidget*>(Window()->statusBar()));
+    EXPECT_EQ(pStatusBar->GetPaneText(0), u"준비");
+}
+
+TEST_F(AppWindow, PreviewHookSwapsTheViewAreaAndHidesTheBars)
+{
+    CWnd preview;
+    const RECT rect = {0, 0, 0, 0};
+    ASSERT_TRUE(preview.Create(nullptr, nullptr, WS_CHILD, rect, Frame(), 1));
+    QWidget* pView = ViewWidget();
+    ASSERT_TRUE(Frame()->SetPreviewClient(&preview));
+    EXPECT_EQ(Window()->centralWidget(), AfxWidgetOf(&preview));
+    EXPECT_TRUE(AfxWidgetOf(Frame()->GetControlBar(AFX_IDW_TOOLBAR))->isHidden());
+    EXPECT_TRUE(AfxWidgetOf(Frame()->GetControlBar(AFX_IDW_STATUS_BAR))->isHidden());
+    ASSERT_TRUE(Frame()->SetPreviewClient(nullptr));
+    EXPECT_EQ(Window()->centralWidget(), pView);
+    EXPECT_FALSE(AfxWidgetOf(Frame()->GetControlBar(AFX_IDW_TOOLBAR))->isHidden());
+    EXPECT_FALSE(AfxWidgetOf(Frame()->GetControlBar(AFX_IDW_STATUS_BAR))->isHidden());
+    EXPECT_NE(AfxWidgetOf(&preview), nullptr);
+    preview.DestroyWindow();
+}
+
 class AppStartFailure : public AppWindow {
 protected:
     void SetUp() override {}
@@ -300,6 +346,36 @@ TEST_F(AppStartFailure, OleFailureShowsString100OnceAndNoWindow)
     EXPECT_EQ(theApp.GetDocTemplateCount(), 0);
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(AppStartFailure, AFailingToolbarOrStatusBarFailsTheFrameAndStartUp)
+{
+    struct Case {
+        AfxBarFailure eFailure;
+        const char* pszTrace;
+    };
+    const Case cases[] = {
+        {AfxBarFailure::ToolBarCreate, "도구 모음을 만들지 못했습니다.\n"},
+        {AfxBarFailure::ToolBarLoad, "도구 모음을 만들지 못했습니다.\n"},
+        {AfxBarFailure::StatusBarCreate, "상태 표시줄을 만들지 못했습니다.\n"},
+        {AfxBarFailure::StatusBarIndicators, "상태 표시줄을 만들지 못했습니다.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszTrace);
+        std::vector<std::string> traces;
+        const AfxTraceSink old = AfxSetTraceSink([&traces](const AfxTraceRecord& r) { traces.push_back(r.message); });
+        AfxSetBarFailureForTesting(c.eFailure);
+        EXPECT_FALSE(Start(u""));
+        AfxSetBarFailureForTesting(AfxBarFailure::None);
+        AfxSetTraceSink(old);
+        EXPECT_EQ(theApp.m_pMainWnd, nullptr);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            EXPECT_FALSE(w->isVisible());
+#ifdef _DEBUG
+        EXPECT_EQ(std::count(traces.begin(), traces.end(), std::string(c.pszTrace)), 1);
+#endif
+        theApp.ExitInstance();
+    }
 }
 
 TEST_F(AppStartFailure, DispatchWithoutAWindowStartsWithoutTouchingOne)

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Starts korvalith on a private X server, presses Ctrl+I a few times and
+# checks on screenshots that the tree grew: more of the window is drawn
+# (non-white pixels in the view) after the keys than before.
+# Usage: e2e_ctrl_i.sh PROGRAM OUTPUT_DIR
+set -euo pipefail
+program=$1
+out=$2
+mkdir -p "$out"
+
+# A free display number.
+display=
+for n in $(seq 90 140); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+done
+[ -n "$display" ] || { echo "no free X display"; exit 1; }
+
+home=$(mktemp -d)
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$home"; }
+trap cleanup EXIT
+
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp &
+pids+=($!)
+export DISPLAY=$display
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+# The program's own settings stay in a folder of this run.
+HOME=$home XDG_CONFIG_HOME=$home/.config XDG_RUNTIME_DIR=$home QT_QPA_PLATFORM=xcb \
+  "$program" --seed 1 &
+pids+=($!)
+
+window=
+for _ in $(seq 100); do
+  window=$(xdotool search --onlyvisible --name "^제목 없음 - Korvalith$" 2>/dev/null | head -n1 || true)
+  [ -n "$window" ] && break
+  sleep 0.1
+done
+[ -n "$window" ] || { echo "the window did not appear"; exit 1; }
+title=$(xdotool getwindowname "$window")
+echo "window: $title"
+[ "$title" = "제목 없음 - Korvalith" ] || { echo "unexpected title"; exit 1; }
+sleep 1
+
+# Ink in the window: the count of pixels that are not white.
+ink() { convert "$1" -fill black +opaque white -format "%[fx:round(w*h*(1-mean))]" info:; }
+
+xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+import -window root "$out/e2e_before.png"
+for _ in 1 2 3 4 5 6 7 8 9 10 11 12; do
+  xdotool windowfocus --sync "$window" key ctrl+i
+  sleep 0.1
+done
+sleep 1
+import -window root "$out/e2e_after.png"
+
+before=$(ink "$out/e2e_before.png")
+after=$(ink "$out/e2e_after.png")
+echo "ink before: $before, after: $after"
+[ "$after" -gt "$before" ] || { echo "the tree did not grow on screen"; exit 1; }
+echo "the tree grew"
