@@ -53,8 +53,10 @@ int main(int argc, char** argv)
         for (int i = 1; i < argc; ++i)
             args.emplace_back(argv[i]);
         if (!ParseDrawOptions(args, options, strError)) {
-            std::cerr << "korvalith: " << strError << "\n";
-            return kDrawBadArguments;
+            // Not drawing options: the platform's own switches (-p, -pt,
+            // --help ...), which its command line reads and reports on.
+            options = DrawOptions{};
+            options.others = args;
         }
     }
     if (options.ExitsWithoutWindow())

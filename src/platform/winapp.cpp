@@ -9,6 +9,7 @@
 #include "wnd.h"
 
 #include <QApplication>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -123,6 +124,11 @@ void CWinApp::ParseCommandLine(CCommandLineInfo& rCmdInfo)
 
 BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo)
 {
+    // A command line that cannot be carried out ends the program with its reason.
+    if (!rCmdInfo.m_strError.IsEmpty()) {
+        std::fprintf(stderr, "korvalith: %s\n", rCmdInfo.m_strError.ToUtf8().c_str());
+        return FALSE;
+    }
     BOOL bResult = TRUE;
     switch (rCmdInfo.m_nShellCommand) {
     case CCommandLineInfo::FileNew:
