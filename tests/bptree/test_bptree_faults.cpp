@@ -28,6 +28,14 @@ std::vector<int> SplitHeavyKeys(int nCount)
     return keys;
 }
 
+template <class Tree>
+bool Holds(Tree& tree, int nKey)
+{
+    auto* pLeaf = LeafFor(tree, nKey);
+    const int pos = pLeaf->FindPos(nKey);
+    return pos < pLeaf->m_nCount && pLeaf->m_Keys[pos] == nKey;
+}
+
 // Fails the 1st, 2nd, ... allocation of every insertion until the insertion
 // succeeds. After each failure the tree must be as before: valid, unchanged,
 // and with no block left behind.
@@ -112,12 +120,7 @@ TYPED_TEST(BPTreeFaults, FailedValueCopyLeavesTreeUnchanged)
         Tree tree;
         for (int nKey : SplitHeavyKeys(300)) {
             const std::string strShape = Shape(tree);
-            const bool bPresent = [&] {
-                for (int n : ChainKeys(tree))
-                    if (n == nKey)
-                        return true;
-                return false;
-            }();
+            const bool bPresent = Holds(tree, nKey);
             const std::size_t nLive = alloc_counter::Live();
             CCountedValue::s_nCopyFailCountdown = 1;
             bool bThrew = false;
@@ -152,12 +155,7 @@ void CheckAllocationsPerInsert(const Value& value, std::size_t nCopyAllocations)
     int nQuiet = 0;
     for (int i = 0; i < 1500; ++i) {
         const int nKey = static_cast<int>(rng() % 2000);
-        const bool bPresent = [&] {
-            for (int n : ChainKeys(tree))
-                if (n == nKey)
-                    return true;
-            return false;
-        }();
+        const bool bPresent = Holds(tree, nKey);
         const int nNodesBefore = CountNodes(tree);
         alloc_counter::CScope scope;
         tree.Insert(nKey, value, false);
