@@ -18,12 +18,12 @@ AfxMessageBoxHook g_hook;
 // The box showing now (the innermost one when boxes nest).
 std::vector<QPointer<QMessageBox>> g_openBoxes;
 
-struct ButtonSpec {
+struct ButtonDef {
     int nID;
     const char16_t* pszText;
 };
 
-std::vector<ButtonSpec> ButtonsOf(UINT nType)
+std::vector<ButtonDef> ButtonsOf(UINT nType)
 {
     switch (nType & MB_TYPEMASK) {
     case MB_OKCANCEL:
@@ -104,18 +104,18 @@ int ShowBox(const AfxMessageBoxRecord& record)
     box.setIcon(IconOf(record.nType));
     box.setTextFormat(Qt::PlainText);
 
-    const std::vector<ButtonSpec> specs = ButtonsOf(record.nType);
+    const std::vector<ButtonDef> defs = ButtonsOf(record.nType);
     std::vector<std::pair<QAbstractButton*, int>> buttons;
     int nEscapeID = 0;
-    for (const ButtonSpec& spec : specs) {
-        QPushButton* pButton = box.addButton(QString::fromUtf16(spec.pszText), RoleOf(spec.nID));
-        pButton->setProperty("afxButtonID", spec.nID);
-        buttons.emplace_back(pButton, spec.nID);
-        if (spec.nID == IDCANCEL)
+    for (const ButtonDef& def : defs) {
+        QPushButton* pButton = box.addButton(QString::fromUtf16(def.pszText), RoleOf(def.nID));
+        pButton->setProperty("afxButtonID", def.nID);
+        buttons.emplace_back(pButton, def.nID);
+        if (def.nID == IDCANCEL)
             nEscapeID = IDCANCEL;
     }
-    if (specs.size() == 1)
-        nEscapeID = specs.front().nID;
+    if (defs.size() == 1)
+        nEscapeID = defs.front().nID;
     box.setDefaultButton(qobject_cast<QPushButton*>(buttons.front().first));
     // Without a cancel button (yes/no), Escape and the close box do nothing.
     for (const auto& [pButton, nID] : buttons) {
