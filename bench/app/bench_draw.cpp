@@ -1,0 +1,390 @@
+// The view's drawing as the user sees it.
+//
+// Repaint: OnDraw of a full tree (1000 keys) through the screen context into
+// an 800x600 viewport at the top, the middle and the end of the drawing,
+// beside a baseline that paints the same boxes and texts of that viewport
+// straight with QPainter, culled by hand node by node.
+// Full drawing: OnDraw into a recording context and into an image of the
+// whole drawing.
+// Growth: the full drawing and the viewport repaint at 10, 100 and 1000 keys.
+#include "bench_support.h"
+
+#include "dc.h"
+#include "korvalithdoc.h"
+#include "korvalithview.h"
+#include "qtpainterdc_p.h"
+#include "recordingdc.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPen>
+
+#include <cstdio>
+#include <queue>
+
+namespace {
+
+constexpr DWORD kSeed = 20261222;
+constexpr int kViewWidth = 800;
+constexpr int kViewHeight = 600;
+
+BenchDocument& DocumentOf(int nKeys)
+{
+    static std::map<int, std::unique_ptr<BenchDocument>> docs;
+    auto& p = docs[nKeys];
+    if (!p)
+        p = std::make_unique<BenchDocument>(kSeed, nKeys);
+    return *p;
+}
+
+// The drawing's size, as OnDraw sets it.
+CSize DrawingSize(CKorvalithView* pView)
+{
+    CDC dc; // draws nothing
+    pView->OnPrepareDC(&dc);
+    pView->OnDraw(&dc);
+    return pView->GetTotalSize();
+}
+
+enum class Where { Top, Middle, End };
+
+int ScrollY(CKorvalithView* pView, Where where)
+{
+    const int nMax = std::max(0, static_cast<int>(DrawingSize(pView).cy) - kViewHeight);
+    switch (where) {
+    case Where::Top:
+        return 0;
+    case Where::Middle:
+        return nMax / 2;
+    case Where::End:
+        return nMax;
+    }
+    return 0;
+}
+
+// What the scroll view's paint does: a painter on the window, the backend
+// told the repainted area, the view's preparation, then OnDraw.
+void ScreenRepaint(CKorvalithView* pView, QImage& image, int nScrollY)
+{
+    QPainter painter(&image);
+    CQtPainterBackend backend(&painter);
+    backend.SetRepaintArea(QRect(0, 0, kViewWidth, kViewHeight));
+    CDC dc(&backend);
+    pView->OnPrepareDC(&dc);
+    dc.SetViewportOrg(0, -nScrollY); // what the scroll bar gives on the screen
+    pView->OnDraw(&dc);
+}
+
+// The same picture with QPainter alone: the same walk and places, and a node
+// is painted only when its band of lines meets the viewport. Returns the
+// boxes and texts painted.
+int BaselineRepaint(CKorvalithDoc* pDoc, QImage& image, int nScrollY)
+{
+    using Node = CBPTreeNode<int, CString, 4>;
+    using Index = CBPTreeIndex<int, CString, 4>;
+    using Leaf = CBPTreeLeaf<int, CString, 4>;
+
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.translate(0, -nScrollY);
+    QFont font(QStringLiteral("굴림체"));
+    font.setPixelSize(13);
+    painter.setFont(font);
+    const int nAscent = QFontMetrics(font, &image).ascent();
+    QPen redPen(QColor(255, 0, 0));
+    QPen bluePen(QColor(0, 0, 255));
+    QPen textPen(QColor(0, 0, 0));
+    redPen.setCosmetic(true);
+    bluePen.setCosmetic(true);
+    painter.setBrush(QColor(255, 255, 255));
+    painter.setBackground(QColor(255, 255, 255));
+    painter.setBackgroundMode(Qt::OpaqueMode);
+    const int nTop = nScrollY;
+    const int nBottom = nScrollY + kViewHeight;
+
+    int nPainted = 0;
+    Node* pRoot = pDoc->m_tree.GetRoot();
+    Node* pNode = pRoot;
+    std::queue<Node*> qNode;
+    int col = 0;
+    int row = 0;
+    int nLastKey = -1;
+    bool bFirstLeaf = true;
+    for (;;) {
+        if (pNode->IsLeaf()) {
+            if (bFirstLeaf) {
+                row = 0;
+                ++col;
+                bFirstLeaf = false;
+            } else {
+                row += 5;
+            }
+        } else if (pNode->m_Keys[0] < nLastKey) {
+            row = 0;
+            ++col;
+        } else if (pNode != pRoot) {
+            row += 5;
+        }
+        nLastKey = pNode->m_Keys[pNode->m_nCount - 1];
+        // The box spans lines 10 .. 61 of the node; its texts end above 61 + a line.
+        const bool bVisible = 12 * row + 10 < nBottom && 12 * row + 61 + 13 > nTop;
+        const int x = 50 * col;
+        if (pNode->IsLeaf()) {
+            const Leaf* pLeaf = static_cast<const Leaf*>(pNode);
+            if (bVisible) {
+                painter.setPen(redPen);
+                painter.drawRect(QRect(x + 10, 12 * row + 10, 159, 50));
+                painter.setPen(textPen);
+                for (int i = 0; i < pLeaf->m_nCount; ++i) {
+                    const int y = 12 * row + 12 * i + 11 + nAscent;
+                    painter.drawText(QPoint(x + 11, y), QString::number(pLeaf->m_Keys[i]));
+                    const CString& v = pLeaf->m_Values[i];
+                    painter.drawText(QPoint(x + 61, y), QString::fromUtf16(v.GetString(), v.GetLength()));
+                }
+                nPainted += 1 + 2 * pLeaf->m_nCount;
+            }
+        } else {
+            const Index* pIndex = static_cast<const Index*>(pNode);
+            if (bVisible) {
+                painter.setPen(bluePen);
+                painter.drawRect(QRect(x + 10, 12 * row + 10, 39, 50));
+                painter.setPen(textPen);
+                for (int i = 0; i < pIndex->m_nCount; ++i)
+                    painter.drawText(QPoint(x + 12, 12 * row + 12 * i + 11 + nAscent),
+                                     QString::number(pIndex->m_Keys[i]));
+                nPainted += 1 + pIndex->m_nCount;
+            }
+            for (int i = 0; i <= pIndex->m_nCount; ++i)
+                qNode.push(pIndex->m_pChild[i]);
+        }
+        if (qNode.empty())
+            break;
+        pNode = qNode.front();
+        qNode.pop();
+    }
+    return nPainted;
+}
+
+// Counts what a drawing hands its context.
+class CCountingBackend : public CDCBackend {
+public:
+    void Rectangle(const RECT&) override { ++m_nCalls; }
+    void TextOut(int, int, const CString&) override { ++m_nCalls; }
+    int m_nCalls = 0;
+};
+
+int DrawingCalls(CKorvalithView* pView)
+{
+    CCountingBackend backend;
+    CDC dc(&backend);
+    pView->OnPrepareDC(&dc);
+    pView->OnDraw(&dc);
+    return backend.m_nCalls;
+}
+
+QImage ViewportImage()
+{
+    QImage image(kViewWidth, kViewHeight, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    return image;
+}
+
+void BM_Repaint(benchmark::State& state, Where where)
+{
+    BenchDocument& bd = DocumentOf(static_cast<int>(state.range(0)));
+    const int nScrollY = ScrollY(bd.pView, where);
+    QImage image = ViewportImage();
+    for (auto _ : state)
+        ScreenRepaint(bd.pView, image, nScrollY);
+    benchmark::DoNotOptimize(image.constBits());
+}
+
+void BM_Baseline(benchmark::State& state, Where where)
+{
+    BenchDocument& bd = DocumentOf(static_cast<int>(state.range(0)));
+    const int nScrollY = ScrollY(bd.pView, where);
+    QImage image = ViewportImage();
+    int nPainted = 0;
+    for (auto _ : state)
+        nPainted = BaselineRepaint(bd.pDoc, image, nScrollY);
+    state.counters["painted"] = nPainted;
+    benchmark::DoNotOptimize(image.constBits());
+}
+
+void BM_FullRecording(benchmark::State& state)
+{
+    BenchDocument& bd = DocumentOf(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        CRecordingDC dc;
+        bd.pView->OnPrepareDC(&dc);
+        bd.pView->OnDraw(&dc);
+        benchmark::DoNotOptimize(dc.Lines().size());
+    }
+}
+
+void BM_FullImage(benchmark::State& state)
+{
+    BenchDocument& bd = DocumentOf(static_cast<int>(state.range(0)));
+    const CSize size = DrawingSize(bd.pView);
+    QImage image(size.cx, size.cy, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    for (auto _ : state) {
+        QPainter painter(&image);
+        CQtPainterBackend backend(&painter);
+        CDC dc(&backend);
+        bd.pView->OnPrepareDC(&dc);
+        bd.pView->OnDraw(&dc);
+    }
+    state.counters["calls"] = DrawingCalls(bd.pView);
+    benchmark::DoNotOptimize(image.constBits());
+}
+
+const char* WhereName(Where where)
+{
+    return where == Where::Top ? "top" : where == Where::Middle ? "middle" : "end";
+}
+
+// Whether the screen context and the baseline paint the same pixels.
+bool SamePixels(BenchDocument& bd, Where where)
+{
+    const int nScrollY = ScrollY(bd.pView, where);
+    QImage a = ViewportImage();
+    QImage b = ViewportImage();
+    ScreenRepaint(bd.pView, a, nScrollY);
+    BaselineRepaint(bd.pDoc, b, nScrollY);
+    return a == b;
+}
+
+constexpr int kRepetitions = 15;
+constexpr double kMinTime = 0.05;
+
+void Register()
+{
+    for (Where where : {Where::Top, Where::Middle, Where::End}) {
+        const std::string w = WhereName(where);
+        benchmark::RegisterBenchmark(("Repaint/screen/" + w).c_str(), BM_Repaint, where)
+            ->Arg(1000)->Unit(benchmark::kMicrosecond)->MinTime(kMinTime)->Repetitions(kRepetitions)
+            ->ReportAggregatesOnly(true);
+        benchmark::RegisterBenchmark(("Repaint/baseline/" + w).c_str(), BM_Baseline, where)
+            ->Arg(1000)->Unit(benchmark::kMicrosecond)->MinTime(kMinTime)->Repetitions(kRepetitions)
+            ->ReportAggregatesOnly(true);
+    }
+    for (int n : {10, 100}) {
+        benchmark::RegisterBenchmark("Repaint/screen/top", BM_Repaint, Where::Top)
+            ->Arg(n)->Unit(benchmark::kMicrosecond)->MinTime(kMinTime)->Repetitions(kRepetitions)
+            ->ReportAggregatesOnly(true);
+    }
+    for (int n : {10, 100, 1000}) {
+        benchmark::RegisterBenchmark("Full/image", BM_FullImage)
+            ->Arg(n)->Unit(benchmark::kMicrosecond)->MinTime(kMinTime)->Repetitions(kRepetitions)
+            ->ReportAggregatesOnly(true);
+    }
+    benchmark::RegisterBenchmark("Full/recording", BM_FullRecording)
+        ->Arg(1000)->Unit(benchmark::kMicrosecond)->MinTime(kMinTime)->Repetitions(kRepetitions)
+        ->ReportAggregatesOnly(true);
+}
+
+void PrintFigures(const MedianReporter& rep)
+{
+    BenchDocument& full = DocumentOf(1000);
+    const CSize size = DrawingSize(full.pView);
+    std::printf("\nFull tree: %d keys after %d random inserts, drawing %ld x %ld, %d boxes and texts\n",
+                CountKeys(full.pDoc), full.nInserts, static_cast<long>(size.cx), static_cast<long>(size.cy),
+                DrawingCalls(full.pView));
+
+    for (Where where : {Where::Top, Where::Middle, Where::End}) {
+        const std::string w = WhereName(where);
+        const double screen = rep.MedianNs("Repaint/screen/" + w + "/1000");
+        const double base = rep.MedianNs("Repaint/baseline/" + w + "/1000");
+        if (screen == 0 || base == 0)
+            continue;
+        const bool bSame = SamePixels(full, where);
+        PrintFigure("repaint 800x600, " + w + " (1000 keys)", FormatMs(screen), "<= 2 ms", Holds(screen <= 2e6));
+        PrintFigure("  against hand-culled QPainter (" + FormatMs(base) + (bSame ? ", same pixels)" : ", PIXELS DIFFER)"),
+                    FormatRatio(screen / base), "<= 1.5x", Holds(screen <= 1.5 * base));
+    }
+
+    const double rec = rep.MedianNs("Full/recording/1000");
+    const double img = rep.MedianNs("Full/image/1000");
+    if (rec > 0)
+        PrintFigure("full drawing, recording context (1000 keys)", FormatMs(rec), "report", "-");
+    if (img > 0)
+        PrintFigure("full drawing, image " + std::to_string(size.cx) + "x" + std::to_string(size.cy) + " (1000 keys)",
+                    FormatMs(img), "report", "-");
+
+    // Growth: the work of a full drawing is its boxes and texts; a culled
+    // viewport's painting stays the same once the drawing fills it.
+    const int nCalls10 = DrawingCalls(DocumentOf(10).pView);
+    const int nCalls100 = DrawingCalls(DocumentOf(100).pView);
+    const int nCalls1000 = DrawingCalls(full.pView);
+    const double f10 = rep.MedianNs("Full/image/10");
+    const double f100 = rep.MedianNs("Full/image/100");
+    if (f10 > 0 && f100 > 0 && img > 0) {
+        const double w1 = double(nCalls100) / nCalls10;
+        const double w2 = double(nCalls1000) / nCalls100;
+        std::printf("full drawing: %s, %s, %s at 10, 100, 1000 keys; work %d, %d, %d calls\n", FormatMs(f10).c_str(),
+                    FormatMs(f100).c_str(), FormatMs(img).c_str(), nCalls10, nCalls100, nCalls1000);
+        PrintFigure("growth, full drawing 10 -> 100 keys (work " + FormatRatio(w1) + ")", FormatRatio(f100 / f10),
+                    "<= work x1.25", Holds(f100 / f10 <= 1.25 * w1));
+        PrintFigure("growth, full drawing 100 -> 1000 keys (work " + FormatRatio(w2) + ")", FormatRatio(img / f100),
+                    "<= work x1.25", Holds(img / f100 <= 1.25 * w2));
+    }
+    const double v10 = rep.MedianNs("Repaint/screen/top/10");
+    const double v100 = rep.MedianNs("Repaint/screen/top/100");
+    const double v1000 = rep.MedianNs("Repaint/screen/top/1000");
+    if (v10 > 0 && v100 > 0 && v1000 > 0) {
+        std::printf("viewport repaint: %s, %s, %s at 10, 100, 1000 keys\n", FormatMs(v10).c_str(),
+                    FormatMs(v100).c_str(), FormatMs(v1000).c_str());
+        PrintFigure("growth, viewport repaint 100 -> 1000 keys", FormatRatio(v1000 / v100), "<= 1.25x (constant)",
+                    Holds(v1000 / v100 <= 1.25));
+        PrintFigure("growth, viewport repaint 10 -> 1000 keys (viewport fills)", FormatRatio(v1000 / v10), "report",
+                    "-");
+    }
+}
+
+// For a profile (valgrind --tool=callgrind --toggle-collect='*Profile*'):
+// the same repaints, many times over, after a first one that loads the fonts.
+__attribute__((noinline)) void ProfileScreen(BenchDocument& bd, QImage& image, int nScrollY, int nTimes)
+{
+    for (int i = 0; i < nTimes; ++i)
+        ScreenRepaint(bd.pView, image, nScrollY);
+}
+
+__attribute__((noinline)) void ProfileBaseline(BenchDocument& bd, QImage& image, int nScrollY, int nTimes)
+{
+    for (int i = 0; i < nTimes; ++i)
+        BaselineRepaint(bd.pDoc, image, nScrollY);
+}
+
+int RunProfile()
+{
+    BenchDocument& bd = DocumentOf(1000);
+    const int nScrollY = ScrollY(bd.pView, Where::Middle);
+    QImage image = ViewportImage();
+    ScreenRepaint(bd.pView, image, nScrollY);
+    BaselineRepaint(bd.pDoc, image, nScrollY);
+    ProfileScreen(bd, image, nScrollY, 100);
+    ProfileBaseline(bd, image, nScrollY, 100);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    PrepareHeadlessEnvironment();
+    QGuiApplication app(argc, argv);
+    if (argc > 1 && std::string(argv[1]) == "--profile")
+        return RunProfile();
+    benchmark::Initialize(&argc, argv);
+    Register();
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    PrintFigures(reporter);
+    benchmark::Shutdown();
+    return 0;
+}

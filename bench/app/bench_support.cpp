@@ -1,0 +1,99 @@
+#include "bench_support.h"
+
+#include "korvalithdoc.h"
+#include "korvalithview.h"
+#include "win32.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+BenchDocument::BenchDocument(DWORD dwSeed, int nKeys)
+{
+    AfxFixTickCount(dwSeed);
+    pDocObject.reset(RUNTIME_CLASS(CKorvalithDoc)->CreateObject());
+    AfxResetTickCount();
+    pViewObject.reset(RUNTIME_CLASS(CKorvalithView)->CreateObject());
+    pDoc = static_cast<CKorvalithDoc*>(pDocObject.get());
+    pView = static_cast<CKorvalithView*>(pViewObject.get());
+    pDoc->AddView(pView);
+    pDoc->OnNewDocument();
+    pView->OnInitialUpdate();
+    while (CountKeys(pDoc) < nKeys) {
+        pDoc->OnInsertRandom();
+        ++nInserts;
+    }
+}
+
+BenchDocument::~BenchDocument()
+{
+    pViewObject.reset();
+    pDocObject.reset();
+}
+
+int CountKeys(CKorvalithDoc* pDoc)
+{
+    // The entries of the leaves (an index node's count includes its separators).
+    int nKeys = 0;
+    for (auto* pLeaf = pDoc->m_tree.m_pFirstLeaf; pLeaf; pLeaf = pLeaf->m_pNext)
+        nKeys += pLeaf->m_nCount;
+    return nKeys;
+}
+
+void MedianReporter::ReportRuns(const std::vector<Run>& runs)
+{
+    for (const Run& run : runs) {
+        if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median")
+            continue;
+        // GetAdjustedRealTime is in the run's own unit.
+        const double dScale = run.time_unit == benchmark::kMicrosecond   ? 1e3
+                              : run.time_unit == benchmark::kMillisecond ? 1e6
+                              : run.time_unit == benchmark::kSecond      ? 1e9
+                                                                         : 1.0;
+        m_medians[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime() * dScale;
+    }
+    ConsoleReporter::ReportRuns(runs);
+}
+
+double MedianReporter::MedianNs(const std::string& name) const
+{
+    const auto it = m_medians.find(name);
+    return it == m_medians.end() ? 0.0 : it->second;
+}
+
+void PrintFigure(const std::string& name, const std::string& value, const std::string& budget, const char* holds)
+{
+    std::printf("FIGURE|%s|%s|%s|%s\n", name.c_str(), value.c_str(), budget.c_str(), holds);
+    std::fflush(stdout);
+}
+
+std::string FormatMs(double ns)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.3f ms", ns / 1e6);
+    return buf;
+}
+
+std::string FormatRatio(double r)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2fx", r);
+    return buf;
+}
+
+const char* Holds(bool b)
+{
+    return b ? "yes" : "NO";
+}
+
+std::string PrepareHeadlessEnvironment()
+{
+    static QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toLocal8Bit());
+    qputenv("XDG_RUNTIME_DIR", home.path().toLocal8Bit());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    return home.path().toStdString();
+}

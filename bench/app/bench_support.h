@@ -1,0 +1,57 @@
+// Shared by the drawing and window benchmarks: a document grown as the
+// program grows it, and the figures each program hands to the table.
+#pragma once
+
+#include "wintypes.h"
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CObject;
+class CKorvalithDoc;
+class CKorvalithView;
+
+// The program's document and view, without a window, seeded with dwSeed and
+// grown with the random-insert command until the tree holds nKeys keys.
+struct BenchDocument {
+    BenchDocument(DWORD dwSeed, int nKeys);
+    ~BenchDocument();
+    BenchDocument(const BenchDocument&) = delete;
+    BenchDocument& operator=(const BenchDocument&) = delete;
+
+    std::unique_ptr<CObject> pDocObject;
+    std::unique_ptr<CObject> pViewObject;
+    CKorvalithDoc* pDoc = nullptr;
+    CKorvalithView* pView = nullptr;
+    int nInserts = 0; // commands it took
+};
+
+int CountKeys(CKorvalithDoc* pDoc);
+
+// A console reporter that also keeps the median of every benchmark run with
+// repetitions (real time, in nanoseconds per iteration), by run name.
+class MedianReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override;
+    // 0 when the benchmark did not run (filtered out).
+    double MedianNs(const std::string& name) const;
+
+private:
+    std::map<std::string, double> m_medians;
+};
+
+// One row of the table: "FIGURE|name|value|budget|holds".
+// holds: "yes", "NO", or "-" for figures that are only reported.
+void PrintFigure(const std::string& name, const std::string& value, const std::string& budget,
+                 const char* holds);
+std::string FormatMs(double ns);
+std::string FormatRatio(double r);
+const char* Holds(bool b);
+
+// Sets up the environment of a headless Qt run (offscreen, temporary home)
+// before the application object exists. Returns the temporary folder to keep.
+std::string PrepareHeadlessEnvironment();
