@@ -49,7 +49,9 @@ CSize DrawingSize(CKorvalithView* pView)
     return pView->GetTotalSize();
 }
 
-enum class Where { Top, Middle, End };
+// Beyond: below the end of the drawing, where nothing lies, so that a repaint
+// costs only the walk over the tree.
+enum class Where { Top, Middle, End, Beyond };
 
 int ScrollY(CKorvalithView* pView, Where where)
 {
@@ -61,6 +63,8 @@ int ScrollY(CKorvalithView* pView, Where where)
         return nMax / 2;
     case Where::End:
         return nMax;
+    case Where::Beyond:
+        return nMax + 2 * kViewHeight;
     }
     return 0;
 }
@@ -245,7 +249,14 @@ void BM_FullImage(benchmark::State& state)
 
 const char* WhereName(Where where)
 {
-    return where == Where::Top ? "top" : where == Where::Middle ? "middle" : "end";
+    return where == Where::Top ? "top" : where == Where::Middle ? "middle" : where == Where::End ? "end" : "beyond";
+}
+
+// The boxes and texts that lie in the viewport.
+int VisibleItems(BenchDocument& bd, Where where)
+{
+    QImage image = ViewportImage();
+    return BaselineRepaint(bd.pDoc, image, ScrollY(bd.pView, where));
 }
 
 // Whether the screen context and the baseline paint the same pixels.
@@ -274,7 +285,12 @@ void Register()
             ->ReportAggregatesOnly(true);
     }
     for (int n : {10, 100}) {
-        benchmark::RegisterBenchmark("Repaint/screen/top", BM_Repaint, Where::Top)
+        benchmark::RegisterBenchmark("Repaint/screen/middle", BM_Repaint, Where::Middle)
+            ->Arg(n)->Unit(benchmark::kMicrosecond)->MinTime(kMinTime)->Repetitions(kRepetitions)
+            ->ReportAggregatesOnly(true);
+    }
+    for (int n : {10, 100, 1000}) {
+        benchmark::RegisterBenchmark("Repaint/screen/beyond", BM_Repaint, Where::Beyond)
             ->Arg(n)->Unit(benchmark::kMicrosecond)->MinTime(kMinTime)->Repetitions(kRepetitions)
             ->ReportAggregatesOnly(true);
     }
@@ -333,16 +349,35 @@ void PrintFigures(const MedianReporter& rep)
         PrintFigure("growth, full drawing 100 -> 1000 keys (work " + FormatRatio(w2) + ")", FormatRatio(img / f100),
                     "<= work x1.25", Holds(img / f100 <= 1.25 * w2));
     }
-    const double v10 = rep.MedianNs("Repaint/screen/top/10");
-    const double v100 = rep.MedianNs("Repaint/screen/top/100");
-    const double v1000 = rep.MedianNs("Repaint/screen/top/1000");
-    if (v10 > 0 && v100 > 0 && v1000 > 0) {
-        std::printf("viewport repaint: %s, %s, %s at 10, 100, 1000 keys\n", FormatMs(v10).c_str(),
-                    FormatMs(v100).c_str(), FormatMs(v1000).c_str());
-        PrintFigure("growth, viewport repaint 100 -> 1000 keys", FormatRatio(v1000 / v100), "<= 1.25x (constant)",
-                    Holds(v1000 / v100 <= 1.25));
-        PrintFigure("growth, viewport repaint 10 -> 1000 keys (viewport fills)", FormatRatio(v1000 / v10), "report",
-                    "-");
+    // A culled viewport's painting is what lies in it, whatever the tree's
+    // size; on top of it, OnDraw walks every node (the repaint of an empty
+    // viewport below the drawing), which grows with the keys.
+    const double v10 = rep.MedianNs("Repaint/screen/middle/10");
+    const double v100 = rep.MedianNs("Repaint/screen/middle/100");
+    const double v1000 = rep.MedianNs("Repaint/screen/middle/1000");
+    const double e10 = rep.MedianNs("Repaint/screen/beyond/10");
+    const double e100 = rep.MedianNs("Repaint/screen/beyond/100");
+    const double e1000 = rep.MedianNs("Repaint/screen/beyond/1000");
+    if (v10 > 0 && v100 > 0 && v1000 > 0 && e10 > 0 && e100 > 0 && e1000 > 0) {
+        const int nIn10 = VisibleItems(DocumentOf(10), Where::Middle);
+        const int nIn100 = VisibleItems(DocumentOf(100), Where::Middle);
+        const int nIn1000 = VisibleItems(full, Where::Middle);
+        std::printf("viewport repaint (middle): %s, %s, %s at 10, 100, 1000 keys; %d, %d, %d boxes and texts in it\n",
+                    FormatMs(v10).c_str(), FormatMs(v100).c_str(), FormatMs(v1000).c_str(), nIn10, nIn100, nIn1000);
+        std::printf("walk alone (empty viewport): %s, %s, %s at 10, 100, 1000 keys\n", FormatMs(e10).c_str(),
+                    FormatMs(e100).c_str(), FormatMs(e1000).c_str());
+        PrintFigure("growth, walk alone 100 -> 1000 keys (work " + FormatRatio(double(nCalls1000) / nCalls100) + ")",
+                    FormatRatio(e1000 / e100), "<= work x1.25", Holds(e1000 / e100 <= 1.25 * nCalls1000 / nCalls100));
+        const double p10 = v10 - e10;
+        const double p100 = v100 - e100;
+        const double p1000 = v1000 - e1000;
+        const double w1 = double(nIn100) / nIn10;
+        const double w2 = double(nIn1000) / nIn100;
+        PrintFigure("growth, viewport painting 10 -> 100 keys (in view " + FormatRatio(w1) + ")",
+                    FormatRatio(p100 / p10), "<= in view x1.25", Holds(p100 / p10 <= 1.25 * w1));
+        PrintFigure("growth, viewport painting 100 -> 1000 keys (in view " + FormatRatio(w2) + ")",
+                    FormatRatio(p1000 / p100), "<= in view x1.25", Holds(p1000 / p100 <= 1.25 * w2));
+        PrintFigure("growth, viewport repaint with walk 100 -> 1000 keys", FormatRatio(v1000 / v100), "report", "-");
     }
 }
 

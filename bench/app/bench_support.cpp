@@ -1,36 +1,23 @@
 #include "bench_support.h"
 
-#include "korvalithdoc.h"
-#include "korvalithview.h"
-#include "win32.h"
+#include "app_fixture.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 
 #include <cstdio>
 
-BenchDocument::BenchDocument(DWORD dwSeed, int nKeys)
+BenchDocument::BenchDocument(DWORD dwSeed, int nKeys) : pMade(std::make_unique<DocAndView>(dwSeed))
 {
-    AfxFixTickCount(dwSeed);
-    pDocObject.reset(RUNTIME_CLASS(CKorvalithDoc)->CreateObject());
-    AfxResetTickCount();
-    pViewObject.reset(RUNTIME_CLASS(CKorvalithView)->CreateObject());
-    pDoc = static_cast<CKorvalithDoc*>(pDocObject.get());
-    pView = static_cast<CKorvalithView*>(pViewObject.get());
-    pDoc->AddView(pView);
-    pDoc->OnNewDocument();
-    pView->OnInitialUpdate();
+    pDoc = pMade->pDoc;
+    pView = pMade->pView;
     while (CountKeys(pDoc) < nKeys) {
         pDoc->OnInsertRandom();
         ++nInserts;
     }
 }
 
-BenchDocument::~BenchDocument()
-{
-    pViewObject.reset();
-    pDocObject.reset();
-}
+BenchDocument::~BenchDocument() = default;
 
 int CountKeys(CKorvalithDoc* pDoc)
 {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-class CObject;
 class CKorvalithDoc;
 class CKorvalithView;
+struct DocAndView;
 
 // The program's document and view, without a window, seeded with dwSeed and
 // grown with the random-insert command until the tree holds nKeys keys.
@@ -23,8 +23,7 @@ struct BenchDocument {
     BenchDocument(const BenchDocument&) = delete;
     BenchDocument& operator=(const BenchDocument&) = delete;
 
-    std::unique_ptr<CObject> pDocObject;
-    std::unique_ptr<CObject> pViewObject;
+    std::unique_ptr<DocAndView> pMade; // made as the program's tests make them
     CKorvalithDoc* pDoc = nullptr;
     CKorvalithView* pView = nullptr;
     int nInserts = 0; // commands it took

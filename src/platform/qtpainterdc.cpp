@@ -3,12 +3,72 @@
 #include "fontmap_p.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QStaticText>
 
 namespace {
 QColor ToQColor(COLORREF c)
 {
     return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+bool SamePen(const LOGPEN& a, const LOGPEN& b)
+{
+    return a.lopnStyle == b.lopnStyle && a.lopnWidth == b.lopnWidth && a.lopnColor == b.lopnColor;
+}
+
+// A string laid out once for one font, with its advance for the opaque
+// background behind it.
+struct KeptText {
+    QStaticText text;
+    qreal dWidth = 0;
+};
+
+// The laid-out strings of the fonts in use, kept from paint to paint. The
+// program draws a bounded set of strings; a cap keeps any other use bounded.
+class KeptTexts {
+public:
+    const KeptText& Get(const QString& fontKey, const QFont& font, QPaintDevice* pDevice, const QString& text)
+    {
+        auto& texts = m_byFont[fontKey];
+        auto it = texts.constFind(text);
+        if (it != texts.constEnd())
+            return *it;
+        if (++m_nCount > kMaxTexts) {
+            m_byFont.clear();
+            m_nCount = 1;
+            return Add(m_byFont[fontKey], font, pDevice, text);
+        }
+        return Add(texts, font, pDevice, text);
+    }
+
+private:
+    static constexpr int kMaxTexts = 20000;
+
+    static const KeptText& Add(QHash<QString, KeptText>& texts, const QFont& font, QPaintDevice* pDevice,
+                               const QString& text)
+    {
+        const QString owned(text.constData(), text.size()); // the key may be raw data of the caller's
+        KeptText kept;
+        kept.text = QStaticText(owned);
+        kept.text.setTextFormat(Qt::PlainText);
+        kept.text.setPerformanceHint(QStaticText::AggressiveCaching);
+        kept.text.prepare(QTransform(), font);
+        kept.dWidth = QFontMetricsF(font, pDevice).horizontalAdvance(owned);
+        return *texts.insert(owned, std::move(kept));
+    }
+
+    QHash<QString, QHash<QString, KeptText>> m_byFont;
+    int m_nCount = 0;
+};
+
+KeptTexts& TheKeptTexts()
+{
+    static KeptTexts texts;
+    return texts;
 }
 } // namespace
 
@@ -27,16 +87,12 @@ void CQtPainterBackend::SetRepaintArea(const QRect& rc)
 
 void CQtPainterBackend::SetPen(const LOGPEN& lp)
 {
+    if (m_bOutlinePenMade && SamePen(lp, m_logPen))
+        return;
+    m_logPen = lp;
+    m_bOutlinePenMade = false; // made when a box is drawn
     m_bNullPen = lp.lopnStyle == PS_NULL;
     m_nPenWidth = lp.lopnWidth < 1 ? 1 : lp.lopnWidth;
-    Qt::PenStyle style = Qt::SolidLine;
-    if (lp.lopnStyle == PS_DASH)
-        style = Qt::DashLine;
-    else if (lp.lopnStyle == PS_DOT)
-        style = Qt::DotLine;
-    m_outlinePen = m_bNullPen ? QPen(Qt::NoPen) : QPen(QBrush(ToQColor(lp.lopnColor)), m_nPenWidth, style);
-    if (lp.lopnWidth <= 1)
-        m_outlinePen.setCosmetic(true);
     if (m_painterPen == PainterPen::Outline)
         m_painterPen = PainterPen::None;
 }
@@ -60,6 +116,10 @@ void CQtPainterBackend::SetFont(const LOGFONT& lf)
     m_pPainter->setFont(m_font);
     const QFontMetrics fm(m_font, m_pPainter->device());
     m_nAscent = fm.ascent();
+    const QFontMetricsF fmf(m_font, m_pPainter->device());
+    m_dAscent = fmf.ascent();
+    m_dDescent = fmf.descent();
+    m_fontKey = m_font.key() + QLatin1Char('@') + QString::number(m_pPainter->device()->logicalDpiY());
     const int nPixel = m_font.pixelSize() > 0 ? m_font.pixelSize() : fm.height();
     m_nCharWidthBound = 2 * nPixel + 2;
     m_nLineBound = 2 * fm.height() + 2;
@@ -76,6 +136,27 @@ void CQtPainterBackend::SetTextAttributes(COLORREF crText, COLORREF crBk, int nB
 
 void CQtPainterBackend::UseOutlinePen()
 {
+    if (!m_bOutlinePenMade) {
+        int i = 0;
+        while (i < m_nMadePens && !SamePen(m_madePens[i].logPen, m_logPen))
+            ++i;
+        if (i == m_nMadePens) {
+            const LOGPEN& lp = m_logPen;
+            Qt::PenStyle style = Qt::SolidLine;
+            if (lp.lopnStyle == PS_DASH)
+                style = Qt::DashLine;
+            else if (lp.lopnStyle == PS_DOT)
+                style = Qt::DotLine;
+            QPen pen = m_bNullPen ? QPen(Qt::NoPen) : QPen(QBrush(ToQColor(lp.lopnColor)), m_nPenWidth, style);
+            if (lp.lopnWidth <= 1)
+                pen.setCosmetic(true);
+            i = m_nMadePens < static_cast<int>(std::size(m_madePens)) ? m_nMadePens++ : 0;
+            m_madePens[i] = MadePen{lp, pen};
+        }
+        m_outlinePen = m_madePens[i].pen;
+        m_bOutlinePenMade = true;
+        m_painterPen = PainterPen::None;
+    }
     if (m_painterPen != PainterPen::Outline) {
         m_pPainter->setPen(m_outlinePen);
         m_painterPen = PainterPen::Outline;
@@ -110,15 +191,37 @@ void CQtPainterBackend::TextOut(int x, int y, const CString& text)
 {
     if (text.IsEmpty())
         return;
-    if (m_bHasArea) {
-        const QRect bound(x, y, text.GetLength() * m_nCharWidthBound, m_nLineBound);
-        if (!bound.intersects(m_area))
-            return;
-    }
+    // Most texts of a large drawing lie outside the repainted area: this test
+    // is all they cost.
+    if (m_bHasArea && (y > m_area.bottom() || y + m_nLineBound <= m_area.top() || x > m_area.right() ||
+                       x + text.GetLength() * m_nCharWidthBound <= m_area.left()))
+        return;
     if (!m_bFontSet)
         SetFont(LOGFONT{});
     UseTextPen();
-    m_pPainter->drawText(QPoint(x, y + m_nAscent), AfxToQString(text));
+    if (CanReuseLayout())
+        DrawKeptText(x, y, text);
+    else
+        m_pPainter->drawText(QPoint(x, y + m_nAscent), AfxToQString(text));
+}
+
+bool CQtPainterBackend::CanReuseLayout() const
+{
+    const QPaintEngine* pEngine = m_pPainter->paintEngine();
+    return pEngine && pEngine->type() == QPaintEngine::Raster &&
+           m_pPainter->worldTransform().type() == QTransform::TxNone;
+}
+
+void CQtPainterBackend::DrawKeptText(int x, int y, const CString& text)
+{
+    // Looked up without copying the string; copied only when first kept.
+    const QString raw = QString::fromRawData(reinterpret_cast<const QChar*>(text.GetString()), text.GetLength());
+    const KeptText& kept = TheKeptTexts().Get(m_fontKey, m_font, m_pPainter->device(), raw);
+    const QPointF baseline(x, y + m_nAscent);
+    if (m_pPainter->backgroundMode() == Qt::OpaqueMode)
+        m_pPainter->fillRect(QRectF(baseline.x(), baseline.y() - m_dAscent, kept.dWidth, m_dAscent + m_dDescent),
+                             m_pPainter->background());
+    m_pPainter->drawStaticText(QPointF(baseline.x(), baseline.y() - m_dAscent), kept.text);
 }
 
 void CQtPainterBackend::FillSolidRect(const RECT& rc, COLORREF cr)

@@ -5,6 +5,11 @@
 // being repainted (SetRepaintArea), it skips boxes and texts wholly outside
 // it before asking Qt for anything; text extents are estimated generously
 // from the font size, without layout.
+//
+// Repaints draw the same strings again and again (the same keys and names on
+// every paint), so on raster devices each string is laid out once per font
+// and kept; Qt pens are made only when a box is drawn, once per pen.
+// Kept texts paint the very pixels that QPainter::drawText paints.
 #pragma once
 
 #include "dc.h"
@@ -14,6 +19,7 @@
 #include <QFont>
 #include <QPen>
 #include <QRect>
+#include <QString>
 
 class QPainter;
 
@@ -41,15 +47,28 @@ private:
     enum class PainterPen { None, Outline, Text };
     void UseOutlinePen();
     void UseTextPen();
+    // Whether laid-out texts can be kept and drawn again: raster devices
+    // painted without a transform of the painter's own (the screen, images);
+    // others (printers, previews, files) lay every text out as before.
+    bool CanReuseLayout() const;
+    void DrawKeptText(int x, int y, const CString& text);
 
     QPainter* m_pPainter;
     int m_nLogPixelsY;
     bool m_bHasArea = false;
     QRect m_area;
 
+    LOGPEN m_logPen;       // the context's pen; its QPen is made when a box needs it
+    bool m_bOutlinePenMade = false;
     QPen m_outlinePen;
     int m_nPenWidth = 1;
     bool m_bNullPen = false;
+    struct MadePen {
+        LOGPEN logPen;
+        QPen pen;
+    };
+    MadePen m_madePens[4]; // the pens made in this paint, reused in turn
+    int m_nMadePens = 0;
     QBrush m_fillBrush;
     QPen m_textPen;
     PainterPen m_painterPen = PainterPen::None;
@@ -57,6 +76,9 @@ private:
     LOGFONT m_logFont;
     bool m_bFontSet = false;
     QFont m_font;
+    QString m_fontKey; // the font and resolution that kept layouts belong to
+    qreal m_dAscent = 0;
+    qreal m_dDescent = 0;
     int m_nAscent = 0;
     int m_nCharWidthBound = 16; // no glyph is wider than this
     int m_nLineBound = 24;      // no line is taller than this

@@ -161,6 +161,25 @@ std::u16string AfxFormatWide(LPCWSTR lpFmt, va_list arglist)
 
 int wvsprintfW(LPWSTR lpOut, LPCWSTR lpFmt, va_list arglist)
 {
+    // A lone "%d" (every key of every repaint) is written straight into the
+    // buffer, without the general formatter's strings.
+    if (lpFmt && lpFmt[0] == u'%' && lpFmt[1] == u'd' && lpFmt[2] == 0) {
+        const int v = va_arg(arglist, int);
+        std::uint32_t mag = v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
+        char16_t buf[12];
+        int n = 0;
+        do {
+            buf[n++] = static_cast<char16_t>(u'0' + mag % 10);
+            mag /= 10;
+        } while (mag);
+        int nOut = 0;
+        if (v < 0)
+            lpOut[nOut++] = u'-';
+        while (n > 0)
+            lpOut[nOut++] = buf[--n];
+        lpOut[nOut] = 0;
+        return nOut;
+    }
     const std::u16string s = AfxFormatWide(lpFmt, arglist);
     const size_t n = std::min(s.size(), static_cast<size_t>(kWsprintfLimit - 1));
     std::memcpy(lpOut, s.data(), n * sizeof(WCHAR));

@@ -1,0 +1,124 @@
+// The Qt painter backend against plain QPainter calls: the texts it lays out
+// once and draws again must give the very pixels of drawText, with an opaque
+// or a transparent background, on a first and on a later paint; pens made
+// once per paint must still follow every selection.
+#include "dc.h"
+#include "fontmap.h"
+#include "qtpainterdc_p.h"
+
+#include <gtest/gtest.h>
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::vector<std::u16string> kTexts = {u"417", u"-2147483648", u"Mercedez-Benz", u"Renault Samsung", u"한글 값",
+                                            u"0"};
+
+QImage Blank()
+{
+    QImage image(260, 120, QImage::Format_RGB32);
+    image.fill(QColor(255, 255, 255));
+    return image;
+}
+
+// Through the backend: texts in rows with the given background mode and colours.
+QImage DrawWithContext(int nBkMode, QTransform transform = {})
+{
+    QImage image = Blank();
+    QPainter painter(&image);
+    painter.setTransform(transform);
+    CQtPainterBackend backend(&painter);
+    CDC dc(&backend);
+    CFont font;
+    font.CreatePointFont(100, u"굴림체");
+    CFont* pOld = dc.SelectObject(&font);
+    dc.SetBkMode(nBkMode);
+    dc.SetBkColor(RGB(255, 255, 0));
+    dc.SetTextColor(RGB(0, 0, 160));
+    int y = 3;
+    for (const auto& s : kTexts) {
+        dc.TextOut(5, y, CString(s));
+        y += 19;
+    }
+    dc.SelectObject(pOld);
+    dc.AttachBackend(nullptr);
+    return image;
+}
+
+// The same with QPainter::drawText, each string laid out anew.
+QImage DrawWithPainter(int nBkMode, QTransform transform = {})
+{
+    QImage image = Blank();
+    QPainter painter(&image);
+    painter.setTransform(transform);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    QFont qfont(QStringLiteral("굴림체"));
+    qfont.setPixelSize(13);
+    painter.setFont(qfont);
+    painter.setPen(QColor(0, 0, 160));
+    painter.setBackground(QColor(255, 255, 0));
+    painter.setBackgroundMode(nBkMode == OPAQUE ? Qt::OpaqueMode : Qt::TransparentMode);
+    const int nAscent = QFontMetrics(qfont, &image).ascent();
+    int y = 3;
+    for (const auto& s : kTexts) {
+        painter.drawText(QPoint(5, y + nAscent), QString::fromStdU16String(s));
+        y += 19;
+    }
+    return image;
+}
+
+} // namespace
+
+TEST(PainterBackend, KeptTextsPaintWhatDrawTextPaints)
+{
+    AfxInstallFontSubstitutes();
+    for (int nBkMode : {OPAQUE, TRANSPARENT}) {
+        const QImage expected = DrawWithPainter(nBkMode);
+        // The first paint lays the strings out, the second finds them kept.
+        EXPECT_EQ(DrawWithContext(nBkMode), expected) << "first paint, mode " << nBkMode;
+        EXPECT_EQ(DrawWithContext(nBkMode), expected) << "later paint, mode " << nBkMode;
+    }
+}
+
+TEST(PainterBackend, MovedAndScaledPaintersToo)
+{
+    AfxInstallFontSubstitutes();
+    const QTransform moved = QTransform::fromTranslate(7, -4);
+    EXPECT_EQ(DrawWithContext(OPAQUE, moved), DrawWithPainter(OPAQUE, moved));
+    // Painters with a transform of their own lay every text out anew.
+    const QTransform scaled = QTransform::fromScale(1.5, 1.5);
+    EXPECT_EQ(DrawWithContext(OPAQUE, scaled), DrawWithPainter(OPAQUE, scaled));
+}
+
+TEST(PainterBackend, EverySelectedPenOutlinesItsBox)
+{
+    QImage image(60, 20, QImage::Format_RGB32);
+    image.fill(QColor(255, 255, 255));
+    QPainter painter(&image);
+    CQtPainterBackend backend(&painter);
+    CDC dc(&backend);
+    CPen red(PS_SOLID, 1, RGB(255, 0, 0));
+    CPen blue(PS_SOLID, 1, RGB(0, 0, 255));
+    CPen* pOld = dc.SelectObject(&red);
+    dc.Rectangle(0, 0, 10, 10);
+    dc.SelectObject(&blue);
+    dc.Rectangle(15, 0, 25, 10);
+    dc.SelectObject(&red); // made before in this paint
+    dc.Rectangle(30, 0, 40, 10);
+    dc.SelectObject(pOld);
+    dc.Rectangle(45, 0, 55, 10);
+    dc.AttachBackend(nullptr);
+    painter.end();
+    EXPECT_EQ(image.pixelColor(0, 0), QColor(255, 0, 0));
+    EXPECT_EQ(image.pixelColor(15, 0), QColor(0, 0, 255));
+    EXPECT_EQ(image.pixelColor(39, 9), QColor(255, 0, 0));
+    EXPECT_EQ(image.pixelColor(45, 5), QColor(0, 0, 0));
+    EXPECT_EQ(image.pixelColor(5, 5), QColor(255, 255, 255)); // filled with the white brush
+}
