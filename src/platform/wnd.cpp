@@ -2,6 +2,7 @@
 #include "wnd_p.h"
 
 #include "diag.h"
+#include "msgbox.h"
 #include "stdids.h"
 
 #include <QAbstractScrollArea>
@@ -10,6 +11,8 @@
 #include <QPointer>
 #include <QResizeEvent>
 #include <QWidget>
+
+#include <new>
 
 // Lives as a child object of the widget: when Qt destroys the widget (its
 // parent going away), the link's destructor tells the CWnd that its window
@@ -218,7 +221,23 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     return lResult;
 }
 
-LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) { return WindowProc(message, wParam, lParam); }
+// Every message from the window system and every command passes here. A
+// handler that runs out of memory ends its own message, not the program: the
+// user is told once and the window goes on; a window whose creation ran out
+// of memory is not created.
+LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    try {
+        return WindowProc(message, wParam, lParam);
+    } catch (const std::bad_alloc&) {
+        try {
+            AfxMessageBox(u"메모리가 부족합니다.", MB_OK | MB_ICONSTOP);
+        } catch (const std::bad_alloc&) {
+            // Not even the message fits; the window still goes on.
+        }
+        return message == WM_CREATE ? -1 : 0;
+    }
+}
 
 BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
 {

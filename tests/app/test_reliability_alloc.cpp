@@ -1,0 +1,179 @@
+// Memory running out in the middle of Ctrl+I, with a large tree: the command
+// is dispatched as the accelerator dispatches it, and the n-th allocation
+// from the start of the dispatch fails, for every n until the command gets
+// through. Each time the user gets one message, the tree is valid and either
+// as it was or with the new key, the window still draws, and the program
+// takes the next command.
+#include "reliability_support.h"
+
+#include "msgbox.h"
+#include "resource.h"
+#include "wnd_p.h"
+
+#include <QAction>
+#include <QImage>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using reliability::Tree;
+
+std::vector<std::pair<int, CString>> Entries(const Tree& tree)
+{
+    std::vector<std::pair<int, CString>> entries;
+    for (auto* pLeaf = tree.m_pFirstLeaf; pLeaf != nullptr; pLeaf = pLeaf->m_pNext)
+        for (int i = 0; i < pLeaf->m_nCount; ++i)
+            entries.emplace_back(pLeaf->m_Keys[i], pLeaf->m_Values[i]);
+    return entries;
+}
+
+bool Contains(const Tree& tree, int key)
+{
+    for (const auto& entry : Entries(tree))
+        if (entry.first == key)
+            return true;
+    return false;
+}
+
+// How many nodes an insertion of key would split: its leaf when full, and
+// each full index node above it in turn. 0 when the key is present or its
+// leaf has room.
+int SplitsFor(Tree& tree, int key)
+{
+    std::vector<Tree::Node*> path;
+    Tree::Node* pNode = tree.GetRoot();
+    while (!pNode->IsLeaf()) {
+        path.push_back(pNode);
+        auto* pIndex = static_cast<Tree::Index*>(pNode);
+        int pos = pIndex->FindPos(key);
+        if (pos < pIndex->m_nCount && pIndex->m_Keys[pos] == key)
+            ++pos;
+        pNode = pIndex->m_pChild[pos];
+    }
+    const int pos = pNode->FindPos(key);
+    if ((pos < pNode->m_nCount && pNode->m_Keys[pos] == key) || pNode->m_nCount < pNode->GetOrder())
+        return 0;
+    int nSplits = 1;
+    for (; !path.empty() && path.back()->m_nCount == pNode->GetOrder(); path.pop_back())
+        ++nSplits;
+    return nSplits;
+}
+
+// A seed for the generator whose next key is new to the tree and splits as
+// many nodes as any key within the seeds tried.
+unsigned SeedForDeepestSplit(Tree& tree, unsigned& nNextSeed, int& nKey, int& nSplits)
+{
+    unsigned nBest = nNextSeed;
+    nSplits = -1;
+    for (unsigned s = nNextSeed; s < nNextSeed + 20000; ++s) {
+        std::srand(s);
+        const int key = std::rand() % 1000;
+        const int n = SplitsFor(tree, key);
+        if (n > nSplits) {
+            nSplits = n;
+            nBest = s;
+            nKey = key;
+        }
+    }
+    nNextSeed += 20000;
+    return nBest;
+}
+
+TEST(ReliabilityOutOfMemory, EveryFailingAllocationOfInsertRandomIsReportedOnceAndTheProgramGoesOn)
+{
+    reliability::CStartedProgram program(500);
+    ASSERT_TRUE(program.Started());
+    QAction* pKey = program.InsertRandomKey();
+    ASSERT_NE(pKey, nullptr) << "no Ctrl+I action on the frame";
+    QWidget* pWindow = AfxWidgetOf(program.Frame());
+    Tree& tree = program.TheTree();
+
+    // A large tree: most of the keys from 0 to 999.
+    std::srand(7);
+    while (reliability::CountEntries(tree) < 800)
+        pKey->trigger();
+    ASSERT_EQ(tree.Verify(), "");
+
+    std::vector<AfxMessageBoxRecord> boxes;
+    AfxSetMessageBoxHook([&](const AfxMessageBoxRecord& box) {
+        boxes.push_back(box);
+        return IDOK;
+    });
+
+    unsigned nNextSeed = 1;
+    int nUnchanged = 0, nAdded = 0, nDeepest = 0;
+    std::size_t nth = 1;
+    for (;; ++nth) {
+        int nKey = -1, nSplits = 0;
+        const unsigned nSeed = SeedForDeepestSplit(tree, nNextSeed, nKey, nSplits);
+        ASSERT_GE(nSplits, 1) << "no new key left that splits a node";
+        nDeepest = std::max(nDeepest, nSplits);
+        const auto before = Entries(tree);
+        boxes.clear();
+
+        std::srand(nSeed);
+        alloc_counter::FailAt(nth);
+        bool bEscaped = false;
+        try {
+            pKey->trigger();
+        } catch (const std::bad_alloc&) {
+            bEscaped = true;
+        }
+        const bool bFailed = !alloc_counter::FailPending();
+        alloc_counter::FailAt(0);
+        ASSERT_FALSE(bEscaped) << "allocation " << nth << " of the command escaped the dispatch";
+
+        ASSERT_EQ(tree.Verify(), "") << "after failing allocation " << nth;
+        const auto after = Entries(tree);
+        if (!bFailed) {
+            // The command needed fewer allocations than nth: it went through.
+            EXPECT_TRUE(boxes.empty());
+            EXPECT_EQ(after.size(), before.size() + 1);
+            break;
+        }
+        ASSERT_EQ(boxes.size(), 1u) << "after failing allocation " << nth;
+        EXPECT_EQ(boxes[0].strText, CString(u"메모리가 부족합니다."));
+        if (after == before) {
+            ++nUnchanged;
+        } else {
+            // The insertion was done when memory ran out: the new key is in,
+            // every other entry as it was.
+            ASSERT_EQ(after.size(), before.size() + 1) << "after failing allocation " << nth;
+            ++nAdded;
+            EXPECT_TRUE(Contains(tree, nKey));
+        }
+
+        // Still drawable: a full repaint of the window runs the drawing.
+        boxes.clear();
+        const QImage image = pWindow->grab().toImage();
+        EXPECT_FALSE(image.isNull());
+        EXPECT_TRUE(boxes.empty());
+    }
+    std::printf("[ figures  ] %zu failing allocations tried in Ctrl+I (splits of up to %d nodes): "
+                "%d left the tree unchanged, %d came after the key was in\n",
+                nth - 1, nDeepest, nUnchanged, nAdded);
+    EXPECT_GE(nth - 1, 3u) << "a splitting insert allocates nodes and a value";
+    EXPECT_GE(nUnchanged, 1);
+
+    // The program goes on: a real key press inserts and draws.
+    boxes.clear();
+    const int nBefore = reliability::CountEntries(tree);
+    for (int i = 0; i < 50; ++i)
+        QTest::keyClick(pWindow, Qt::Key_I, Qt::ControlModifier);
+    EXPECT_GT(reliability::CountEntries(tree), nBefore);
+    EXPECT_EQ(tree.Verify(), "");
+    EXPECT_TRUE(boxes.empty());
+    const QImage image = pWindow->grab().toImage();
+    image.save(QString::fromUtf8(KORVALITH_BINARY_DIR "/reliability_after_out_of_memory.png"));
+    AfxSetMessageBoxHook({});
+}
+
+}  // namespace
