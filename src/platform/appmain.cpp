@@ -21,17 +21,24 @@ LPCWSTR AfxBuildCommandLine(int argc, const char* const* argv)
         for (int j = 0; j < arg.GetLength(); ++j)
             if (arg[j] == u' ' || arg[j] == u'\t' || arg[j] == u'"')
                 bQuote = true;
+        // Backslashes that end a quoted argument go after its closing quote:
+        // before it they would escape it.
+        int nEnd = arg.GetLength();
+        while (bQuote && nEnd > 0 && arg[nEnd - 1] == u'\\')
+            --nEnd;
         if (i > 1)
             line += u' ';
         if (bQuote)
             line += u'"';
-        for (int j = 0; j < arg.GetLength(); ++j) {
+        for (int j = 0; j < nEnd; ++j) {
             if (arg[j] == u'"')
                 line += u'\\';
             line += arg[j];
         }
         if (bQuote)
             line += u'"';
+        for (int j = nEnd; j < arg.GetLength(); ++j)
+            line += arg[j];
     }
     g_strCmdLine = line;
     return g_strCmdLine;

@@ -156,6 +156,9 @@ void CRecentFileList::ReadList(const CSettingsStore& store)
         if (it == entries.end() || it->second.IsEmpty())
             continue;
         const CString& strValue = it->second;
+        // A value with a NUL in it (a damaged file) names no file.
+        if (strValue.View().find(u'\0') != std::u16string_view::npos)
+            continue;
         const CString strPath = Normalised(strValue);
         if (std::find(m_arrNames.begin(), m_arrNames.end(), strPath) == m_arrNames.end())
             m_arrNames.push_back(strPath);

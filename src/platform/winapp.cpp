@@ -110,16 +110,8 @@ void CWinApp::LoadStdProfileSettings(UINT nMaxMRU) { m_nMaxMRU = nMaxMRU; }
 
 void CWinApp::ParseCommandLine(CCommandLineInfo& rCmdInfo)
 {
-    const std::vector<CString> args = AfxSplitCommandLine(m_lpCmdLine);
-    for (size_t i = 0; i < args.size(); ++i) {
-        const CString& arg = args[i];
-        const BOOL bLast = i + 1 == args.size();
-        const bool bFlag = arg.GetLength() > 1 && (arg[0] == u'-' || arg[0] == u'/');
-        if (bFlag)
-            rCmdInfo.ParseParam(arg.GetString() + 1, TRUE, bLast);
-        else
-            rCmdInfo.ParseParam(arg, FALSE, bLast);
-    }
+    // Only a leading "-" makes a switch: "/" begins a path here.
+    AfxParseCommandArgs(AfxSplitCommandLine(m_lpCmdLine), rCmdInfo);
 }
 
 BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo)

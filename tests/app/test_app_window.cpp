@@ -380,7 +380,7 @@ TEST_F(AppStartFailure, AFailingToolbarOrStatusBarFailsTheFrameAndStartUp)
 
 TEST_F(AppStartFailure, DispatchWithoutAWindowStartsWithoutTouchingOne)
 {
-    EXPECT_TRUE(Start(u"/dde"));
+    EXPECT_TRUE(Start(u"-dde"));
     EXPECT_EQ(theApp.m_pMainWnd, nullptr);
     EXPECT_EQ(theApp.GetDocTemplateCount(), 1);
 }
