@@ -115,6 +115,7 @@ void CSingleDocTemplate::AddDocument(CDocument* pDoc)
 {
     ASSERT(!m_pOnlyDoc);
     m_pOnlyDoc = pDoc;
+    pDoc->m_pDocTemplate = this;
 }
 
 void CSingleDocTemplate::RemoveDocument(CDocument* pDoc)
@@ -193,8 +194,10 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(LPCWSTR lpszPathName, BOOL bMake
 
 BOOL CDocTemplate::ReadDocumentFile(CDocument* pDocument, LPCWSTR lpszPathName)
 {
-    // Opening files is not there yet: an open always fails.
-    (void)pDocument;
-    (void)lpszPathName;
-    return FALSE;
+    // A failed open has shown its message and left the document as it was.
+    if (!pDocument->OnOpenDocument(lpszPathName))
+        return FALSE;
+    // The name, the title and the recent-file list follow the file.
+    pDocument->SetPathName(lpszPathName);
+    return TRUE;
 }

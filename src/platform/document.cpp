@@ -3,13 +3,16 @@
 #include "archive.h"
 #include "diag.h"
 #include "filedialog.h"
+#include "frame.h"
 #include "filemessages.h"
 #include "msgbox.h"
 #include "dumpcontext.h"
 #include "view.h"
+#include "winapp.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 
 IMPLEMENT_DYNAMIC(CDocument, CCmdTarget)
 
@@ -137,7 +140,10 @@ BOOL CDocument::DoSave(LPCWSTR lpszPathName, BOOL bReplace)
     if (strNewName.IsEmpty()) {
         // The proposal is the document's name, or its title for a new one.
         strNewName = m_strPathName.IsEmpty() ? m_strTitle : m_strPathName;
-        if (!AfxPromptFileName(strNewName, FALSE, CString(), CString()))
+        CWinApp* pApp = AfxGetApp();
+        const BOOL bChosen = pApp ? pApp->DoPromptFileName(strNewName, FALSE, m_pDocTemplate)
+                                  : AfxPromptFileName(strNewName, FALSE, CString(), CString());
+        if (!bChosen)
             return FALSE;
     }
     if (!OnSaveDocument(strNewName))
@@ -187,8 +193,18 @@ void CDocument::ReportSaveLoadException(LPCWSTR lpszPathName, const CFileExcepti
 
 void CDocument::SetPathName(LPCWSTR lpszPathName, BOOL bAddToMRU)
 {
-    (void)bAddToMRU;
     m_strPathName = CString(lpszPathName);
+    // A document's name is its full path, whatever folder the program is in later.
+    if (!m_strPathName.IsEmpty() && m_strPathName[0] != u'/') {
+        std::error_code ec;
+        const auto full = std::filesystem::absolute(std::filesystem::path(m_strPathName.ToUtf8()), ec);
+        if (!ec)
+            m_strPathName = CString::FromUtf8(full.lexically_normal().string());
+    }
+    if (bAddToMRU && !m_strPathName.IsEmpty()) {
+        if (CWinApp* pApp = AfxGetApp())
+            pApp->AddToRecentFileList(m_strPathName);
+    }
     // The title is the file's name without its folder.
     const std::u16string_view path = m_strPathName.View();
     const size_t nSlash = path.find_last_of(u'/');
@@ -198,6 +214,11 @@ void CDocument::SetPathName(LPCWSTR lpszPathName, BOOL bAddToMRU)
 void CDocument::SetTitle(LPCWSTR lpszTitle)
 {
     m_strTitle = CString(lpszTitle);
+    // The frames' captions show the document's title.
+    for (CView* pView : m_viewList) {
+        if (CFrameWnd* pFrame = pView->GetParentFrame(); pFrame && pFrame->GetSafeHwnd())
+            pFrame->OnUpdateFrameTitle(TRUE);
+    }
 }
 
 void CDocument::AssertValid() const

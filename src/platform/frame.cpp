@@ -8,6 +8,7 @@
 #include "resource.h"
 #include "statusbar.h"
 #include "stdids.h"
+#include "recentfilelist.h"
 #include "view.h"
 #include "winapp.h"
 
@@ -50,6 +51,7 @@ public:
         }
     }
     void SetRadio(BOOL bOn) override { SetCheck(bOn ? 1 : 0); }
+    QAction* Action() const { return m_pAction; }
     void SetText(LPCWSTR lpszText) override
     {
         CCmdUI::SetText(lpszText);
@@ -578,4 +580,42 @@ LRESULT CFrameWnd::OnIdleUpdateCmdUIMessage(WPARAM wParam, LPARAM lParam)
     (void)lParam;
     OnIdleUpdateCmdUI();
     return 0;
+}
+
+void AfxUpdateRecentFileMenu(CCmdUI* pCmdUI, const std::vector<CString>& texts)
+{
+    // Only a menu item can make room for the entries.
+    auto* pState = dynamic_cast<CActionCmdUI*>(pCmdUI);
+    QAction* pFirst = pState ? pState->Action() : nullptr;
+    auto* pMenu = pFirst ? qobject_cast<QMenu*>(pFirst->parent()) : nullptr;
+    if (!pMenu)
+        return;
+    // The old entries leave the menu now, and are deleted once the menu's
+    // own update, which may still hold them, is over.
+    for (QAction* pAction : pMenu->actions()) {
+        if (pAction->property("korvalithRecentFile").toBool()) {
+            pMenu->removeAction(pAction);
+            pAction->setProperty("korvalithCommand", QVariant());
+            pAction->deleteLater();
+        }
+    }
+    if (texts.empty())
+        return; // the placeholder keeps its own text
+    pFirst->setText(QString::fromUtf16(texts.front().GetString(), texts.front().GetLength()));
+    QWidget* pOwner = pMenu;
+    while (pOwner && !AfxWndOf(pOwner))
+        pOwner = pOwner->parentWidget();
+    CWnd* pWnd = pOwner ? AfxWndOf(pOwner) : nullptr;
+    const QList<QAction*> actions = pMenu->actions();
+    const qsizetype nAt = actions.indexOf(pFirst);
+    QAction* pBefore = nAt + 1 < actions.size() ? actions[nAt + 1] : nullptr;
+    for (size_t i = 1; i < texts.size(); ++i) {
+        auto* pAction = new QAction(QString::fromUtf16(texts[i].GetString(), texts[i].GetLength()), pMenu);
+        const UINT nID = pState->m_nID + static_cast<UINT>(i);
+        pAction->setProperty("korvalithCommand", nID);
+        pAction->setProperty("korvalithRecentFile", true);
+        if (pWnd)
+            QObject::connect(pAction, &QAction::triggered, pMenu, [pWnd, nID] { pWnd->SendMessage(WM_COMMAND, nID, 0); });
+        pMenu->insertAction(pBefore, pAction);
+    }
 }

@@ -109,7 +109,9 @@ CString CSettingsStore::GetFilePath() const
 {
     if (!m_strFixedPath.IsEmpty())
         return m_strFixedPath;
-    return AfxGetUserConfigFolder() + u"/" + m_strKey + u"/" + m_strAppName + u".conf";
+    // Without a key the application's file lies in the configuration folder itself.
+    const CString strFolder = m_strKey.IsEmpty() ? AfxGetUserConfigFolder() : AfxGetUserConfigFolder() + u"/" + m_strKey;
+    return strFolder + u"/" + m_strAppName + u".conf";
 }
 
 CString CSettingsStore::GetString(LPCWSTR lpszSection, LPCWSTR lpszEntry, LPCWSTR lpszDefault) const

@@ -3,6 +3,7 @@
 #include "appmain.h"
 #include "diag.h"
 #include "doctemplate.h"
+#include "recentfilelist.h"
 #include "resource.h"
 #include "stdids.h"
 #include "translations.h"
@@ -20,6 +21,8 @@ IMPLEMENT_DYNAMIC(CWinApp, CWinThread)
 
 BEGIN_MESSAGE_MAP(CWinApp, CWinThread)
     ON_COMMAND(ID_APP_EXIT, &CWinApp::OnAppExit)
+    ON_UPDATE_COMMAND_UI(ID_FILE_MRU_FILE1, &CWinApp::OnUpdateRecentFileMenu)
+    ON_COMMAND_RANGE(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE16, &CWinApp::OnOpenRecentFile)
 END_MESSAGE_MAP()
 
 CWinApp::CWinApp(LPCWSTR lpszAppName)
@@ -64,12 +67,14 @@ BOOL CWinApp::InitInstance() { return TRUE; }
 
 int CWinApp::ExitInstance()
 {
+    // The recent-file list goes back to the settings on every way out.
+    SaveStdProfileSettings();
     // Closing what is still open: the documents, their frames and views;
     // then the templates, so that nothing of this run is left behind.
     CloseAllDocuments(TRUE);
     m_pMainWnd = nullptr;
     DeleteDocTemplates();
-    return 0;
+    return m_nExitCode;
 }
 
 void CWinApp::DeleteDocTemplates()
@@ -97,51 +102,6 @@ CDocument* CWinApp::OpenDocumentFile(LPCWSTR lpszFileName)
     if (m_templates.empty())
         return nullptr;
     return m_templates.front()->OpenDocumentFile(lpszFileName);
-}
-
-void CWinApp::SetRegistryKey(LPCWSTR lpszRegistryKey)
-{
-    m_strRegistryKey = lpszRegistryKey ? lpszRegistryKey : u"";
-    m_pszRegistryKey = m_strRegistryKey;
-    m_pszProfileName = m_pszAppName;
-}
-
-void CWinApp::LoadStdProfileSettings(UINT nMaxMRU) { m_nMaxMRU = nMaxMRU; }
-
-void CWinApp::ParseCommandLine(CCommandLineInfo& rCmdInfo)
-{
-    // Only a leading "-" makes a switch: "/" begins a path here.
-    AfxParseCommandArgs(AfxSplitCommandLine(m_lpCmdLine), rCmdInfo);
-}
-
-BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo)
-{
-    // A command line that cannot be carried out ends the program with its reason.
-    if (!rCmdInfo.m_strError.IsEmpty()) {
-        std::fprintf(stderr, "korvalith: %s\n", rCmdInfo.m_strError.ToUtf8().c_str());
-        return FALSE;
-    }
-    BOOL bResult = TRUE;
-    switch (rCmdInfo.m_nShellCommand) {
-    case CCommandLineInfo::FileNew:
-        // Through the command map, so that a program's own New handler runs.
-        if (!OnCmdMsg(ID_FILE_NEW, CN_COMMAND, nullptr, nullptr))
-            OnFileNew();
-        if (!m_pMainWnd)
-            bResult = FALSE;
-        break;
-    case CCommandLineInfo::FileOpen:
-        if (!OpenDocumentFile(rCmdInfo.m_strFileName))
-            bResult = FALSE;
-        break;
-    case CCommandLineInfo::AppRegister:
-    case CCommandLineInfo::AppUnregister:
-        bResult = FALSE;
-        break;
-    default:
-        break;
-    }
-    return bResult;
 }
 
 void CWinApp::OnFileNew()

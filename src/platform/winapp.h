@@ -7,10 +7,13 @@
 #include "cstring.h"
 #include "winthread.h"
 
+#include <memory>
 #include <vector>
 
+class CCmdUI;
 class CDocTemplate;
 class CDocument;
+class CRecentFileList;
 
 class CWinApp : public CWinThread {
     DECLARE_DYNAMIC(CWinApp)
@@ -30,9 +33,23 @@ public:
     void CloseAllDocuments(BOOL bEndSession);
     virtual CDocument* OpenDocumentFile(LPCWSTR lpszFileName);
 
-    // Settings and the recent-file list.
+    // Settings and the recent-file list (winappfile.cpp). The settings live
+    // in the user's configuration folder under the registry key and the
+    // application's name; the list is read here and written back by
+    // ExitInstance.
     void SetRegistryKey(LPCWSTR lpszRegistryKey);
     void LoadStdProfileSettings(UINT nMaxMRU = 4);
+    void SaveStdProfileSettings();
+    CString GetProfileString(LPCWSTR lpszSection, LPCWSTR lpszEntry, LPCWSTR lpszDefault = nullptr);
+    BOOL WriteProfileString(LPCWSTR lpszSection, LPCWSTR lpszEntry, LPCWSTR lpszValue);
+    UINT GetProfileInt(LPCWSTR lpszSection, LPCWSTR lpszEntry, int nDefault);
+    BOOL WriteProfileInt(LPCWSTR lpszSection, LPCWSTR lpszEntry, int nValue);
+    virtual void AddToRecentFileList(LPCWSTR lpszPathName);
+    CRecentFileList* GetRecentFileList() const { return m_pRecentFileList.get(); }
+    // Asks for a file name (open or save) with the template's filter.
+    virtual BOOL DoPromptFileName(CString& fileName, BOOL bOpenFileDialog, CDocTemplate* pTemplate);
+    // Every document may close (asks only about modified ones).
+    virtual BOOL SaveAllModified();
 
     // The command line: split into arguments, each given to rCmdInfo.ParseParam.
     void ParseCommandLine(CCommandLineInfo& rCmdInfo);
@@ -44,6 +61,8 @@ public:
     afx_msg void OnFileOpen();
     afx_msg void OnFilePrintSetup();
     afx_msg void OnAppExit();
+    afx_msg void OnUpdateRecentFileMenu(CCmdUI* pCmdUI);
+    afx_msg void OnOpenRecentFile(UINT nID);
 
     LPCWSTR m_pszAppName = nullptr;
     LPCWSTR m_pszRegistryKey = nullptr;
@@ -52,11 +71,17 @@ public:
     int m_nCmdShow = 1;
     HINSTANCE m_hInstance = nullptr;
     UINT m_nMaxMRU = 0;
+    // The command line being carried out (for the print commands), or null.
+    CCommandLineInfo* m_pCmdInfo = nullptr;
+    // What the process returns when InitInstance ends the program (a bad
+    // command line, a file that could not be opened or printed).
+    int m_nExitCode = 0;
 
 protected:
     // Deletes the templates (and with them any document still open).
     void DeleteDocTemplates();
     std::vector<CDocTemplate*> m_templates;
+    std::unique_ptr<CRecentFileList> m_pRecentFileList;
 
 private:
     CString m_strAppName;
