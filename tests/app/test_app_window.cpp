@@ -387,7 +387,16 @@ TEST_F(AppStartFailure, DispatchWithoutAWindowStartsWithoutTouchingOne)
 
 TEST_F(AppStartFailure, AFileThatCannotBeOpenedEndsStartUp)
 {
+    std::vector<AfxMessageBoxRecord> boxes;
+    AfxSetMessageBoxHook([&boxes](const AfxMessageBoxRecord& r) {
+        boxes.push_back(r);
+        return IDOK;
+    });
     EXPECT_FALSE(Start(u"\"no such file.kvl\""));
+    AfxSetMessageBoxHook(nullptr);
+    // The open said why, once, naming the file.
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].strText.ToUtf8().find("no such file.kvl"), std::string::npos);
 }
 
 } // namespace
