@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include <cstdio>
 
 BenchDocument::BenchDocument(DWORD dwSeed, int nKeys) : pMade(std::make_unique<DocAndView>(dwSeed))
 {
@@ -47,31 +46,6 @@ double MedianReporter::MedianNs(const std::string& name) const
 {
     const auto it = m_medians.find(name);
     return it == m_medians.end() ? 0.0 : it->second;
-}
-
-void PrintFigure(const std::string& name, const std::string& value, const std::string& budget, const char* holds)
-{
-    std::printf("FIGURE|%s|%s|%s|%s\n", name.c_str(), value.c_str(), budget.c_str(), holds);
-    std::fflush(stdout);
-}
-
-std::string FormatMs(double ns)
-{
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.3f ms", ns / 1e6);
-    return buf;
-}
-
-std::string FormatRatio(double r)
-{
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.2fx", r);
-    return buf;
-}
-
-const char* Holds(bool b)
-{
-    return b ? "yes" : "NO";
 }
 
 std::string PrepareHeadlessEnvironment()

@@ -2,6 +2,7 @@
 // program grows it, and the figures each program hands to the table.
 #pragma once
 
+#include "figures.h"
 #include "wintypes.h"
 
 #include <benchmark/benchmark.h>
@@ -42,14 +43,6 @@ public:
 private:
     std::map<std::string, double> m_medians;
 };
-
-// One row of the table: "FIGURE|name|value|budget|holds".
-// holds: "yes", "NO", or "-" for figures that are only reported.
-void PrintFigure(const std::string& name, const std::string& value, const std::string& budget,
-                 const char* holds);
-std::string FormatMs(double ns);
-std::string FormatRatio(double r);
-const char* Holds(bool b);
 
 // Sets up the environment of a headless Qt run (offscreen, temporary home)
 // before the application object exists. Returns the temporary folder to keep.

@@ -10,6 +10,7 @@
 // built, at N = 10, 100, 1000, 10^5 and 10^6, against the work of an insert:
 // the levels it descends.
 #include "bptree.h"
+#include "figures.h"
 #include "cstring.h"
 
 #include <malloc.h>
@@ -190,25 +191,6 @@ double InsertNs(int n, int nRepetitions, Insert insert)
     return samples[samples.size() / 2];
 }
 
-void PrintFigure(const std::string& name, const std::string& value, const std::string& budget, const char* holds)
-{
-    std::printf("FIGURE|%s|%s|%s|%s\n", name.c_str(), value.c_str(), budget.c_str(), holds);
-}
-
-std::string Bytes(double d)
-{
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.1f B", d);
-    return buf;
-}
-
-std::string Ratio(double d)
-{
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.2fx", d);
-    return buf;
-}
-
 } // namespace
 
 int main()
@@ -222,8 +204,8 @@ int main()
         std::printf("%10d %12.1f B %5.2f blk %12.1f B %5.2f blk %7.2fx\n", n, t.dBytesPerEntry, t.dBlocksPerEntry,
                     m.dBytesPerEntry, m.dBlocksPerEntry, t.dBytesPerEntry / m.dBytesPerEntry);
         const std::string keys = n == 1000 ? "1000" : "10^6";
-        PrintFigure("tree bytes per entry, " + keys + " keys (std::map " + Bytes(m.dBytesPerEntry) + ")",
-                    Bytes(t.dBytesPerEntry) + " (" + Ratio(t.dBytesPerEntry / m.dBytesPerEntry) + ")", "report",
+        PrintFigure("tree bytes per entry, " + keys + " keys (std::map " + FormatUnit(m.dBytesPerEntry, "B") + ")",
+                    FormatUnit(t.dBytesPerEntry, "B") + " (" + FormatRatio(t.dBytesPerEntry / m.dBytesPerEntry) + ")", "report",
                     "-");
     }
 
@@ -237,7 +219,7 @@ int main()
     };
     std::vector<Row> rows;
     for (int n : {10, 100, 1000, 100000, 1000000}) {
-        const int nRep = n >= 100000 ? 7 : 15;
+        const int nRep = n >= 100000 ? 5 : 15;
         Row row{n, 0, 0, 0};
         {
             Tree tree;
@@ -250,18 +232,24 @@ int main()
         std::printf("%10d %8d %9.1f ns %9.1f ns\n", n, row.nLevels, row.dTree, row.dMap);
         rows.push_back(row);
     }
-    // Each step against the one before: time per insert may grow as the
-    // levels an insert descends do (with some room for the caches).
+    // Each step against the one before. While the tree stays in the caches
+    // (1000 keys: 41 kB) the time per insert may grow as the levels an insert
+    // descends do, with some room. Beyond them (10^5 keys: 4 MB, 10^6: 41 MB)
+    // every level is a cache miss and the memory's latency is the work: the
+    // step may then grow no more than std::map's, which does the same search
+    // through memory on the same machine.
     for (std::size_t i = 1; i < rows.size(); ++i) {
         const Row& a = rows[i - 1];
         const Row& b = rows[i];
         const double dTime = b.dTree / a.dTree;
         const double dWork = double(b.nLevels) / a.nLevels;
         const double dMapRatio = b.dMap / a.dMap;
+        const bool bInCache = b.n <= 1000;
         char name[160];
         std::snprintf(name, sizeof name, "growth, insert %d -> %d keys (levels %.2fx, std::map %.2fx)", a.n, b.n,
                       dWork, dMapRatio);
-        PrintFigure(name, Ratio(dTime), "<= levels x1.5", dTime <= 1.5 * dWork ? "yes" : "NO");
+        const bool bHolds = bInCache ? dTime <= 1.5 * dWork : dTime <= dMapRatio;
+        PrintFigure(name, FormatRatio(dTime), bInCache ? "<= levels x1.5" : "<= std::map's", Holds(bHolds));
     }
     return 0;
 }

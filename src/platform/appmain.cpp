@@ -1,6 +1,7 @@
 #include "appmain.h"
 
 #include "cstring.h"
+#include "firstpaint_p.h"
 #include "winapp.h"
 
 namespace {
@@ -57,5 +58,6 @@ int AfxRunMain(int argc, char** argv)
     // The command line stays alive in g_strCmdLine for the whole run.
     auto* lpCmdLine = const_cast<LPWSTR>(g_strCmdLine.GetString());
     static char s_module;
+    AfxWatchFirstPaintIfAsked(); // for start-up timing only
     return wWinMain(reinterpret_cast<HINSTANCE>(&s_module), nullptr, lpCmdLine, SW_SHOWNORMAL);
 }

@@ -107,12 +107,21 @@ void CQtPainterBackend::SetFont(const LOGFONT& lf)
 {
     if (m_bFontSet && lf.lfHeight == m_logFont.lfHeight && lf.lfWeight == m_logFont.lfWeight &&
         lf.lfItalic == m_logFont.lfItalic && lf.lfFaceName == m_logFont.lfFaceName) {
-        m_pPainter->setFont(m_font); // the same font again: keep the metrics
+        if (!m_bFontPending)
+            m_pPainter->setFont(m_font); // the same font again: keep the metrics
         return;
     }
+    // Looked up only when a text is drawn: a context's own default font is
+    // usually replaced before any text, and finding a font costs.
     m_bFontSet = true;
+    m_bFontPending = true;
     m_logFont = lf;
-    m_font = AfxQFontFromLogFont(lf);
+}
+
+void CQtPainterBackend::RealizeFont()
+{
+    m_bFontPending = false;
+    m_font = AfxQFontFromLogFont(m_logFont);
     m_pPainter->setFont(m_font);
     const QFontMetrics fm(m_font, m_pPainter->device());
     m_nAscent = fm.ascent();
@@ -191,13 +200,15 @@ void CQtPainterBackend::TextOut(int x, int y, const CString& text)
 {
     if (text.IsEmpty())
         return;
+    if (!m_bFontSet)
+        SetFont(LOGFONT{});
+    if (m_bFontPending)
+        RealizeFont();
     // Most texts of a large drawing lie outside the repainted area: this test
     // is all they cost.
     if (m_bHasArea && (y > m_area.bottom() || y + m_nLineBound <= m_area.top() || x > m_area.right() ||
                        x + text.GetLength() * m_nCharWidthBound <= m_area.left()))
         return;
-    if (!m_bFontSet)
-        SetFont(LOGFONT{});
     UseTextPen();
     if (CanReuseLayout())
         DrawKeptText(x, y, text);

@@ -52,6 +52,7 @@ private:
     // others (printers, previews, files) lay every text out as before.
     bool CanReuseLayout() const;
     void DrawKeptText(int x, int y, const CString& text);
+    void RealizeFont();
 
     QPainter* m_pPainter;
     int m_nLogPixelsY;
@@ -75,6 +76,7 @@ private:
 
     LOGFONT m_logFont;
     bool m_bFontSet = false;
+    bool m_bFontPending = false; // set but not yet looked up
     QFont m_font;
     QString m_fontKey; // the font and resolution that kept layouts belong to
     qreal m_dAscent = 0;

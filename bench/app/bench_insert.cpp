@@ -1,0 +1,102 @@
+// Insert to pixels: the time from a Ctrl+I key event to the end of the
+// repaint it causes, in the real main window on the offscreen platform, with
+// a full tree (1000 keys, so every insert finds its key and the whole view is
+// repainted all the same), with the view at the top and in the middle.
+#include "bench_support.h"
+
+#include "frame.h"
+#include "view.h"
+#include "korvalith.h"
+#include "korvalithdoc.h"
+#include "win32.h"
+#include "winapp.h"
+#include "wnd_p.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QScrollBar>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// Counts the paints the viewport has received.
+class PaintCounter : public QObject {
+public:
+    int m_nPaints = 0;
+
+protected:
+    bool eventFilter(QObject* pObject, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++m_nPaints;
+        return QObject::eventFilter(pObject, e);
+    }
+};
+
+// Median milliseconds from the key event to the end of the paint it causes.
+double InsertToPixelsMs(QMainWindow* pWindow, PaintCounter& counter, int nTimes)
+{
+    std::vector<double> samples;
+    QElapsedTimer timer;
+    for (int i = 0; i < nTimes; ++i) {
+        QCoreApplication::processEvents(); // nothing pending before the key
+        const int nBefore = counter.m_nPaints;
+        timer.start();
+        QTest::keyClick(pWindow, Qt::Key_I, Qt::ControlModifier);
+        // processEvents returns once the paint it delivered is over.
+        while (counter.m_nPaints == nBefore)
+            QCoreApplication::processEvents();
+        samples.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    PrepareHeadlessEnvironment();
+    QApplication app(argc, argv);
+    static WCHAR szCmdLine[] = u"";
+    AfxWinInit(nullptr, nullptr, szCmdLine, SW_SHOWNORMAL);
+    AfxFixTickCount(20261222);
+    if (!theApp.InitInstance()) {
+        std::fprintf(stderr, "bench_insert: the program did not start\n");
+        return 1;
+    }
+    AfxResetTickCount();
+    auto* pFrame = static_cast<CFrameWnd*>(theApp.m_pMainWnd);
+    auto* pWindow = static_cast<QMainWindow*>(AfxWidgetOf(pFrame));
+    auto* pDoc = static_cast<CKorvalithDoc*>(pFrame->GetActiveDocument());
+    auto* pView = static_cast<QAbstractScrollArea*>(AfxWidgetOf(pFrame->GetActiveView()));
+    if (!QTest::qWaitForWindowExposed(pWindow)) {
+        std::fprintf(stderr, "bench_insert: the window was not shown\n");
+        return 1;
+    }
+    while (CountKeys(pDoc) < 1000)
+        pDoc->OnInsertRandom();
+    PaintCounter counter;
+    pView->viewport()->installEventFilter(&counter);
+    QCoreApplication::processEvents();
+
+    const int nTimes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
+    const double dTop = InsertToPixelsMs(pWindow, counter, nTimes);
+    pView->verticalScrollBar()->setValue(pView->verticalScrollBar()->maximum() / 2);
+    const double dMiddle = InsertToPixelsMs(pWindow, counter, nTimes);
+    std::printf("insert to pixels, window %dx%d, viewport %dx%d, %d keys, median of %d: top %.3f ms, middle %.3f ms\n",
+                pWindow->width(), pWindow->height(), pView->viewport()->width(), pView->viewport()->height(),
+                CountKeys(pDoc), nTimes, dTop, dMiddle);
+    PrintFigure("insert to pixels, Ctrl+I to end of repaint, view at top", FormatMs(dTop * 1e6), "<= 8 ms",
+                Holds(dTop <= 8));
+    PrintFigure("insert to pixels, Ctrl+I to end of repaint, view in middle", FormatMs(dMiddle * 1e6), "<= 8 ms",
+                Holds(dMiddle <= 8));
+    theApp.ExitInstance();
+    return 0;
+}

@@ -1,0 +1,35 @@
+#include "figures.h"
+
+#include <cstdio>
+
+void PrintFigure(const std::string& name, const std::string& value, const std::string& budget, const char* holds)
+{
+    std::printf("FIGURE|%s|%s|%s|%s\n", name.c_str(), value.c_str(), budget.c_str(), holds);
+    std::fflush(stdout);
+}
+
+const char* Holds(bool b)
+{
+    return b ? "yes" : "NO";
+}
+
+std::string FormatMs(double ns)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.3f ms", ns / 1e6);
+    return buf;
+}
+
+std::string FormatRatio(double r)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2fx", r);
+    return buf;
+}
+
+std::string FormatUnit(double d, const char* unit)
+{
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%.1f %s", d, unit);
+    return buf;
+}

@@ -1,0 +1,28 @@
+// The smallest Qt 6 main window programs, built by the same build: the
+// start-up benchmark's yardsticks. Without arguments, an empty QMainWindow
+// (it draws no text, so it never loads a font); with --text, a main window
+// as small as a person would still call one: a title, a menu bar with one
+// menu and a status bar message. With KORVALITH_FIRST_PAINT_EXIT set each
+// reports its first paint and exits, as the program does.
+#include "firstpaint_p.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QStatusBar>
+
+#include <cstring>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    AfxWatchFirstPaintIfAsked();
+    QMainWindow window;
+    if (argc > 1 && std::strcmp(argv[1], "--text") == 0) {
+        window.setWindowTitle(QStringLiteral("Minimal"));
+        window.menuBar()->addMenu(QStringLiteral("&File"))->addAction(QStringLiteral("E&xit"), &app, &QApplication::quit);
+        window.statusBar()->showMessage(QStringLiteral("Ready"));
+    }
+    window.show();
+    return app.exec();
+}
