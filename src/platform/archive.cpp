@@ -109,6 +109,12 @@ BOOL CFile::Open(LPCWSTR lpszFileName, UINT nOpenFlags, CFileException* pError)
             m_strTarget = pszReal;
             std::free(pszReal);
         }
+        // A read-only file keeps its bytes: replacing it through the folder
+        // would get round its protection (and root's too, whom the bits
+        // alone do not stop).
+        if (S_ISREG(st.st_mode) &&
+            (::access(m_strTarget.c_str(), W_OK) != 0 || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0))
+            return fail(EACCES);
         if (!S_ISREG(st.st_mode)) {
             // A device or a pipe cannot be replaced: it is written in place.
             m_fd = ::open(m_strTarget.c_str(), O_WRONLY | O_CLOEXEC);
