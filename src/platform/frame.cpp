@@ -424,7 +424,10 @@ void CFrameWnd::OnDestroy()
     CWinApp* pApp = AfxGetApp();
     if (pApp && pApp->m_pMainWnd == this) {
         pApp->m_pMainWnd = nullptr;
-        QCoreApplication::quit();
+        // Queued: Qt's quit first sends every top-level window a close
+        // event, which must not reach this frame while it is being destroyed.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
     }
 }
 

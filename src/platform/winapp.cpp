@@ -112,8 +112,11 @@ void CWinApp::OnFileNew()
 
 void CWinApp::OnAppExit()
 {
+    // Posted, not sent: the command usually comes from the File menu, whose
+    // widgets the closing window takes with it, and they must first finish
+    // handling the key or click that chose it.
     if (m_pMainWnd)
-        m_pMainWnd->SendMessage(WM_CLOSE);
+        m_pMainWnd->PostMessage(WM_CLOSE);
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include <QPaintEvent>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QWidget>
 
 #include <new>
@@ -180,13 +181,22 @@ BOOL CWnd::Create(LPCWSTR lpszClassName, LPCWSTR lpszWindowName, DWORD dwStyle, 
 }
 
 namespace {
+// A handler of WM_DESTROY may take down windows of the tree itself, so the
+// walk holds guarded pointers and skips what is gone.
 void SendDestroyToTree(QWidget* w)
 {
+    QPointer<QWidget> guard(w);
     if (CWnd* pWnd = AfxWndOf(w))
         pWnd->SendMessage(WM_DESTROY);
+    if (!guard)
+        return;
+    QList<QPointer<QWidget>> children;
     for (QObject* child : w->children())
         if (child->isWidgetType())
-            SendDestroyToTree(static_cast<QWidget*>(child));
+            children.append(static_cast<QWidget*>(child));
+    for (const QPointer<QWidget>& child : children)
+        if (child)
+            SendDestroyToTree(child);
 }
 } // namespace
 
@@ -195,7 +205,10 @@ BOOL CWnd::DestroyWindow()
     QWidget* w = AfxWidgetOf(this);
     if (!w)
         return FALSE;
+    QPointer<QWidget> guard(w);
     SendDestroyToTree(w);
+    if (!guard || AfxWidgetOf(this) != w)
+        return TRUE; // destroyed meanwhile by one of the handlers
     // Child windows learn of their end through their links; this one is
     // told here, after its widget is gone.
     AfxDetachWidget(this);
@@ -219,6 +232,20 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     if (!OnWndMsg(message, wParam, lParam, &lResult))
         lResult = DefWindowProc(message, wParam, lParam);
     return lResult;
+}
+
+BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    QWidget* w = AfxWidgetOf(this);
+    if (!w)
+        return FALSE;
+    QPointer<QWidget> guard(w);
+    QTimer::singleShot(0, w, [guard, message, wParam, lParam] {
+        if (guard)
+            if (CWnd* pWnd = AfxWndOf(guard))
+                pWnd->SendMessage(message, wParam, lParam);
+    });
+    return TRUE;
 }
 
 // Every message from the window system and every command passes here. A

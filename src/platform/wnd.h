@@ -33,6 +33,10 @@ public:
     // The one dispatcher of every message of this window.
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+    // Queues the message for this window; it is dispatched once the event
+    // in progress is finished, and dropped if the window is gone by then.
+    // FALSE when there is no window.
+    BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 
     BOOL ShowWindow(int nCmdShow);
     void UpdateWindow();

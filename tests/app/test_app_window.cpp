@@ -400,3 +400,23 @@ TEST_F(AppStartFailure, AFileThatCannotBeOpenedEndsStartUp)
 }
 
 } // namespace
+
+TEST_F(AppWindow, ExitFromTheOpenFileMenuEndsTheRunningProgram)
+{
+    // As a person does it, with the program's event loop running: open File,
+    // then press the item's mnemonic. The command runs while the menu is
+    // still handling that key, and the loop ends as the window goes.
+    QMenu* pFile = Menu(0);
+    QTimer::singleShot(0, pFile, [this, pFile] {
+        pFile->popup(Window()->mapToGlobal(QPoint(0, 0)));
+        QTimer::singleShot(50, pFile, [pFile] { QTest::keyClick(pFile, Qt::Key_X); });
+    });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(3); });
+    watchdog.start(10000);
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_EQ(theApp.m_pMainWnd, nullptr);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->isVisible());
+}
