@@ -220,7 +220,7 @@ bool CQtPainterBackend::CanReuseLayout() const
 {
     const QPaintEngine* pEngine = m_pPainter->paintEngine();
     return pEngine && pEngine->type() == QPaintEngine::Raster &&
-           m_pPainter->worldTransform().type() == QTransform::TxNone;
+           m_pPainter->deviceTransform().type() == QTransform::TxNone;
 }
 
 void CQtPainterBackend::DrawKeptText(int x, int y, const CString& text)

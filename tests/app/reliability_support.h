@@ -42,4 +42,10 @@ private:
 // Number of entries along the leaf chain.
 int CountEntries(const Tree& tree);
 
+// The share of the view's pixels on screen (scrolled to the top left) that
+// differ from the same tree drawn into a picture file of the view's size:
+// 0 when the window shows exactly what the drawing draws. Negative when the
+// picture could not be made.
+double ScreenDiffersFromDrawing(const CStartedProgram& program, const char* pszPictureName);
+
 }  // namespace reliability

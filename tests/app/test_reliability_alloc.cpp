@@ -173,6 +173,8 @@ TEST(ReliabilityOutOfMemory, EveryFailingAllocationOfInsertRandomIsReportedOnceA
     EXPECT_TRUE(boxes.empty());
     const QImage image = pWindow->grab().toImage();
     image.save(QString::fromUtf8(KORVALITH_BINARY_DIR "/reliability_after_out_of_memory.png"));
+    EXPECT_EQ(reliability::ScreenDiffersFromDrawing(program, "reliability_after_out_of_memory_drawn.png"), 0.0)
+        << "the window does not show the tree as the drawing draws it";
     AfxSetMessageBoxHook({});
 }
 

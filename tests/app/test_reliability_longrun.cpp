@@ -95,6 +95,11 @@ TEST(ReliabilityLongRun, HundredThousandInsertsKeepTheFullTreeAndMemoryFlat)
 
     const QImage image = pWindow->grab().toImage();
     image.save(QString::fromUtf8(KORVALITH_BINARY_DIR "/reliability_long_run.png"));
+    // And the window shows the tree as the drawing draws it.
+    const double dDiffer = reliability::ScreenDiffersFromDrawing(program, "reliability_long_run_drawn.png");
+    std::printf("[ figures  ] %.4f%% of the view's pixels differ from the drawing\n", 100 * dDiffer);
+    EXPECT_GE(dDiffer, 0) << "the drawing could not be made";
+    EXPECT_LT(dDiffer, 0.001) << "the window does not show what the drawing draws";
 }
 
 }  // namespace

@@ -3,10 +3,16 @@
 #include "reliability_support.h"
 
 #include "app_fixture.h"
+#include "dc.h"
+#include "korvalithview.h"
+#include "renderfile.h"
 #include "win32.h"
 #include "wnd_p.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
+#include <QImage>
+#include <QScrollBar>
 #include <QTest>
 #include <QWidget>
 
@@ -64,6 +70,33 @@ int CountEntries(const Tree& tree)
     for (auto* pLeaf = tree.m_pFirstLeaf; pLeaf != nullptr; pLeaf = pLeaf->m_pNext)
         n += pLeaf->m_nCount;
     return n;
+}
+
+double ScreenDiffersFromDrawing(const CStartedProgram& program, const char* pszPictureName)
+{
+    CView* pView = program.Frame()->GetActiveView();
+    auto* pArea = static_cast<QAbstractScrollArea*>(AfxWidgetOf(pView));
+    pArea->horizontalScrollBar()->setValue(0);
+    pArea->verticalScrollBar()->setValue(0);
+    // The view's part of the whole window, painted as the screen paints it
+    // (the view lies inside the window, below the menu and the toolbar).
+    QWidget* pWindow = AfxWidgetOf(program.Frame());
+    QWidget* pViewport = pArea->viewport();
+    const QRect rcView(pViewport->mapTo(pWindow, QPoint(0, 0)), pViewport->size());
+    const QImage screen = pWindow->grab().toImage().copy(rcView).convertToFormat(QImage::Format_RGB32);
+    const QString strPath = QString::fromUtf8(KORVALITH_BINARY_DIR "/") + QString::fromUtf8(pszPictureName);
+    CString strError;
+    if (!AfxRenderPicture(CString::FromUtf8(strPath.toStdString()), CSize(screen.width(), screen.height()),
+                          [&](CDC& dc) { static_cast<CKorvalithView*>(pView)->OnDraw(&dc); }, strError))
+        return -1;
+    const QImage drawn = QImage(strPath).convertToFormat(QImage::Format_RGB32);
+    if (drawn.size() != screen.size())
+        return -1;
+    long long nDiffer = 0;
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x)
+            nDiffer += screen.pixel(x, y) != drawn.pixel(x, y) ? 1 : 0;
+    return static_cast<double>(nDiffer) / (static_cast<double>(screen.width()) * screen.height());
 }
 
 }  // namespace reliability
