@@ -1,13 +1,13 @@
 // Fuzz target for the settings store. The input is the whole settings file,
 // written where the program looks for it (in a configuration folder of the
-// target's own); then the recent-file list is loaded as start-up loads it.
-// Nothing may crash, the list must make sense (at most 4 entries, none empty,
-// none twice, each with its menu text), and writing it back must give a file
-// that reads back as the same list, undamaged.
+// target's own); then the application loads its standard settings as
+// start-up does. Nothing may crash, the recent-file list must make sense (at
+// most 4 entries, none empty, none twice, each with its menu text), and what
+// the way out writes back must read back as the same list, undamaged.
 #include "cstring.h"
 #include "recentfilelist.h"
 #include "settings.h"
-#include "stdids.h"
+#include "winapp.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,7 +19,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,11 +34,13 @@ constexpr int kMaxEntries = 4;
     std::abort();
 }
 
-std::unique_ptr<CRecentFileList> LoadList(const CSettingsStore& store)
+// The application object of the target, with its settings loaded afresh.
+CWinApp& LoadedApp()
 {
-    auto pList = std::make_unique<CRecentFileList>(ID_FILE_MRU_FILE1, u"Recent File List", u"File%d", kMaxEntries);
-    pList->ReadList(store);
-    return pList;
+    static CWinApp s_app(kApp);
+    s_app.SetRegistryKey(kKey);
+    s_app.LoadStdProfileSettings(kMaxEntries);
+    return s_app;
 }
 
 std::vector<CString> Names(const CRecentFileList& list)
@@ -79,7 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
         file.write(reinterpret_cast<const char*>(pData), static_cast<qint64>(nSize));
     }
 
-    const auto pList = LoadList(store);
+    (void)store.GetSection(u"Recent File List");
+    const bool bDamaged = store.WasDamaged() != FALSE;
+    CRecentFileList* pList = LoadedApp().GetRecentFileList();
+    if (pList == nullptr)
+        Fail("no recent-file list after loading the settings");
     const std::vector<CString> names = Names(*pList);
     if (names.size() > static_cast<std::size_t>(kMaxEntries))
         Fail("more than 4 recent files");
@@ -94,17 +99,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
     }
     if (pList->GetMenuTexts().size() != names.size())
         Fail("menu texts do not match the list");
-    (void)store.GetString(u"Settings", u"PreviewPages", u"1");
-    (void)store.GetInt(u"Settings", u"PreviewPages", 1);
+    (void)LoadedApp().GetProfileString(u"Settings", u"PreviewPages", u"1");
+    (void)LoadedApp().GetProfileInt(u"Settings", u"PreviewPages", 1);
 
     // What the program writes on its way out reads back as the same list.
-    if (!pList->WriteList(store))
-        Fail("the recent-file list could not be written back");
+    LoadedApp().SaveStdProfileSettings();
     CSettingsStore again(kKey, kApp);
-    const std::vector<CString> reread = Names(*LoadList(again));
+    (void)again.GetSection(u"Recent File List");
     if (again.WasDamaged())
         Fail("the file written back reads as damaged");
-    if (reread != names)
-        Fail("the list written back reads back differently");
+    const std::vector<CString> reread = Names(*LoadedApp().GetRecentFileList());
+    if (reread.size() > static_cast<std::size_t>(kMaxEntries))
+        Fail("more than 4 recent files after the way out");
+    // A damaged file was taken as empty; what is read after the way out
+    // need only make sense then (Qt keeps what it could parse of the damaged
+    // file for later reads in the same process).
+    if (!bDamaged && reread != names) {
+        std::string strWhat = "the list written back reads back differently:";
+        for (const CString& name : names)
+            strWhat += " [" + name.ToUtf8() + "]";
+        strWhat += " became";
+        for (const CString& name : reread)
+            strWhat += " [" + name.ToUtf8() + "]";
+        Fail(strWhat);
+    }
     return 0;
 }
