@@ -1,9 +1,10 @@
 // Memory running out in the middle of Ctrl+I, with a large tree: the command
 // is dispatched as the accelerator dispatches it, and the n-th allocation
 // from the start of the dispatch fails, for every n until the command gets
-// through. Each time the user gets one message, the tree is valid and either
-// as it was or with the new key, the window still draws, and the program
-// takes the next command.
+// through, for each kind of Ctrl+I (a present key, a new key with room, a new
+// key that splits). Each time the user gets one message, the tree is valid and
+// either as it was or with the new key, the window still draws, and the
+// program takes the next command.
 #include "reliability_support.h"
 
 #include "msgbox.h"
@@ -44,8 +45,8 @@ bool Contains(const Tree& tree, int key)
 }
 
 // How many nodes an insertion of key would split: its leaf when full, and
-// each full index node above it in turn. 0 when the key is present or its
-// leaf has room.
+// each full index node above it in turn; 0 when its leaf has room, -1 when
+// the key is present.
 int SplitsFor(Tree& tree, int key)
 {
     std::vector<Tree::Node*> path;
@@ -59,7 +60,9 @@ int SplitsFor(Tree& tree, int key)
         pNode = pIndex->m_pChild[pos];
     }
     const int pos = pNode->FindPos(key);
-    if ((pos < pNode->m_nCount && pNode->m_Keys[pos] == key) || pNode->m_nCount < pNode->GetOrder())
+    if (pos < pNode->m_nCount && pNode->m_Keys[pos] == key)
+        return -1;
+    if (pNode->m_nCount < pNode->GetOrder())
         return 0;
     int nSplits = 1;
     for (; !path.empty() && path.back()->m_nCount == pNode->GetOrder(); path.pop_back())
@@ -67,17 +70,24 @@ int SplitsFor(Tree& tree, int key)
     return nSplits;
 }
 
-// A seed for the generator whose next key is new to the tree and splits as
-// many nodes as any key within the seeds tried.
-unsigned SeedForDeepestSplit(Tree& tree, unsigned& nNextSeed, int& nKey, int& nSplits)
+// The three kinds of Ctrl+I: a key already present (nothing changes), a new
+// key whose leaf has room, and a new key that splits as many nodes as any.
+enum class Kind { Present, NoSplit, DeepestSplit };
+
+// A seed for the generator whose next key is of the kind asked for; nSplits
+// as SplitsFor gives it.
+unsigned SeedFor(Kind kind, Tree& tree, unsigned& nNextSeed, int& nKey, int& nSplits)
 {
     unsigned nBest = nNextSeed;
-    nSplits = -1;
+    nSplits = -2;
     for (unsigned s = nNextSeed; s < nNextSeed + 20000; ++s) {
         std::srand(s);
         const int key = std::rand() % 1000;
         const int n = SplitsFor(tree, key);
-        if (n > nSplits) {
+        const bool bBetter = kind == Kind::DeepestSplit ? n > nSplits
+                             : kind == Kind::NoSplit    ? n == 0 && nSplits != 0
+                                                        : n == -1 && nSplits != -1;
+        if (bBetter) {
             nSplits = n;
             nBest = s;
             nKey = key;
@@ -109,59 +119,71 @@ TEST(ReliabilityOutOfMemory, EveryFailingAllocationOfInsertRandomIsReportedOnceA
     });
 
     unsigned nNextSeed = 1;
-    int nUnchanged = 0, nAdded = 0, nDeepest = 0;
-    std::size_t nth = 1;
-    for (;; ++nth) {
-        int nKey = -1, nSplits = 0;
-        const unsigned nSeed = SeedForDeepestSplit(tree, nNextSeed, nKey, nSplits);
-        ASSERT_GE(nSplits, 1) << "no new key left that splits a node";
-        nDeepest = std::max(nDeepest, nSplits);
-        const auto before = Entries(tree);
-        boxes.clear();
+    const struct {
+        Kind kind;
+        const char* pszName;
+    } kinds[] = {{Kind::Present, "a present key"}, {Kind::NoSplit, "a new key with room"},
+                 {Kind::DeepestSplit, "a new key that splits"}};
+    for (const auto& k : kinds) {
+        int nUnchanged = 0, nAdded = 0, nDeepest = 0;
+        std::size_t nth = 1;
+        for (;; ++nth) {
+            int nKey = -1, nSplits = 0;
+            const unsigned nSeed = SeedFor(k.kind, tree, nNextSeed, nKey, nSplits);
+            ASSERT_TRUE(k.kind == Kind::DeepestSplit ? nSplits >= 1 : nSplits == (k.kind == Kind::NoSplit ? 0 : -1))
+                << "no key of the kind " << k.pszName << " left";
+            nDeepest = std::max(nDeepest, nSplits);
+            const auto before = Entries(tree);
+            boxes.clear();
 
-        std::srand(nSeed);
-        alloc_counter::FailAt(nth);
-        bool bEscaped = false;
-        try {
-            pKey->trigger();
-        } catch (const std::bad_alloc&) {
-            bEscaped = true;
-        }
-        const bool bFailed = !alloc_counter::FailPending();
-        alloc_counter::FailAt(0);
-        ASSERT_FALSE(bEscaped) << "allocation " << nth << " of the command escaped the dispatch";
+            std::srand(nSeed);
+            alloc_counter::FailAt(nth);
+            bool bEscaped = false;
+            try {
+                pKey->trigger();
+            } catch (const std::bad_alloc&) {
+                bEscaped = true;
+            }
+            const bool bFailed = !alloc_counter::FailPending();
+            alloc_counter::FailAt(0);
+            ASSERT_FALSE(bEscaped) << "allocation " << nth << " of the command escaped the dispatch";
 
-        ASSERT_EQ(tree.Verify(), "") << "after failing allocation " << nth;
-        const auto after = Entries(tree);
-        if (!bFailed) {
-            // The command needed fewer allocations than nth: it went through.
+            ASSERT_EQ(tree.Verify(), "") << "after failing allocation " << nth;
+            const auto after = Entries(tree);
+            if (!bFailed) {
+                // The command needed fewer allocations than nth: it went through.
+                EXPECT_TRUE(boxes.empty());
+                EXPECT_EQ(after.size(), before.size() + (k.kind == Kind::Present ? 0 : 1));
+                break;
+            }
+            ASSERT_EQ(boxes.size(), 1u) << k.pszName << ", after failing allocation " << nth;
+            EXPECT_EQ(boxes[0].strText, CString(u"메모리가 부족합니다."));
+            if (after == before) {
+                ++nUnchanged;
+            } else {
+                // The insertion was done when memory ran out: the new key is in,
+                // every other entry as it was.
+                ASSERT_EQ(after.size(), before.size() + 1) << "after failing allocation " << nth;
+                ++nAdded;
+                EXPECT_TRUE(Contains(tree, nKey));
+            }
+
+            // Still drawable: a full repaint of the window runs the drawing.
+            boxes.clear();
+            const QImage image = pWindow->grab().toImage();
+            EXPECT_FALSE(image.isNull());
             EXPECT_TRUE(boxes.empty());
-            EXPECT_EQ(after.size(), before.size() + 1);
-            break;
         }
-        ASSERT_EQ(boxes.size(), 1u) << "after failing allocation " << nth;
-        EXPECT_EQ(boxes[0].strText, CString(u"메모리가 부족합니다."));
-        if (after == before) {
-            ++nUnchanged;
-        } else {
-            // The insertion was done when memory ran out: the new key is in,
-            // every other entry as it was.
-            ASSERT_EQ(after.size(), before.size() + 1) << "after failing allocation " << nth;
-            ++nAdded;
-            EXPECT_TRUE(Contains(tree, nKey));
+        const std::string strSplits =
+            k.kind == Kind::DeepestSplit ? " (splits of up to " + std::to_string(nDeepest) + " nodes)" : "";
+        std::printf("[ figures  ] Ctrl+I with %s: %zu failing allocations tried%s: %d left the tree unchanged, "
+                    "%d came after the key was in\n",
+                    k.pszName, nth - 1, strSplits.c_str(), nUnchanged, nAdded);
+        if (k.kind == Kind::DeepestSplit) {
+            EXPECT_GE(nth - 1, 3u) << "a splitting insert allocates nodes";
+            EXPECT_GE(nUnchanged, 1);
         }
-
-        // Still drawable: a full repaint of the window runs the drawing.
-        boxes.clear();
-        const QImage image = pWindow->grab().toImage();
-        EXPECT_FALSE(image.isNull());
-        EXPECT_TRUE(boxes.empty());
     }
-    std::printf("[ figures  ] %zu failing allocations tried in Ctrl+I (splits of up to %d nodes): "
-                "%d left the tree unchanged, %d came after the key was in\n",
-                nth - 1, nDeepest, nUnchanged, nAdded);
-    EXPECT_GE(nth - 1, 3u) << "a splitting insert allocates nodes and a value";
-    EXPECT_GE(nUnchanged, 1);
 
     // The program goes on: a real key press inserts and draws.
     boxes.clear();
