@@ -49,8 +49,9 @@ public:
 
 CString Cs(const QString& s) { return CString::FromUtf8(s.toStdString()); }
 
-// The helper mode: saves until killed.
-TEST(ReliabilityKillDuringSave, SaveLoop)
+// The helper mode: saves until killed. Disabled, so that only the test below
+// runs it (in a process of its own).
+TEST(ReliabilityKillDuringSave, DISABLED_SaveLoop)
 {
     const QString dir = qEnvironmentVariable(kLoopVariable);
     if (dir.isEmpty())
@@ -76,7 +77,8 @@ QByteArray StartHelper(QProcess& helper, const QString& dir)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(kLoopVariable, dir);
     helper.setProcessEnvironment(env);
-    helper.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ReliabilityKillDuringSave.SaveLoop"});
+    helper.start(QCoreApplication::applicationFilePath(),
+                 {"--gtest_also_run_disabled_tests", "--gtest_filter=ReliabilityKillDuringSave.DISABLED_SaveLoop"});
     QByteArray out;
     while (helper.waitForReadyRead(30000)) {
         out += helper.readAllStandardOutput();
