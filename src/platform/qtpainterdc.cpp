@@ -229,10 +229,19 @@ void CQtPainterBackend::DrawKeptText(int x, int y, const CString& text)
     const QString raw = QString::fromRawData(reinterpret_cast<const QChar*>(text.GetString()), text.GetLength());
     const KeptText& kept = TheKeptTexts().Get(m_fontKey, m_font, m_pPainter->device(), raw);
     const QPointF baseline(x, y + m_nAscent);
-    if (m_pPainter->backgroundMode() == Qt::OpaqueMode)
-        m_pPainter->fillRect(QRectF(baseline.x(), baseline.y() - m_dAscent, kept.dWidth, m_dAscent + m_dDescent),
-                             m_pPainter->background());
-    m_pPainter->drawStaticText(QPointF(baseline.x(), baseline.y() - m_dAscent), kept.text);
+    const QPointF topLeft(baseline.x(), baseline.y() - m_dAscent);
+    if (m_pPainter->backgroundMode() != Qt::OpaqueMode) {
+        m_pPainter->drawStaticText(topLeft, kept.text);
+        return;
+    }
+    // The background is filled here; the text itself goes on transparently.
+    // An opaque painter would also misplace it: in a child widget painted
+    // into its window's backing store, Qt drops the child's offset from
+    // static text drawn over an opaque background.
+    m_pPainter->fillRect(QRectF(topLeft.x(), topLeft.y(), kept.dWidth, m_dAscent + m_dDescent), m_pPainter->background());
+    m_pPainter->setBackgroundMode(Qt::TransparentMode);
+    m_pPainter->drawStaticText(topLeft, kept.text);
+    m_pPainter->setBackgroundMode(Qt::OpaqueMode);
 }
 
 void CQtPainterBackend::FillSolidRect(const RECT& rc, COLORREF cr)
