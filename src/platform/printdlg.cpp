@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPageSize>
 #include <QPrintDialog>
@@ -252,7 +253,11 @@ INT_PTR CPrintDialog::RunSetupDialog()
     pOrientRow->addStretch();
 
     pForm->addRow(Q(u"프린터(&N):"), pPrinter);
-    pForm->addRow(Q(u"파일 이름(&F):"), pFileRow);
+    // A row of several widgets gets no buddy from the form: its label needs
+    // one of its own, or it shows the "&" and its key does nothing.
+    auto* pFileLabel = new QLabel(Q(u"파일 이름(&F):"), &dlg);
+    pFileLabel->setBuddy(pFile);
+    pForm->addRow(pFileLabel, pFileRow);
     pForm->addRow(Q(u"용지 크기(&Z):"), pPaper);
     pForm->addRow(Q(u"방향:"), pOrientRow);
 
