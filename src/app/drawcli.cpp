@@ -26,7 +26,8 @@ bool ParseNumber(const std::string& text, unsigned long long nMax, unsigned long
 
 } // namespace
 
-bool ParseDrawOptions(const std::vector<std::string>& args, DrawOptions& options, std::string& strError)
+bool ParseDrawOptions(const std::vector<std::string>& args, DrawOptions& options, std::string& strError,
+                      bool bOthersMayBeSwitches)
 {
     options = DrawOptions{};
     bool bInsertSeen = false;
@@ -35,37 +36,37 @@ bool ParseDrawOptions(const std::vector<std::string>& args, DrawOptions& options
         const bool bNumber = arg == "--seed" || arg == "--insert";
         if (bNumber || arg == "--render") {
             if (i + 1 >= args.size()) {
-                strError = arg + ": missing " + (bNumber ? "number" : "file name");
+                strError = arg + (bNumber ? ": 숫자가 빠졌습니다." : ": 파일 이름이 빠졌습니다.");
                 return false;
             }
             const std::string& value = args[++i];
             if ((arg == "--seed" && options.bSeed) || (arg == "--insert" && bInsertSeen) ||
                 (arg == "--render" && options.bRender)) {
-                strError = arg + ": given more than once";
+                strError = arg + ": 두 번 이상 주어졌습니다.";
                 return false;
             }
             unsigned long long nValue = 0;
             if (arg == "--seed") {
                 if (!ParseNumber(value, std::numeric_limits<DWORD>::max(), nValue)) {
-                    strError = "--seed: \"" + value + "\" is not a number from 0 to 4294967295";
+                    strError = "--seed: \"" + value + "\"은(는) 0부터 4294967295까지의 숫자가 아닙니다.";
                     return false;
                 }
                 options.bSeed = true;
                 options.dwSeed = static_cast<DWORD>(nValue);
             } else if (arg == "--insert") {
                 if (!ParseNumber(value, static_cast<unsigned long long>(std::numeric_limits<int>::max()), nValue)) {
-                    strError = "--insert: \"" + value + "\" is not a count from 0 to 2147483647";
+                    strError = "--insert: \"" + value + "\"은(는) 0부터 2147483647까지의 횟수가 아닙니다.";
                     return false;
                 }
                 bInsertSeen = true;
                 options.nInsert = static_cast<long long>(nValue);
             } else {
                 if (value.empty()) {
-                    strError = "--render: empty file name";
+                    strError = "--render: 파일 이름이 비어 있습니다.";
                     return false;
                 }
                 if (AfxPictureFormatFromPath(CString::FromUtf8(value)) == AfxPictureFormat::Unknown) {
-                    strError = "--render: \"" + value + "\" has no known picture extension (.png, .svg or .pdf)";
+                    strError = "--render: \"" + value + "\"은(는) 그림 파일의 확장자(.png, .svg, .pdf)로 끝나지 않습니다.";
                     return false;
                 }
                 options.bRender = true;
@@ -73,8 +74,8 @@ bool ParseDrawOptions(const std::vector<std::string>& args, DrawOptions& options
             }
         } else if (arg == "--dump") {
             options.bDump = true;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            strError = "unknown option \"" + arg + "\"";
+        } else if (arg.size() > 1 && arg[0] == '-' && !bOthersMayBeSwitches) {
+            strError = "알 수 없는 옵션입니다: " + arg;
             return false;
         } else {
             options.others.push_back(arg);
@@ -129,7 +130,7 @@ int RunDrawCommandLine(const std::vector<std::string>& args, std::ostream& out, 
     if (!options.ExitsWithoutWindow())
         return kDrawStartWindow;
     if (!options.others.empty()) {
-        err << "korvalith: \"" << options.others.front() << "\" is not an option of --render or --dump\n";
+        err << "korvalith: \"" << options.others.front() << "\"은(는) --render나 --dump와 함께 쓸 수 없습니다.\n";
         return kDrawBadArguments;
     }
 

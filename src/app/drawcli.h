@@ -35,8 +35,11 @@ constexpr int kDrawBadArguments = 2;
 constexpr int kDrawStartWindow = -1;
 
 // Reads the drawing options from the arguments (without the program name).
-// FALSE with a one-line message when an argument is bad.
-bool ParseDrawOptions(const std::vector<std::string>& args, DrawOptions& options, std::string& strError);
+// FALSE with a one-line message when an argument is bad. With
+// bOthersMayBeSwitches, options it does not know are left in others for the
+// platform's command line (-p, --help ...) instead of being refused.
+bool ParseDrawOptions(const std::vector<std::string>& args, DrawOptions& options, std::string& strError,
+                      bool bOthersMayBeSwitches = false);
 
 // Makes the document (and its view) as the program starts, seeded as the
 // options say, and runs the insert commands.

@@ -37,28 +37,25 @@ int main(int argc, char** argv)
         args.emplace_back(argv[i]);
     DrawOptions options;
     std::string strError;
-    // Qt's own arguments (-platform, -style ...) are not drawing options: when
-    // the arguments do not read as drawing options, Qt takes its own out first.
-    const bool bReadsAsOptions = ParseDrawOptions(args, options, strError);
+    // Options the drawing does not know (the platform's switches, Qt's own
+    // -platform, -style ...) are left for later; a drawing option with a bad
+    // value is refused here, before anything starts.
+    const bool bOptionsOk = ParseDrawOptions(args, options, strError, true);
 
     // Pictures need no display, and neither does a message about bad
     // arguments: draw offscreen when there is none.
-    if ((!bReadsAsOptions || AsksForPictureOnly(argc, argv)) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+    if ((!bOptionsOk || AsksForPictureOnly(argc, argv)) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
         qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv); // takes Qt's own arguments out of argv
-
-    if (!bReadsAsOptions) {
-        args.clear();
-        for (int i = 1; i < argc; ++i)
-            args.emplace_back(argv[i]);
-        if (!ParseDrawOptions(args, options, strError)) {
-            // Not drawing options: the platform's own switches (-p, -pt,
-            // --help ...), which its command line reads and reports on.
-            options = DrawOptions{};
-            options.others = args;
-        }
+    if (!bOptionsOk) {
+        std::cerr << "korvalith: " << strError << "\n";
+        return kDrawBadArguments;
     }
+    QApplication app(argc, argv); // takes Qt's own arguments out of argv
+    args.clear();
+    for (int i = 1; i < argc; ++i)
+        args.emplace_back(argv[i]);
+    ParseDrawOptions(args, options, strError, true);
     if (options.ExitsWithoutWindow())
         return RunDrawCommandLine(args, std::cout, std::cerr);
 

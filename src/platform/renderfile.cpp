@@ -1,6 +1,7 @@
 #include "renderfile.h"
 
 #include "dc.h"
+#include "filemessages.h"
 #include "fontmap_p.h"
 #include "qtpainterdc_p.h"
 #include "svgdc.h"
@@ -12,6 +13,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+
+#include <cerrno>
 
 AfxPictureFormat AfxPictureFormatFromPath(const CString& strPath)
 {
@@ -33,6 +36,15 @@ bool Fail(CString& strError, const QString& message)
     return false;
 }
 
+// "그림 파일 "x.png"에 쓸 수 없습니다." with the system's reason when it gave one.
+QString CannotWrite(const QString& path, int nErrno)
+{
+    QString message = QStringLiteral("그림 파일 \"%1\"에 쓸 수 없습니다.").arg(path);
+    if (nErrno != 0)
+        message += QLatin1Char(' ') + AfxToQString(AfxErrnoText(nErrno));
+    return message;
+}
+
 bool DrawWithPainter(QPainter& painter, const std::function<void(CDC&)>& draw, int nDpi)
 {
     CQtPainterBackend backend(&painter, nDpi);
@@ -49,13 +61,13 @@ BOOL AfxRenderPicture(const CString& strPath, CSize size, const std::function<vo
     const QString path = AfxToQString(strPath);
     const AfxPictureFormat format = AfxPictureFormatFromPath(strPath);
     if (format == AfxPictureFormat::Unknown)
-        return Fail(strError, QStringLiteral("unknown picture format of \"%1\" (use .png, .svg or .pdf)").arg(path));
+        return Fail(strError, QStringLiteral("\"%1\"은(는) 그림 파일의 확장자(.png, .svg, .pdf)로 끝나지 않습니다.").arg(path));
     const int cx = size.cx > 0 ? size.cx : 1;
     const int cy = size.cy > 0 ? size.cy : 1;
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return Fail(strError, QStringLiteral("cannot write \"%1\": %2").arg(path, file.errorString()));
+        return Fail(strError, CannotWrite(path, errno));
 
     bool bDrawn = false;
     switch (format) {
@@ -84,7 +96,7 @@ BOOL AfxRenderPicture(const CString& strPath, CSize size, const std::function<vo
         writer.setCreator(QStringLiteral("Korvalith"));
         QPainter painter;
         if (!painter.begin(&writer))
-            return Fail(strError, QStringLiteral("cannot write \"%1\": PDF output failed").arg(path));
+            return Fail(strError, CannotWrite(path, 0));
         bDrawn = DrawWithPainter(painter, draw, CDC::kScreenDpi);
         break;
     }
@@ -93,9 +105,9 @@ BOOL AfxRenderPicture(const CString& strPath, CSize size, const std::function<vo
     }
     if (!bDrawn) {
         file.cancelWriting();
-        return Fail(strError, QStringLiteral("cannot write \"%1\"").arg(path));
+        return Fail(strError, CannotWrite(path, 0));
     }
     if (!file.commit())
-        return Fail(strError, QStringLiteral("cannot write \"%1\": %2").arg(path, file.errorString()));
+        return Fail(strError, CannotWrite(path, errno));
     return TRUE;
 }

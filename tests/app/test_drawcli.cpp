@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -35,20 +37,20 @@ TEST(DrawCommandLine, BadArgumentsGetOneMessageAndStatusTwo)
         const char* messagePart;
     };
     const Case cases[] = {
-        {{"--frobnicate"}, "unknown option \"--frobnicate\""},
-        {{"--seed"}, "--seed: missing number"},
-        {{"--seed", "abc", "--dump"}, "not a number"},
-        {{"--seed", "12x", "--dump"}, "not a number"},
-        {{"--seed", "-1", "--dump"}, "not a number"},
-        {{"--seed", "4294967296", "--dump"}, "not a number"},
-        {{"--insert", "-5", "--dump"}, "--insert: \"-5\" is not a count"},
-        {{"--insert", "", "--dump"}, "is not a count"},
-        {{"--insert"}, "--insert: missing number"},
-        {{"--render"}, "--render: missing file name"},
-        {{"--render", "tree.bmp"}, "no known picture extension"},
-        {{"--render", "tree"}, "no known picture extension"},
-        {{"--dump", "--seed", "1", "--seed", "2"}, "given more than once"},
-        {{"--render", missingDir}, "cannot write"},
+        {{"--frobnicate"}, "알 수 없는 옵션입니다: --frobnicate"},
+        {{"--seed"}, "--seed: 숫자가 빠졌습니다."},
+        {{"--seed", "abc", "--dump"}, "숫자가 아닙니다"},
+        {{"--seed", "12x", "--dump"}, "숫자가 아닙니다"},
+        {{"--seed", "-1", "--dump"}, "숫자가 아닙니다"},
+        {{"--seed", "4294967296", "--dump"}, "숫자가 아닙니다"},
+        {{"--insert", "-5", "--dump"}, "--insert: \"-5\"은(는) 0부터 2147483647까지의 횟수가 아닙니다."},
+        {{"--insert", "", "--dump"}, "횟수가 아닙니다"},
+        {{"--insert"}, "--insert: 숫자가 빠졌습니다."},
+        {{"--render"}, "--render: 파일 이름이 빠졌습니다."},
+        {{"--render", "tree.bmp"}, "확장자(.png, .svg, .pdf)로 끝나지 않습니다"},
+        {{"--render", "tree"}, "확장자(.png, .svg, .pdf)로 끝나지 않습니다"},
+        {{"--dump", "--seed", "1", "--seed", "2"}, "두 번 이상 주어졌습니다"},
+        {{"--render", missingDir}, "에 쓸 수 없습니다. 파일이나 폴더가 없습니다."},
     };
     for (const Case& c : cases) {
         const CliRun r = RunCli(c.args);
@@ -162,4 +164,35 @@ TEST(DrawCommandLine, AFailedRenderKeepsTheOldFile)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("old"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"tree.png"});
+}
+
+TEST(DrawCommandLine, TheProgramRefusesBadDrawingValuesBeforeItStarts)
+{
+    // The real program, as a user starts it: a bad value must end it with one
+    // Korean message and status 2, never open the window or end with 0.
+    const QString program = QStringLiteral(KORVALITH_BINARY_DIR "/src/app/korvalith");
+    const std::vector<QStringList> cases = {
+        {"--seed", "x"},           {"--seed", "99999999999"}, {"--insert", "-5"},
+        {"--insert", "1e9"},       {"--render", "x.bmp"},     {"--seed", "1", "--insert"},
+        {"--render", "x.png", "--bogus"},
+    };
+    for (const QStringList& args : cases) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        process.setProcessEnvironment(env);
+        process.start(program, args);
+        ASSERT_TRUE(process.waitForStarted());
+        if (!process.waitForFinished(20000)) {
+            process.kill();
+            process.waitForFinished();
+            ADD_FAILURE() << "still running (a window opened?): " << args.join(' ').toStdString();
+            continue;
+        }
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << args.join(' ').toStdString();
+        EXPECT_EQ(process.exitCode(), 2) << args.join(' ').toStdString();
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        EXPECT_TRUE(err.contains(QStringLiteral("korvalith: "))) << err.toStdString();
+        EXPECT_TRUE(process.readAllStandardOutput().isEmpty());
+    }
 }

@@ -54,9 +54,9 @@ TEST(PictureFiles, UnknownExtensionsAndUnwritablePlacesFail)
     CString strError;
     EXPECT_FALSE(AfxRenderPicture(CString::FromUtf8(dir.filePath("a.gif").toStdString()), CSize(10, 10), DrawSample,
                                   strError));
-    EXPECT_NE(strError.ToUtf8().find("unknown picture format"), std::string::npos);
+    EXPECT_NE(strError.ToUtf8().find("확장자(.png, .svg, .pdf)로 끝나지 않습니다"), std::string::npos);
     EXPECT_FALSE(AfxRenderPicture(CString::FromUtf8(dir.filePath("none/a.pdf").toStdString()), CSize(10, 10),
                                   DrawSample, strError));
-    EXPECT_NE(strError.ToUtf8().find("cannot write"), std::string::npos);
+    EXPECT_NE(strError.ToUtf8().find("에 쓸 수 없습니다."), std::string::npos);
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
 }
