@@ -1,4 +1,5 @@
 #include "frame.h"
+#include "icoicon_p.h"
 #include "wnd_p.h"
 
 #include "controlbar.h"
@@ -13,11 +14,9 @@
 #include "winapp.h"
 
 #include <QAction>
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QIcon>
-#include <QImageReader>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -92,19 +91,9 @@ int QtKeyOfVirtualKey(WORD vk)
 QIcon IconOfResource(UINT nID)
 {
     std::vector<BYTE> bytes;
-    QIcon icon;
     if (!AfxLoadIconFile(nID, &bytes))
-        return icon;
-    QByteArray data(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "ico");
-    do {
-        const QImage image = reader.read();
-        if (!image.isNull())
-            icon.addPixmap(QPixmap::fromImage(image));
-    } while (reader.jumpToNextImage());
-    return icon;
+        return QIcon();
+    return AfxIconOfIcoData(QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
 }
 
 QString QtText(const std::u16string& s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
