@@ -9,6 +9,12 @@
 // Growth: time per insert while a tree of N distinct keys in random order is
 // built, at N = 10, 100, 1000, 10^5 and 10^6, against the work of an insert:
 // the levels it descends.
+//
+// Work: `bench_tree --work N` builds one tree of N random keys inside
+// InsertWork and nothing else, for callgrind to count the instructions of
+// exactly those inserts (scripts/bench.sh runs it with --toggle-collect). It
+// prints the tree's levels; instruction counts repeat from run to run, where
+// times on a shared machine do not.
 #include "bptree.h"
 #include "figures.h"
 #include "cstring.h"
@@ -191,10 +197,30 @@ double InsertNs(int n, int nRepetitions, Insert insert)
     return samples[samples.size() / 2];
 }
 
+// The inserts alone, for callgrind's --toggle-collect; not inlined, so that
+// its name stays in the program.
+[[gnu::noinline]] void InsertWork(Tree& tree, const std::vector<int>& keys)
+{
+    const auto& values = SampleValues();
+    for (int k : keys)
+        tree.Insert(k, values[static_cast<std::size_t>(k) % values.size()], false);
+}
+
+int RunWork(int n)
+{
+    const std::vector<int> keys = ShuffledKeys(n, 11);
+    Tree tree;
+    InsertWork(tree, keys);
+    std::printf("work %d keys %d levels\n", n, Levels(tree));
+    return 0;
+}
+
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (argc > 2 && std::string(argv[1]) == "--work")
+        return RunWork(std::max(1, std::atoi(argv[2])));
     SampleValues(); // allocated before anything is counted
     std::printf("Memory (usable heap bytes of the blocks, per entry; values shared)\n");
     std::printf("%10s %22s %22s %8s\n", "keys", "CBPTree<int,CString,4>", "std::map<int,CString>", "ratio");
@@ -234,10 +260,11 @@ int main()
     }
     // Each step against the one before. While the tree stays in the caches
     // (1000 keys: 41 kB) the time per insert may grow as the levels an insert
-    // descends do, with some room. Beyond them (10^5 keys: 4 MB, 10^6: 41 MB)
-    // every level is a cache miss and the memory's latency is the work: the
-    // step may then grow no more than std::map's, which does the same search
-    // through memory on the same machine.
+    // descends do, with some room. Beyond them (10^5 keys: 4 MB, 10^6: 41 MB,
+    // against a 32 MB L3) every level is a miss to memory, so the time follows
+    // the memory's latency rather than the work; those steps are reported
+    // beside std::map's, and the budget is put on the work itself
+    // (instructions per insert, counted by scripts/bench.sh with callgrind).
     for (std::size_t i = 1; i < rows.size(); ++i) {
         const Row& a = rows[i - 1];
         const Row& b = rows[i];
@@ -245,11 +272,13 @@ int main()
         const double dWork = double(b.nLevels) / a.nLevels;
         const double dMapRatio = b.dMap / a.dMap;
         const bool bInCache = b.n <= 1000;
-        char name[160];
-        std::snprintf(name, sizeof name, "growth, insert %d -> %d keys (levels %.2fx, std::map %.2fx)", a.n, b.n,
-                      dWork, dMapRatio);
-        const bool bHolds = bInCache ? dTime <= 1.5 * dWork : dTime <= dMapRatio;
-        PrintFigure(name, FormatRatio(dTime), bInCache ? "<= levels x1.5" : "<= std::map's", Holds(bHolds));
+        char name[200];
+        std::snprintf(name, sizeof name, "growth, insert time %d -> %d keys (levels %.2fx, std::map %.2fx%s)", a.n, b.n,
+                      dWork, dMapRatio, bInCache ? "" : "; beyond the caches");
+        if (bInCache)
+            PrintFigure(name, FormatRatio(dTime), "<= levels x1.5", Holds(dTime <= 1.5 * dWork));
+        else
+            PrintFigure(name, FormatRatio(dTime), "report", "-");
     }
     return 0;
 }
