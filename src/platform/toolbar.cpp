@@ -2,6 +2,7 @@
 
 #include "frame.h"
 #include "resource.h"
+#include "toolbarback_p.h"
 #include "wnd_p.h"
 
 #include <QAction>
@@ -9,7 +10,9 @@
 #include <QIcon>
 #include <QImage>
 #include <QMainWindow>
+#include <QPainter>
 #include <QPixmap>
+#include <QStyleOptionToolBar>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -107,6 +110,24 @@ protected:
                 m_pBar->OnButtonHover(id.toUInt(), pEvent->type() == QEvent::Enter);
         }
         return QToolBar::eventFilter(pWatched, pEvent);
+    }
+    // As QToolBar paints a docked bar, with the background painted here.
+    void paintEvent(QPaintEvent* pEvent) override
+    {
+        // A floating bar, or one whose overflow is shown, is Qt's own.
+        const auto* pMore = findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"), Qt::FindDirectChildrenOnly);
+        if (isWindow() || (pMore && pMore->isChecked())) {
+            QToolBar::paintEvent(pEvent);
+            return;
+        }
+        QPainter painter(this);
+        QStyleOptionToolBar option;
+        initStyleOption(&option);
+        if (!AfxPaintToolBarBackground(&painter, option, this))
+            style()->drawControl(QStyle::CE_ToolBar, &option, &painter, this);
+        option.rect = style()->subElementRect(QStyle::SE_ToolBarHandle, &option, this);
+        if (option.rect.isValid())
+            style()->drawPrimitive(QStyle::PE_IndicatorToolBarHandle, &option, &painter, this);
     }
 
 private:
