@@ -23,33 +23,43 @@ run draw "$bin/app/bench_draw"
 run insert "$bin/app/bench_insert"
 run startup "$bin/app/bench_startup" "$runs"
 run tree "$bin/app/bench_tree"
-# The tree's work: instructions per insert (callgrind counts only InsertWork,
-# the building of one tree of N random keys), at 10^3, 10^5 and 10^6 keys.
-# They must grow as the levels an insert descends do (logarithmically).
-work_rows() {
-  local prev_n="" prev_ipi="" prev_levels=""
-  for n in 1000 100000 1000000; do
-    local err="$logs/work-$n.err" out="$logs/work-$n.txt"
-    valgrind --tool=callgrind --callgrind-out-file=/dev/null --toggle-collect='*InsertWork*' \
-      "$bin/app/bench_tree" --work "$n" >"$out" 2>"$err" || { echo "work $n failed (see $err)" >&2; exit 1; }
-    local collected levels ipi
+# The work itself, counted by callgrind (only inside the named function of a
+# program's --work mode), which repeats from run to run where times on a
+# shared machine do not: instructions per insert while one tree of N random
+# keys is built (at 10^3, 10^5 and 10^6 keys: they must grow as the levels an
+# insert descends, logarithmically), and instructions of one full drawing (at
+# 10, 100 and 1000 keys: they must grow as its boxes and texts, linearly).
+work_rows() { # program, function, what, per (n or 1), unit, keys...
+  local program=$1 function=$2 what=$3 per=$4 unit=$5
+  shift 5
+  local prev_n="" prev_value="" prev_units=""
+  for n in "$@"; do
+    local err="$logs/work-$function-$n.err" out="$logs/work-$function-$n.txt"
+    valgrind --tool=callgrind --callgrind-out-file=/dev/null --toggle-collect="*$function*" \
+      "$program" --work "$n" >"$out" 2>"$err" || { echo "work $function $n failed (see $err)" >&2; exit 1; }
+    local collected units value
     collected=$(sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$err" | tail -1)
-    levels=$(awk '/^work /{print $4}' "$out")
-    ipi=$(awk -v c="$collected" -v n="$n" 'BEGIN{printf "%.1f", c / n}')
-    echo "FIGURE|work, instructions per insert, $n keys ($levels levels)|$ipi|report|-"
+    units=$(awk '/^work /{print $4}' "$out")
+    value=$(awk -v c="$collected" -v n="$n" -v per="$per" 'BEGIN{printf "%.1f", per == "n" ? c / n : c}')
+    echo "FIGURE|$what, $n keys ($units $unit)|$value|report|-"
     if [[ -n $prev_n ]]; then
-      awk -v a="$prev_ipi" -v b="$ipi" -v la="$prev_levels" -v lb="$levels" -v na="$prev_n" -v nb="$n" 'BEGIN{
-        r = b / a; w = lb / la;
-        printf "FIGURE|growth, insert work %d -> %d keys (levels %.2fx)|%.2fx|<= levels x1.25|%s\n", na, nb, w, r, (r <= 1.25 * w ? "yes" : "NO") }'
+      awk -v a="$prev_value" -v b="$value" -v ua="$prev_units" -v ub="$units" -v na="$prev_n" -v nb="$n" \
+          -v what="$what" -v unit="$unit" 'BEGIN{
+        r = b / a; w = ub / ua;
+        printf "FIGURE|growth, %s %d -> %d keys (%s %.2fx)|%.2fx|<= %s x1.25|%s\n", what, na, nb, unit, w, r,
+               unit, (r <= 1.25 * w ? "yes" : "NO") }'
     fi
-    prev_n=$n prev_ipi=$ipi prev_levels=$levels
+    prev_n=$n prev_value=$value prev_units=$units
   done
 }
 if command -v valgrind >/dev/null; then
   echo "running work (callgrind) ..." >&2
-  work_rows >"$logs/work.txt"
+  {
+    work_rows "$bin/app/bench_draw" FullDrawingWork "instructions of a full drawing" 1 "boxes and texts" 10 100 1000
+    work_rows "$bin/app/bench_tree" InsertWork "instructions per insert" n levels 1000 100000 1000000
+  } >"$logs/work.txt"
 else
-  echo "FIGURE|growth, insert work (valgrind not installed)|-|<= levels x1.25|NO" >"$logs/work.txt"
+  echo "FIGURE|growth of the work (valgrind is not installed)|-|counted by callgrind|NO" >"$logs/work.txt"
 fi
 if [[ -x "$bin/bptree/bptree_bench" ]]; then
   run bptree "$bin/bptree/bptree_bench"

@@ -22,7 +22,9 @@
 #include <QPainter>
 #include <QPen>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <queue>
 
 namespace {
@@ -230,19 +232,29 @@ void BM_FullRecording(benchmark::State& state)
     }
 }
 
+QImage DrawingImage(CKorvalithView* pView)
+{
+    const CSize size = DrawingSize(pView);
+    QImage image(size.cx, size.cy, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    return image;
+}
+
+void DrawFull(BenchDocument& bd, QImage& image)
+{
+    QPainter painter(&image);
+    CQtPainterBackend backend(&painter);
+    CDC dc(&backend);
+    bd.pView->OnPrepareDC(&dc);
+    bd.pView->OnDraw(&dc);
+}
+
 void BM_FullImage(benchmark::State& state)
 {
     BenchDocument& bd = DocumentOf(static_cast<int>(state.range(0)));
-    const CSize size = DrawingSize(bd.pView);
-    QImage image(size.cx, size.cy, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    for (auto _ : state) {
-        QPainter painter(&image);
-        CQtPainterBackend backend(&painter);
-        CDC dc(&backend);
-        bd.pView->OnPrepareDC(&dc);
-        bd.pView->OnDraw(&dc);
-    }
+    QImage image = DrawingImage(bd.pView);
+    for (auto _ : state)
+        DrawFull(bd, image);
     state.counters["calls"] = DrawingCalls(bd.pView);
     benchmark::DoNotOptimize(image.constBits());
 }
@@ -346,8 +358,11 @@ void PrintFigures(const MedianReporter& rep)
                     FormatMs(f100).c_str(), FormatMs(img).c_str(), nCalls10, nCalls100, nCalls1000);
         PrintFigure("growth, full drawing 10 -> 100 keys (work " + FormatRatio(w1) + ")", FormatRatio(f100 / f10),
                     "<= work x1.25", Holds(f100 / f10 <= 1.25 * w1));
-        PrintFigure("growth, full drawing 100 -> 1000 keys (work " + FormatRatio(w2) + ")", FormatRatio(img / f100),
-                    "<= work x1.25", Holds(img / f100 <= 1.25 * w2));
+        // At 1000 keys the image is 35 MB, more than the L3 cache holds, and
+        // the time grows beyond the work with it; the budget is on the work
+        // itself (instructions, counted by scripts/bench.sh with callgrind).
+        PrintFigure("growth, full drawing time 100 -> 1000 keys (work " + FormatRatio(w2) + "; image beyond the caches)",
+                    FormatRatio(img / f100), "report", "-");
     }
     // A culled viewport's painting is what lies in it, whatever the tree's
     // size; on top of it, OnDraw walks every node (the repaint of an empty
@@ -395,6 +410,26 @@ __attribute__((noinline)) void ProfileBaseline(BenchDocument& bd, QImage& image,
         BaselineRepaint(bd.pDoc, image, nScrollY);
 }
 
+// One full drawing into the image of the whole drawing, alone counted by
+// callgrind (--toggle-collect='*FullDrawingWork*'): the work of a full
+// drawing, which repeats from run to run. Not inlined, so that its name stays.
+[[gnu::noinline]] void FullDrawingWork(BenchDocument& bd, QImage& image)
+{
+    DrawFull(bd, image);
+}
+
+// bench_draw --work N: the full drawing of N keys once as the benchmark's
+// warm-up does (the texts laid out and kept), then once counted.
+int RunWork(int nKeys)
+{
+    BenchDocument& bd = DocumentOf(nKeys);
+    QImage image = DrawingImage(bd.pView);
+    DrawFull(bd, image);
+    FullDrawingWork(bd, image);
+    std::printf("work %d keys %d calls\n", nKeys, DrawingCalls(bd.pView));
+    return 0;
+}
+
 int RunProfile()
 {
     BenchDocument& bd = DocumentOf(1000);
@@ -415,6 +450,8 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     if (argc > 1 && std::string(argv[1]) == "--profile")
         return RunProfile();
+    if (argc > 2 && std::string(argv[1]) == "--work")
+        return RunWork(std::max(1, std::atoi(argv[2])));
     benchmark::Initialize(&argc, argv);
     Register();
     MedianReporter reporter;

@@ -2,8 +2,9 @@
 // program and of the smallest Qt 6 main window programs, started by turns in
 // one run (offscreen, each with a fresh home folder), with the peak memory
 // (maximum resident set, from wait4) of each. The yardstick is the smallest
-// main window with a menu and a status text; the empty one, which draws no
-// text and so never loads a font, is reported beside it.
+// main window with a menu and a status text, at the program's size; the
+// empty one, which draws no text and so never loads a font, is reported
+// beside it.
 //
 // Usage: bench_startup [runs] [program] [minimal program]
 #include "figures.h"
@@ -132,9 +133,9 @@ int main(int argc, char** argv)
         std::printf("  %-46s %7.1f ms %7.1f MB\n", k.pszName, Median(k.ms), Median(k.mb));
     const double dProg = Median(kinds[0].ms), dMin = Median(kinds[1].ms), dBare = Median(kinds[2].ms);
     const double dProgMb = Median(kinds[0].mb), dMinMb = Median(kinds[1].mb), dBareMb = Median(kinds[2].mb);
-    PrintFigure("start-up to first paint (minimal main window " + FormatUnit(dMin, "ms") + ")",
+    PrintFigure("start-up to first paint (minimal 800x600 main window " + FormatUnit(dMin, "ms") + ")",
                 FormatUnit(dProg, "ms") + " (" + FormatRatio(dProg / dMin) + ")", "<= 1.3x", Holds(dProg <= 1.3 * dMin));
-    PrintFigure("peak memory at first paint (minimal main window " + FormatUnit(dMinMb, "MB") + ")",
+    PrintFigure("peak memory at first paint (minimal 800x600 main window " + FormatUnit(dMinMb, "MB") + ")",
                 FormatUnit(dProgMb, "MB") + " (" + FormatRatio(dProgMb / dMinMb) + ")", "<= 1.3x", Holds(dProgMb <= 1.3 * dMinMb));
     PrintFigure("  against the empty QMainWindow (" + FormatUnit(dBare, "ms") + ", " + FormatUnit(dBareMb, "MB") + ")",
                 FormatRatio(dProg / dBare) + ", " + FormatRatio(dProgMb / dBareMb), "report", "-");

@@ -2,8 +2,11 @@
 // start-up benchmark's yardsticks. Without arguments, an empty QMainWindow
 // (it draws no text, so it never loads a font); with --text, a main window
 // as small as a person would still call one: a title, a menu bar with one
-// menu and a status bar message. With KORVALITH_FIRST_PAINT_EXIT set each
-// reports its first paint and exits, as the program does.
+// menu and a status bar message. Both open at the program's size, 800 x 600:
+// a window's first paint fills all its pixels, and Qt's own 200 x 100 would
+// make the yardstick a window a twenty-fourth of the program's. With
+// KORVALITH_FIRST_PAINT_EXIT set each reports its first paint and exits, as
+// the program does.
 #include "firstpaint_p.h"
 
 #include <QApplication>
@@ -23,6 +26,7 @@ int main(int argc, char** argv)
         window.menuBar()->addMenu(QStringLiteral("&File"))->addAction(QStringLiteral("E&xit"), &app, &QApplication::quit);
         window.statusBar()->showMessage(QStringLiteral("Ready"));
     }
+    window.resize(800, 600);
     window.show();
     return app.exec();
 }
