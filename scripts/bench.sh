@@ -40,7 +40,7 @@ work_rows() { # program, function, what, per (n or 1), unit, keys...
     local collected units value
     collected=$(sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$err" | tail -1)
     units=$(awk '/^work /{print $4}' "$out")
-    value=$(awk -v c="$collected" -v n="$n" -v per="$per" 'BEGIN{printf "%.1f", per == "n" ? c / n : c}')
+    value=$(awk -v c="$collected" -v n="$n" -v per="$per" 'BEGIN{ if (per == "n") printf "%.1f", c / n; else printf "%d", c }')
     echo "FIGURE|$what, $n keys ($units $unit)|$value|report|-"
     if [[ -n $prev_n ]]; then
       awk -v a="$prev_value" -v b="$value" -v ua="$prev_units" -v ub="$units" -v na="$prev_n" -v nb="$n" \
