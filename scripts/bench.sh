@@ -6,6 +6,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 runs=${1:-21}
+"$root/scripts/deps.sh"
 "$root/scripts/build.sh" release >/dev/null
 bin="$root/build/release/bench"
 logs="$root/build/release/bench-logs"
