@@ -20,6 +20,8 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QProxyStyle>
 
 namespace {
 // The frame's window: its close and resize go to the CFrameWnd.
@@ -280,6 +282,32 @@ void CFrameWnd::OnUpdateFrameTitle(BOOL bAddToTitle)
     }
 }
 
+namespace {
+// The menus' look: the application's style, except that the pointer and the
+// arrow keys may rest on greyed items too, so that the status bar tells what
+// a disabled command would do, as the toolbar's disabled buttons do.
+class CMenuStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* pOption, const QWidget* pWidget,
+                  QStyleHintReturn* pReturn) const override
+    {
+        if (hint == SH_Menu_AllowActiveAndDisabled)
+            return 1;
+        return QProxyStyle::styleHint(hint, pOption, pWidget, pReturn);
+    }
+};
+
+QStyle* MenuStyle()
+{
+    static QPointer<CMenuStyle> s_pStyle;
+    if (!s_pStyle) {
+        s_pStyle = new CMenuStyle;
+        s_pStyle->setParent(QCoreApplication::instance());
+    }
+    return s_pStyle;
+}
+} // namespace
+
 BOOL CFrameWnd::LoadMenuAndKeys(UINT nIDResource)
 {
     auto* w = static_cast<QMainWindow*>(AfxWidgetOf(this));
@@ -289,6 +317,7 @@ BOOL CFrameWnd::LoadMenuAndKeys(UINT nIDResource)
         QMenuBar* pBar = w->menuBar();
         std::function<void(QMenu*, const std::vector<AFX_MENU_ITEM>&)> fill = [&](QMenu* pMenu,
                                                                                    const std::vector<AFX_MENU_ITEM>& list) {
+            pMenu->setStyle(MenuStyle());
             for (const AFX_MENU_ITEM& item : list) {
                 if (item.IsPopup()) {
                     QMenu* pSub = pMenu->addMenu(QtText(item.strText));

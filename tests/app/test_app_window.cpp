@@ -420,3 +420,31 @@ TEST_F(AppWindow, ExitFromTheOpenFileMenuEndsTheRunningProgram)
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_FALSE(w->isVisible());
 }
+
+TEST_F(AppWindow, HighlightedMenuItemsShowTheirPromptsDisabledOrNot)
+{
+    auto* pStatusBar = static_cast<CStatusBar*>(Frame()->GetControlBar(AFX_IDW_STATUS_BAR));
+    ASSERT_NE(pStatusBar, nullptr);
+    QMenu* pEdit = Menu(1);
+    Open(pEdit);
+    pEdit->popup(Window()->mapToGlobal(QPoint(0, 0)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pEdit));
+    struct Case {
+        UINT nID;
+        const char16_t* pszPrompt;
+    };
+    const Case cases[] = {
+        {ID_EDIT_UNDO, u"마지막 작업 실행을 취소합니다."},              // disabled
+        {ID_EDIT_PASTE, u"클립보드 내용을 삽입합니다."},                // disabled
+        {ID_EDIT_INSERT_RANDOM, u""},                                  // enabled, no string
+    };
+    for (const Case& c : cases) {
+        QAction* pAction = Item(c.nID);
+        ASSERT_NE(pAction, nullptr);
+        pEdit->setActiveAction(pAction);
+        EXPECT_EQ(pStatusBar->GetPaneText(0).ToUtf8(), CString(c.pszPrompt).ToUtf8()) << c.nID;
+    }
+    pEdit->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pStatusBar->GetPaneText(0), u"준비");
+}
