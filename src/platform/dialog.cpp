@@ -2,6 +2,7 @@
 
 #include "dialog_p.h"
 #include "diag.h"
+#include "qtstring_p.h"
 #include "resource.h"
 #include "translations.h"
 #include "winapp.h"
@@ -37,10 +38,6 @@ QWidget* AfxGetDialogOwner(CWnd* pParentWnd)
 }
 
 namespace {
-QString ToQString(const std::u16string& s)
-{
-    return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 // A control's text without the mnemonic marks: "&&" is a literal "&".
 QString WithoutPrefix(const std::u16string& s)
@@ -145,7 +142,7 @@ public:
     static QWidget* MakeControl(CDialog* pDialog, QDialog* pWindow, const AFX_DIALOG_ITEM& item)
     {
         const DWORD dwStyle = item.dwStyle;
-        const QString text = item.text.bOrdinal ? QString() : ToQString(item.text.strName);
+        const QString text = item.text.bOrdinal ? QString() : AfxToQString(item.text.strName);
         switch (item.eClass) {
         case AfxControlClass::Static: {
             auto* pLabel = new QLabel(pWindow);
@@ -207,7 +204,7 @@ public:
         if (dlg.dwStyle & WS_SYSMENU)
             flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
         pWindow->setWindowFlags(flags);
-        pWindow->setWindowTitle(ToQString(dlg.strCaption));
+        pWindow->setWindowTitle(AfxToQString(dlg.strCaption));
 
         const QFont font = FontOf(dlg);
         pWindow->setFont(font);

@@ -3,7 +3,7 @@
 #include "dialog_p.h"
 #include "stdids.h"
 
-#include "fontmap_p.h"
+#include "qtstring_p.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

@@ -1,5 +1,6 @@
 #include "frame.h"
 #include "icoicon_p.h"
+#include "qtstring_p.h"
 #include "wnd_p.h"
 
 #include "controlbar.h"
@@ -98,7 +99,6 @@ QIcon IconOfResource(UINT nID)
     return AfxIconOfIcoData(QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
 }
 
-QString QtText(const std::u16string& s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
 
 UINT IdOfAction(const QAction* pAction) { return pAction ? pAction->property("korvalithCommand").toUInt() : 0; }
 } // namespace
@@ -320,12 +320,12 @@ BOOL CFrameWnd::LoadMenuAndKeys(UINT nIDResource)
             pMenu->setStyle(MenuStyle());
             for (const AFX_MENU_ITEM& item : list) {
                 if (item.IsPopup()) {
-                    QMenu* pSub = pMenu->addMenu(QtText(item.strText));
+                    QMenu* pSub = pMenu->addMenu(AfxToQString(item.strText));
                     fill(pSub, item.children);
                 } else if (item.IsSeparator()) {
                     pMenu->addSeparator();
                 } else {
-                    QAction* pAction = pMenu->addAction(QtText(item.strText));
+                    QAction* pAction = pMenu->addAction(AfxToQString(item.strText));
                     pAction->setProperty("korvalithCommand", item.nID);
                     pAction->setEnabled((item.nFlags & MF_GRAYED) == 0);
                     const UINT nID = item.nID;
@@ -353,7 +353,7 @@ BOOL CFrameWnd::LoadMenuAndKeys(UINT nIDResource)
         };
         for (const AFX_MENU_ITEM& top : items) {
             if (top.IsPopup()) {
-                QMenu* pMenu = pBar->addMenu(QtText(top.strText));
+                QMenu* pMenu = pBar->addMenu(AfxToQString(top.strText));
                 fill(pMenu, top.children);
             }
         }
@@ -622,7 +622,7 @@ void AfxUpdateRecentFileMenu(CCmdUI* pCmdUI, const std::vector<CString>& texts)
     }
     if (texts.empty())
         return; // the placeholder keeps its own text
-    pFirst->setText(QString::fromUtf16(texts.front().GetString(), texts.front().GetLength()));
+    pFirst->setText(AfxToQString(texts.front()));
     QWidget* pOwner = pMenu;
     while (pOwner && !AfxWndOf(pOwner))
         pOwner = pOwner->parentWidget();
@@ -631,7 +631,7 @@ void AfxUpdateRecentFileMenu(CCmdUI* pCmdUI, const std::vector<CString>& texts)
     const qsizetype nAt = actions.indexOf(pFirst);
     QAction* pBefore = nAt + 1 < actions.size() ? actions[nAt + 1] : nullptr;
     for (size_t i = 1; i < texts.size(); ++i) {
-        auto* pAction = new QAction(QString::fromUtf16(texts[i].GetString(), texts[i].GetLength()), pMenu);
+        auto* pAction = new QAction(AfxToQString(texts[i]), pMenu);
         const UINT nID = pState->m_nID + static_cast<UINT>(i);
         pAction->setProperty("korvalithCommand", nID);
         pAction->setProperty("korvalithRecentFile", true);

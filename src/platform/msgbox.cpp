@@ -2,6 +2,7 @@
 
 #include "diag.h"
 #include "dialog_p.h"
+#include "qtstring_p.h"
 #include "resource.h"
 #include "winapp.h"
 
@@ -86,21 +87,15 @@ CString AppCaption()
     if (AfxLoadString(AFX_IDS_APP_TITLE, &strName) && !strName.empty())
         return CString(std::u16string_view(strName));
     const QString name = QGuiApplication::applicationDisplayName();
-    return CString(std::u16string_view(reinterpret_cast<const char16_t*>(name.utf16()),
-                                       static_cast<size_t>(name.size())));
-}
-
-QString ToQString(const CString& s)
-{
-    return QString::fromUtf16(s.GetString(), s.GetLength());
+    return AfxFromQString(name);
 }
 
 int ShowBox(const AfxMessageBoxRecord& record)
 {
     QMessageBox box(AfxGetDialogOwner(nullptr));
     box.setObjectName(QStringLiteral("AfxMessageBox"));
-    box.setWindowTitle(ToQString(record.strCaption));
-    box.setText(ToQString(record.strText));
+    box.setWindowTitle(AfxToQString(record.strCaption));
+    box.setText(AfxToQString(record.strText));
     box.setIcon(IconOf(record.nType));
     box.setTextFormat(Qt::PlainText);
 

@@ -3,7 +3,7 @@
 #include "controlbar.h"
 #include "dc.h"
 #include "diag.h"
-#include "fontmap_p.h"
+#include "qtstring_p.h"
 #include "frame.h"
 #include "preview_p.h"
 #include "printdlg_p.h"

@@ -2,7 +2,7 @@
 
 #include "dc.h"
 #include "dialog_p.h"
-#include "fontmap_p.h"
+#include "qtstring_p.h"
 #include "printdlg_p.h"
 #include "stdids.h"
 

@@ -5,7 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include "fontmap_p.h"
+#include "qtstring_p.h"
 
 #include <QString>
 

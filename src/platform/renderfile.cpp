@@ -2,7 +2,7 @@
 
 #include "dc.h"
 #include "filemessages.h"
-#include "fontmap_p.h"
+#include "qtstring_p.h"
 #include "qtpainterdc_p.h"
 #include "svgdc.h"
 

@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
-#include "fontmap_p.h"
+#include "qtstring_p.h"
 
 #include <QString>
 #include <QTemporaryFile>

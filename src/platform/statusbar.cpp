@@ -3,6 +3,7 @@
 #include "diag.h"
 #include "frame.h"
 #include "lockkeys_p.h"
+#include "qtstring_p.h"
 #include "resource.h"
 #include "wnd_p.h"
 
@@ -19,10 +20,6 @@ BEGIN_MESSAGE_MAP(CStatusBar, CControlBar)
 END_MESSAGE_MAP()
 
 namespace {
-QString ToQString(const CString& s)
-{
-    return QString::fromUtf16(s.GetString(), s.GetLength());
-}
 
 // The bar's widget: one sunken label per pane. Every pane is a permanent
 // widget, so that Qt's own temporary messages never cover them; pane 0 takes
@@ -153,7 +150,7 @@ BOOL CStatusBar::SetIndicators(const UINT* lpIDArray, int nIDCount)
             // Wide enough for the text whether it shows or not.
             const QFontMetrics metrics(pLabel->font());
             const QMargins margins = pLabel->contentsMargins();
-            pLabel->setFixedWidth(metrics.horizontalAdvance(ToQString(pane.strText)) + margins.left() +
+            pLabel->setFixedWidth(metrics.horizontalAdvance(AfxToQString(pane.strText)) + margins.left() +
                                   margins.right() + 2 * pLabel->frameWidth() + 8);
             AfxLockKey key;
             if (LockOfIndicator(pane.nID, &key))
@@ -234,7 +231,7 @@ void CStatusBar::ShowPane(int nIndex)
 {
     AfxStatusBarWidget* w = WidgetOf(this);
     if (QLabel* pLabel = w ? w->Label(nIndex) : nullptr)
-        pLabel->setText(ToQString(GetPaneDisplayText(nIndex)));
+        pLabel->setText(AfxToQString(GetPaneDisplayText(nIndex)));
 }
 
 void CStatusBar::DockInto(CFrameWnd* pFrame, UINT nDockBarID)

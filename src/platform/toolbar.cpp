@@ -1,6 +1,7 @@
 #include "toolbar.h"
 
 #include "frame.h"
+#include "qtstring_p.h"
 #include "resource.h"
 #include "toolbarback_p.h"
 #include "wnd_p.h"
@@ -27,10 +28,6 @@ namespace {
 // The colour of the bitmap's background, drawn transparent.
 constexpr QRgb kTransparentColour = qRgb(192, 192, 192);
 
-QString ToQString(const CString& s)
-{
-    return QString::fromUtf16(s.GetString(), s.GetLength());
-}
 
 Qt::ToolBarArea AreaOfStyle(DWORD dwStyle)
 {
@@ -241,7 +238,7 @@ BOOL CToolBar::LoadToolBar(UINT nIDResource)
             auto* pAction = new QAction(QIcon(QPixmap::fromImage(image)), QString(), w);
             if (m_dwStyle & CBRS_TOOLTIPS)
                 item.strTip = ToolTipOf(nID);
-            pAction->setToolTip(ToQString(item.strTip));
+            pAction->setToolTip(AfxToQString(item.strTip));
             pAction->setData(nID);
             QObject::connect(pAction, &QAction::triggered, w, [this, nID]() { OnButtonClicked(nID); });
             w->addAction(pAction);
