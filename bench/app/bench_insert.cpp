@@ -8,6 +8,7 @@
 #include "view.h"
 #include "korvalith.h"
 #include "korvalithdoc.h"
+#include "paint_counter.h"
 #include "win32.h"
 #include "winapp.h"
 #include "wnd_p.h"
@@ -24,20 +25,6 @@
 #include <vector>
 
 namespace {
-
-// Counts the paints the viewport has received.
-class PaintCounter : public QObject {
-public:
-    int m_nPaints = 0;
-
-protected:
-    bool eventFilter(QObject* pObject, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint)
-            ++m_nPaints;
-        return QObject::eventFilter(pObject, e);
-    }
-};
 
 // Median milliseconds from the key event to the end of the paint it causes.
 double InsertToPixelsMs(QMainWindow* pWindow, PaintCounter& counter, int nTimes)
