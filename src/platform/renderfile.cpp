@@ -2,6 +2,7 @@
 
 #include "dc.h"
 #include "filemessages.h"
+#include "pngwriter_p.h"
 #include "qtstring_p.h"
 #include "qtpainterdc_p.h"
 #include "svgdc.h"
@@ -77,7 +78,7 @@ BOOL AfxRenderPicture(const CString& strPath, CSize size, const std::function<vo
         image.setDotsPerMeterY(3780);
         image.fill(Qt::white);
         QPainter painter(&image);
-        bDrawn = DrawWithPainter(painter, draw, CDC::kScreenDpi) && image.save(&file, "PNG");
+        bDrawn = DrawWithPainter(painter, draw, CDC::kScreenDpi) && AfxWritePng(image, &file);
         break;
     }
     case AfxPictureFormat::Svg: {
