@@ -56,6 +56,18 @@ void CKorvalithView::OnDraw(CDC* pDC)
 
     CFont* pOldFont = pDC->SelectObject(&font);
 
+    // The area being drawn. The texts of a box whose lines all lie above or
+    // below it, or which begins right of it, are neither formatted nor handed
+    // to the context, which would draw none of their pixels. A text's pixels
+    // lie within a row pitch (12 units) above its top and two below it (the
+    // font's line is 13); a value may run past its box to the right, so a box
+    // left of the area keeps its texts.
+    CRect rcClip;
+    pDC->GetClipBox(&rcClip);
+    const auto TextsMeetClip = [&rcClip](int nLeft, int nFirstLine, int nLastLine) {
+        return nFirstLine - 12 < rcClip.bottom && nLastLine + 2 * 12 > rcClip.top && nLeft - 12 < rcClip.right;
+    };
+
     Node* pNode = pDoc->m_tree.GetRoot();
     std::queue<Node*> qNode;
     int col = 0;
@@ -88,7 +100,8 @@ void CKorvalithView::OnDraw(CDC* pDC)
             Leaf* pLeaf = static_cast<Leaf*>(pNode);
             CPen* pOldPen = pDC->SelectObject(&redPen);
             pDC->Rectangle(50 * col + 10, 12 * row + 10, 50 * col + 170, 12 * row + 12 * nOrder + 13);
-            for (int i = 0; i < pLeaf->m_nCount; ++i) {
+            const bool bTexts = TextsMeetClip(50 * col + 11, 12 * row + 11, 12 * row + 12 * (pLeaf->m_nCount - 1) + 11);
+            for (int i = 0; bTexts && i < pLeaf->m_nCount; ++i) {
                 WCHAR text[20];
                 wsprintfW(text, u"%d", pLeaf->m_Keys[i]);
                 pDC->TextOut(50 * col + 11, 12 * row + 12 * i + 11, CString(text));
@@ -99,7 +112,8 @@ void CKorvalithView::OnDraw(CDC* pDC)
             Index* pIndex = static_cast<Index*>(pNode);
             CPen* pOldPen = pDC->SelectObject(&bluePen);
             pDC->Rectangle(50 * col + 10, 12 * row + 10, 50 * col + 50, 12 * row + 12 * nOrder + 13);
-            for (int i = 0; i < pIndex->m_nCount; ++i) {
+            const bool bTexts = TextsMeetClip(50 * col + 12, 12 * row + 11, 12 * row + 12 * (pIndex->m_nCount - 1) + 11);
+            for (int i = 0; bTexts && i < pIndex->m_nCount; ++i) {
                 WCHAR text[20];
                 wsprintfW(text, u"%d", pIndex->m_Keys[i]);
                 pDC->TextOut(50 * col + 12, 12 * row + 12 * i + 11, CString(text));
