@@ -5,7 +5,13 @@
 // compressed for speed rather than the last byte.
 #pragma once
 
+#include "geometry.h"
+
 #include <QImage>
+
+#include <functional>
+
+class CDC;
 
 class QIODevice;
 
@@ -17,3 +23,10 @@ QImage AfxPaletteImage(const QImage& image);
 // Writes image to pDevice as PNG, a palette image when its colours fit.
 // False when the image could not be encoded or written.
 bool AfxWritePng(const QImage& image, QIODevice* pDevice);
+
+// Draws a picture of the given size (device units, nDpi dots per inch) on a
+// white page and writes it to pDevice as PNG: drawn band by band into a
+// palette image when its colours fit, otherwise drawn whole in full colour.
+// False when memory ran out, the drawing could not be painted or the device
+// refused.
+bool AfxDrawPng(CSize size, int nDpi, const std::function<void(CDC&)>& draw, QIODevice* pDevice);

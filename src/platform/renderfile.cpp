@@ -73,12 +73,7 @@ BOOL AfxRenderPicture(const CString& strPath, CSize size, const std::function<vo
     bool bDrawn = false;
     switch (format) {
     case AfxPictureFormat::Png: {
-        QImage image(cx, cy, QImage::Format_RGB32);
-        image.setDotsPerMeterX(3780); // 96 dots per inch
-        image.setDotsPerMeterY(3780);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        bDrawn = DrawWithPainter(painter, draw, CDC::kScreenDpi) && AfxWritePng(image, &file);
+        bDrawn = AfxDrawPng(CSize(cx, cy), CDC::kScreenDpi, draw, &file);
         break;
     }
     case AfxPictureFormat::Svg: {

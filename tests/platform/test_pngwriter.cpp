@@ -42,19 +42,41 @@ std::function<void(CDC&)> Columns(int nColors)
     };
 }
 
-void BoxAndTexts(CDC& dc)
+void BoxAndTextsAt(CDC& dc, int y)
 {
     CPen red(PS_SOLID, 1, RGB(255, 0, 0));
     CFont font;
     font.CreatePointFont(100, u"굴림체");
     CFont* pOldFont = dc.SelectObject(&font);
     CPen* pOldPen = dc.SelectObject(&red);
-    dc.Rectangle(10, 10, 170, 61);
-    dc.TextOut(11, 11, CString(u"368"));
-    dc.TextOut(61, 11, CString(u"Renault Samsung"));
-    dc.TextOut(11, 23, CString(u"한글 값"));
+    dc.Rectangle(10, y + 10, 170, y + 61);
+    dc.TextOut(11, y + 11, CString(u"368"));
+    dc.TextOut(61, y + 11, CString(u"Renault Samsung"));
+    dc.TextOut(11, y + 23, CString(u"한글 값"));
     dc.SelectObject(pOldPen);
     dc.SelectObject(pOldFont);
+}
+
+void BoxAndTexts(CDC& dc)
+{
+    BoxAndTextsAt(dc, 0);
+}
+
+// Boxes and texts across the edges of the bands a picture is drawn in
+// (every 256 rows), and below them, from the second band on, more colours
+// than fit in a palette when bManyColours.
+std::function<void(CDC&)> AcrossBands(bool bManyColours)
+{
+    return [bManyColours](CDC& dc) {
+        for (const int y : {0, 250, 506, 760}) {
+            BoxAndTextsAt(dc, y);
+            if (bManyColours && y > 256)
+                for (int x = 0; x < 200; ++x) {
+                    const RECT rc{x, y + 80, x + 1, y + 90};
+                    dc.FillSolidRect(&rc, RGB(x, y % 256, 100));
+                }
+        }
+    };
 }
 
 } // namespace
@@ -72,6 +94,8 @@ TEST(PngPictures, PaletteWhereTheColoursFitFullColourOtherwiseSamePixels)
         {"256 colours", CSize(256, 4), Columns(256), true},
         {"257 colours", CSize(257, 4), Columns(257), false},
         {"1000 colours", CSize(1000, 4), Columns(1000), false},
+        {"texts across the bands it is drawn in", CSize(200, 900), AcrossBands(false), true},
+        {"too many colours from the second band on", CSize(200, 900), AcrossBands(true), false},
     };
     QTemporaryDir dir;
     for (const auto& c : cases) {
