@@ -4,7 +4,7 @@
 #include "diag.h"
 #include "filedialog.h"
 #include "frame.h"
-#include "filemessages.h"
+#include "texts.h"
 #include "msgbox.h"
 #include "dumpcontext.h"
 #include "view.h"

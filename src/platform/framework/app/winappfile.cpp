@@ -1,15 +1,16 @@
 // CWinApp's file side: the settings store, the recent-file list and its
-// menu, File > Open, and carrying out the command line.
+// menu, File > Open and Print Setup, and carrying out the command line.
 #include "winapp.h"
 
 #include "diag.h"
 #include "doctemplate.h"
 #include "document.h"
 #include "filedialog.h"
-#include "filemessages.h"
+#include "texts.h"
 #include "frame.h"
 #include "msgbox.h"
 #include "print.h"
+#include "printdlg.h"
 #include "recentfilelist.h"
 #include "settings.h"
 #include "stdids.h"
@@ -214,4 +215,11 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo)
     if (!bResult)
         m_nExitCode = 1;
     return bResult;
+}
+
+void CWinApp::OnFilePrintSetup()
+{
+    // The choice made here is kept for the later prints of this run.
+    CPrintDialog dlg(TRUE);
+    dlg.DoModal();
 }

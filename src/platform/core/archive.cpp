@@ -1,6 +1,6 @@
 #include "archive.h"
 
-#include "filemessages.h"
+#include "texts.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,6 +1,6 @@
 // The recent-file list: at most its size, most recent first, shortened
 // names, and kept in the settings store between runs.
-#include "../support/fresh_config_home.h"
+#include "fresh_config_home.h"
 #include "cmdtarget.h"
 #include "recentfilelist.h"
 #include "settings.h"

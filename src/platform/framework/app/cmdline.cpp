@@ -1,6 +1,6 @@
 #include "cmdline.h"
 
-#include "filemessages.h"
+#include "texts.h"
 #include "resource.h"
 
 #include <algorithm>

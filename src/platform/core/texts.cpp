@@ -1,4 +1,4 @@
-#include "filemessages.h"
+#include "texts.h"
 
 #include <cerrno>
 #include <cstring>

@@ -15,6 +15,14 @@
 
 namespace {
 CWinApp* g_pApp = nullptr;
+
+// What windows, dialogs and message boxes may ask of the application.
+const AFX_APP_STATE g_appState{
+    nullptr,
+    [](void*) -> LPCWSTR { return g_pApp ? g_pApp->m_pszAppName : nullptr; },
+    [](void*) -> HINSTANCE { return g_pApp ? g_pApp->m_hInstance : nullptr; },
+    [](void*) -> CWnd* { return g_pApp ? g_pApp->GetMainWnd() : nullptr; },
+};
 } // namespace
 
 IMPLEMENT_DYNAMIC(CWinApp, CWinThread)
@@ -33,24 +41,19 @@ CWinApp::CWinApp(LPCWSTR lpszAppName)
     }
     ASSERT(!g_pApp);
     g_pApp = this;
+    AfxSetAppState(&g_appState);
 }
 
 CWinApp::~CWinApp()
 {
     DeleteDocTemplates();
-    if (g_pApp == this)
+    if (g_pApp == this) {
         g_pApp = nullptr;
+        AfxSetAppState(nullptr);
+    }
 }
 
 CWinApp* AfxGetApp() { return g_pApp; }
-
-CWnd* AfxGetMainWnd() { return g_pApp ? g_pApp->GetMainWnd() : nullptr; }
-
-LPCWSTR AfxGetAppName() { return g_pApp ? g_pApp->m_pszAppName : nullptr; }
-
-HINSTANCE AfxGetInstanceHandle() { return g_pApp ? g_pApp->m_hInstance : nullptr; }
-
-HINSTANCE AfxGetResourceHandle() { return AfxGetInstanceHandle(); }
 
 BOOL AfxLoadString(CString& rString, UINT nID)
 {

@@ -1,5 +1,8 @@
 #include "win32.h"
 
+#include "commctrl.h"
+#include "oleinit.h"
+
 #include "cstring.h"
 
 #include <algorithm>
@@ -196,3 +199,39 @@ int wsprintfW(LPWSTR lpOut, LPCWSTR lpFmt, ...)
     return n;
 }
 
+// Common controls: nothing to register.
+BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* picce)
+{
+    return picce && picce->dwSize == sizeof(INITCOMMONCONTROLSEX) ? TRUE : FALSE;
+}
+
+// OLE: nothing to start; tests can make the start fail.
+namespace {
+bool g_bOleInitFails = false;
+bool g_bOleInitialized = false;
+} // namespace
+
+BOOL AfxOleInit()
+{
+    if (g_bOleInitFails)
+        return FALSE;
+    g_bOleInitialized = true;
+    return TRUE;
+}
+
+BOOL AfxOleIsInitialized()
+{
+    return g_bOleInitialized ? TRUE : FALSE;
+}
+
+void AfxEnableControlContainer(COccManager* pOccManager)
+{
+    (void)pOccManager;
+}
+
+bool AfxSetOleInitFailsForTesting(bool bFail)
+{
+    const bool bOld = g_bOleInitFails;
+    g_bOleInitFails = bFail;
+    return bOld;
+}

@@ -1,6 +1,6 @@
 // The settings store: where the file lives, that it survives a new store,
 // and that missing, damaged or blocked files read as empty.
-#include "../support/fresh_config_home.h"
+#include "fresh_config_home.h"
 #include "settings.h"
 
 #include <QDir>

@@ -3,6 +3,7 @@
 // then the message loop.
 #pragma once
 
+#include "appstate.h"
 #include "cmdline.h"
 #include "cstring.h"
 #include "winthread.h"
@@ -93,10 +94,6 @@ private:
 };
 
 CWinApp* AfxGetApp();
-CWnd* AfxGetMainWnd();
-LPCWSTR AfxGetAppName();
-HINSTANCE AfxGetInstanceHandle();
-HINSTANCE AfxGetResourceHandle();
 
 // String nID of the resources into rString; FALSE (and empty) when missing.
 BOOL AfxLoadString(CString& rString, UINT nID);

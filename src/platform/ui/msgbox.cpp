@@ -4,7 +4,7 @@
 #include "dialog_p.h"
 #include "qtstring_p.h"
 #include "resource.h"
-#include "winapp.h"
+#include "appstate.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -5,7 +5,7 @@
 #include "qtstring_p.h"
 #include "resource.h"
 #include "translations.h"
-#include "winapp.h"
+#include "appstate.h"
 #include "wnd_p.h"
 
 #include <QApplication>

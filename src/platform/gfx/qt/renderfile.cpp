@@ -1,7 +1,7 @@
 #include "renderfile.h"
 
 #include "dc.h"
-#include "filemessages.h"
+#include "texts.h"
 #include "qtstring_p.h"
 #include "qtpainterdc_p.h"
 #include "svgdc.h"
