@@ -240,3 +240,19 @@ std::string CString::ToUtf8() const
     }
     return out;
 }
+
+BOOL AfxExtractSubString(CString& rString, const CString& strFull, int iSubString, WCHAR chSep)
+{
+    rString.Empty();
+    const std::u16string_view all = strFull.View();
+    size_t start = 0;
+    for (int i = 0; i < iSubString; ++i) {
+        const size_t sep = all.find(chSep, start);
+        if (sep == std::u16string_view::npos)
+            return FALSE;
+        start = sep + 1;
+    }
+    const size_t end = all.find(chSep, start);
+    rString = CString(all.substr(start, end == std::u16string_view::npos ? std::u16string_view::npos : end - start));
+    return TRUE;
+}

@@ -83,3 +83,9 @@ private:
 
     WCHAR* m_pchData;
 };
+
+// Substring iSubString (from 0) of a string whose parts are separated by
+// chSep, as resource strings keep a window's title and its document names, or
+// a command's prompt and its tooltip. FALSE, and rString empty, when the
+// string has fewer parts.
+BOOL AfxExtractSubString(CString& rString, const CString& strFull, int iSubString, WCHAR chSep = u'\n');

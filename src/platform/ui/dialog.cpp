@@ -1,6 +1,7 @@
 #include "dialog.h"
 
 #include "dialog_p.h"
+#include "icoicon_p.h"
 #include "diag.h"
 #include "qtstring_p.h"
 #include "resource.h"
@@ -9,12 +10,10 @@
 #include "wnd_p.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QCheckBox>
 #include <QDialog>
 #include <QFontMetrics>
 #include <QGroupBox>
-#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -69,38 +68,6 @@ private:
     CDialog* m_pDialog;
 };
 
-// The best image of an icon resource at the given size.
-QPixmap IconPixmap(WORD nIconID, int nSize)
-{
-    std::vector<BYTE> icoFile;
-    if (!AfxLoadIconFile(nIconID, &icoFile))
-        return QPixmap();
-    QByteArray bytes(reinterpret_cast<const char*>(icoFile.data()), static_cast<qsizetype>(icoFile.size()));
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "ico");
-    QImage best;
-    int nBestDepth = -1;
-    for (int i = 0; i < reader.imageCount(); ++i) {
-        if (!reader.jumpToImage(i))
-            break;
-        const QImage image = reader.read();
-        if (image.isNull())
-            continue;
-        const bool bRightSize = image.width() == nSize && image.height() == nSize;
-        const bool bBestSize = best.isNull() || (best.width() != nSize && bRightSize);
-        const int nDepth = image.depth();
-        if (bBestSize || (bRightSize && nDepth > nBestDepth)) {
-            best = image;
-            nBestDepth = nDepth;
-        }
-    }
-    if (best.isNull())
-        return QPixmap();
-    if (best.width() != nSize || best.height() != nSize)
-        best = best.scaled(nSize, nSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    return QPixmap::fromImage(best);
-}
 } // namespace
 
 // Builds the dialog's widgets from its template.
@@ -111,7 +78,7 @@ public:
         QFont font = QApplication::font();
         if (dlg.dwStyle & DS_SETFONT) {
             // The template's Windows face is drawn with the user-interface font.
-            font.setFamilies({QString::fromUtf16(AfxGetUiFontFace())});
+            font.setFamilies({AfxToQString(AfxGetUiFontFace())});
             if (dlg.wPointSize > 0)
                 font.setPointSize(dlg.wPointSize);
             if (dlg.wWeight >= FW_BOLD)
@@ -149,7 +116,7 @@ public:
             const DWORD dwType = dwStyle & SS_TYPEMASK;
             if (dwType == SS_ICON) {
                 const WORD nIconID = item.text.bOrdinal ? item.text.wOrdinal : 0;
-                pLabel->setPixmap(IconPixmap(nIconID, 32));
+                pLabel->setPixmap(AfxIconPixmapOfResource(nIconID, 32));
                 pLabel->setObjectName(QStringLiteral("AfxIcon%1").arg(nIconID));
                 return pLabel;
             }

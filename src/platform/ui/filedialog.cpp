@@ -38,7 +38,7 @@ CFileDialog::CFileDialog(BOOL bOpenFileDialog, LPCWSTR lpszDefExt, LPCWSTR lpszF
 {
     m_strTitle = bOpenFileDialog ? CString(u"열기") : CString(u"다른 이름으로 저장");
     if (lpszFilter) {
-        const QStringList parts = QString::fromUtf16(lpszFilter).split(QLatin1Char('|'));
+        const QStringList parts = AfxToQString(lpszFilter).split(QLatin1Char('|'));
         for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
             if (parts[i].isEmpty())
                 break;
@@ -81,7 +81,7 @@ INT_PTR CFileDialog::DoModal()
         patterns.push_back(PatternsOf(pattern));
     }
     if (names.isEmpty()) {
-        names << QString::fromUtf16(kAllFilesName);
+        names << AfxToQString(kAllFilesName);
         patterns.push_back(PatternsOf(CString(kAllFilesPattern)));
     }
     dialog.setNameFilters(names);

@@ -1,5 +1,7 @@
 #include "icoicon_p.h"
 
+#include "resource.h"
+
 #include <QBuffer>
 #include <QIconEngine>
 #include <QImageReader>
@@ -7,6 +9,7 @@
 #include <QPixmap>
 
 #include <memory>
+#include <vector>
 
 namespace {
 // The images, decoded once for all the copies of one icon.
@@ -95,4 +98,44 @@ QIcon AfxIconOfIcoData(const QByteArray& data)
     if (!LooksLikeIcoFile(data))
         return QIcon();
     return QIcon(new CIcoIconEngine(std::make_shared<CIcoImages>(data)));
+}
+
+QIcon AfxIconOfResource(UINT nID)
+{
+    std::vector<BYTE> bytes;
+    if (!AfxLoadIconFile(nID, &bytes))
+        return QIcon();
+    return AfxIconOfIcoData(QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+}
+
+QPixmap AfxIconPixmapOfResource(UINT nIconID, int nSize)
+{
+    std::vector<BYTE> icoFile;
+    if (!AfxLoadIconFile(nIconID, &icoFile))
+        return QPixmap();
+    QByteArray bytes(reinterpret_cast<const char*>(icoFile.data()), static_cast<qsizetype>(icoFile.size()));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "ico");
+    QImage best;
+    int nBestDepth = -1;
+    for (int i = 0; i < reader.imageCount(); ++i) {
+        if (!reader.jumpToImage(i))
+            break;
+        const QImage image = reader.read();
+        if (image.isNull())
+            continue;
+        const bool bRightSize = image.width() == nSize && image.height() == nSize;
+        const bool bBestSize = best.isNull() || (best.width() != nSize && bRightSize);
+        const int nDepth = image.depth();
+        if (bBestSize || (bRightSize && nDepth > nBestDepth)) {
+            best = image;
+            nBestDepth = nDepth;
+        }
+    }
+    if (best.isNull())
+        return QPixmap();
+    if (best.width() != nSize || best.height() != nSize)
+        best = best.scaled(nSize, nSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return QPixmap::fromImage(best);
 }

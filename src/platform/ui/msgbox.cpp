@@ -103,7 +103,7 @@ int ShowBox(const AfxMessageBoxRecord& record)
     std::vector<std::pair<QAbstractButton*, int>> buttons;
     int nEscapeID = 0;
     for (const ButtonDef& def : defs) {
-        QPushButton* pButton = box.addButton(QString::fromUtf16(def.pszText), RoleOf(def.nID));
+        QPushButton* pButton = box.addButton(AfxToQString(def.pszText), RoleOf(def.nID));
         pButton->setProperty("afxButtonID", def.nID);
         buttons.emplace_back(pButton, def.nID);
         if (def.nID == IDCANCEL)

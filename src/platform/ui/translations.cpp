@@ -1,4 +1,5 @@
 #include "translations.h"
+#include "qtstring_p.h"
 
 #include <QApplication>
 #include <QFont>
@@ -25,7 +26,7 @@ BOOL AfxInstallKoreanUi()
     if (!pApp)
         return FALSE;
 
-    const QString face = QString::fromUtf16(kUiFontFace);
+    const QString face = AfxToQString(kUiFontFace);
     for (const char* pszWindowsFace : kWindowsUiFaces)
         QFont::insertSubstitution(QString::fromUtf8(pszWindowsFace), face);
     QFont font = QApplication::font();

@@ -1,4 +1,5 @@
 #include "wnd.h"
+#include "qtstring_p.h"
 #include "wnd_p.h"
 
 #include "diag.h"
@@ -363,14 +364,14 @@ void CWnd::GetClientRect(LPRECT lpRect) const
 void CWnd::SetWindowText(LPCWSTR lpszString)
 {
     if (QWidget* w = AfxWidgetOf(this))
-        w->setWindowTitle(QString::fromUtf16(lpszString ? lpszString : u""));
+        w->setWindowTitle(AfxToQString(lpszString));
 }
 
 void CWnd::GetWindowText(CString& rString) const
 {
     const QWidget* w = AfxWidgetOf(this);
     const QString s = w ? w->windowTitle() : QString();
-    rString = CString(reinterpret_cast<const WCHAR*>(s.utf16()), static_cast<int>(s.size()));
+    rString = AfxFromQString(s);
 }
 
 BOOL CWnd::IsWindowVisible() const

@@ -27,7 +27,7 @@ CString EntryName(const CString& strFormat, int nNumber)
 
 CString Normalised(LPCWSTR lpszPathName)
 {
-    const QString strPath = QString::fromUtf16(lpszPathName);
+    const QString strPath = AfxToQString(lpszPathName);
     return AfxFromQString(QDir::cleanPath(QFileInfo(strPath).absoluteFilePath()));
 }
 
@@ -96,7 +96,7 @@ BOOL CRecentFileList::GetDisplayName(CString& strName, int nIndex, LPCWSTR lpszC
         return FALSE;
     const CString& strPath = m_arrNames[static_cast<size_t>(nIndex)];
     if (lpszCurDir && nCurDir > 0) {
-        QString strDir = QDir::cleanPath(QString::fromUtf16(lpszCurDir, nCurDir));
+        QString strDir = QDir::cleanPath(AfxToQString(std::u16string_view(lpszCurDir, static_cast<size_t>(nCurDir))));
         if (!strDir.endsWith(QLatin1Char('/')))
             strDir += QLatin1Char('/');
         const QString path = AfxToQString(strPath);

@@ -1,4 +1,5 @@
 #include "winapp.h"
+#include "qtstring_p.h"
 
 #include "appmain.h"
 #include "diag.h"
@@ -155,7 +156,7 @@ BOOL AfxWinInit(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR lpCmdLine, 
         else
             g_qtApp = std::make_unique<QApplication>(s_argc, s_argv);
     }
-    QApplication::setApplicationName(QString::fromUtf16(pApp->m_pszAppName));
+    QApplication::setApplicationName(AfxToQString(pApp->m_pszAppName));
     QApplication::setQuitOnLastWindowClosed(false);
     AfxInstallKoreanUi();
     return TRUE;

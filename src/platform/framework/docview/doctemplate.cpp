@@ -25,19 +25,7 @@ CDocTemplate::~CDocTemplate() = default;
 
 BOOL CDocTemplate::GetDocString(CString& rString, DocStringIndex index) const
 {
-    rString.Empty();
-    const std::u16string_view all = m_strDocStrings.View();
-    size_t start = 0;
-    for (int i = 0; i < index; ++i) {
-        const size_t nl = all.find(u'\n', start);
-        if (nl == std::u16string_view::npos)
-            return FALSE;
-        start = nl + 1;
-    }
-    if (start > all.size())
-        return FALSE;
-    const size_t end = all.find(u'\n', start);
-    rString = CString(all.substr(start, end == std::u16string_view::npos ? all.size() - start : end - start));
+    AfxExtractSubString(rString, m_strDocStrings, index);
     return !rString.IsEmpty();
 }
 

@@ -58,7 +58,7 @@ public:
     {
         CCmdUI::SetText(lpszText);
         if (m_pAction && lpszText)
-            m_pAction->setText(QString::fromUtf16(lpszText));
+            m_pAction->setText(AfxToQString(lpszText));
     }
 
 private:
@@ -89,14 +89,6 @@ int QtKeyOfVirtualKey(WORD vk)
     case VK_DELETE: return Qt::Key_Delete;
     default: return 0;
     }
-}
-
-QIcon IconOfResource(UINT nID)
-{
-    std::vector<BYTE> bytes;
-    if (!AfxLoadIconFile(nID, &bytes))
-        return QIcon();
-    return AfxIconOfIcoData(QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
 }
 
 
@@ -165,8 +157,7 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentW
     m_nIDHelp = nIDResource;
     CString strFull;
     AfxLoadString(strFull, nIDResource);
-    const std::u16string_view full = strFull.View();
-    m_strTitle = CString(full.substr(0, full.find(u'\n')));
+    AfxExtractSubString(m_strTitle, strFull, 0);
 
     const RECT rect = {CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT};
     bool bGone = false;
@@ -190,7 +181,7 @@ int CFrameWnd::OnCreate(LPCREATESTRUCT lpcs)
     // add finds its menu bar in place.
     if (!LoadMenuAndKeys(m_nIDHelp))
         TRACE("%s", "Frame: no menu or keys for the resource\n");
-    const QIcon icon = IconOfResource(m_nIDHelp);
+    const QIcon icon = AfxIconOfResource(m_nIDHelp);
     if (!icon.isNull())
         w->setWindowIcon(icon);
     if (!OnCreateClient(lpcs, pContext))
@@ -570,11 +561,9 @@ void CFrameWnd::SetMessageText(LPCWSTR lpszText)
 
 void CFrameWnd::SetMessageText(UINT nID)
 {
-    CString strPrompt;
-    if (AfxLoadString(strPrompt, nID)) {
-        const std::u16string_view full = strPrompt.View();
-        strPrompt = CString(full.substr(0, full.find(u'\n')));
-    }
+    CString strFull, strPrompt;
+    if (AfxLoadString(strFull, nID))
+        AfxExtractSubString(strPrompt, strFull, 0);
     SetMessageText(strPrompt.GetString());
 }
 

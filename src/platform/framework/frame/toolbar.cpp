@@ -76,12 +76,10 @@ Qt::ToolBarAreas AreasOfDockStyle(DWORD dwDockStyle)
 CString ToolTipOf(UINT nID)
 {
     std::u16string str;
-    if (!AfxLoadString(nID, &str))
-        return CString();
-    const size_t nNewLine = str.find(u'\n');
-    if (nNewLine == std::u16string::npos)
-        return CString();
-    return CString(std::u16string_view(str).substr(nNewLine + 1));
+    CString strTip;
+    if (AfxLoadString(nID, &str))
+        AfxExtractSubString(strTip, CString(str), 1);
+    return strTip;
 }
 
 // The bar's widget: tells the bar when the pointer enters or leaves a button.

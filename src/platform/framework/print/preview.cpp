@@ -32,19 +32,14 @@ namespace {
 
 constexpr int kGap = 12; // grey space around and between the pages
 
-QString Q(const char16_t* psz)
-{
-    return QString::fromUtf16(psz);
-}
 
 // The part of string nID before its line feed, or after it.
 QString StringPart(UINT nID, int nPart)
 {
-    CString s;
-    if (!AfxLoadString(s, nID))
-        return QString();
-    const QStringList parts = AfxToQString(s).split(QLatin1Char('\n'));
-    return nPart < parts.size() ? parts[nPart] : QString();
+    CString strFull, strPart;
+    if (AfxLoadString(strFull, nID))
+        AfxExtractSubString(strPart, strFull, nPart);
+    return AfxToQString(strPart);
 }
 
 } // namespace
@@ -121,7 +116,7 @@ CPreviewWidget::CPreviewWidget(CFrameWnd* pFrame, CView* pView, std::unique_ptr<
     pBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     auto button = [&](const char16_t* pszText, const char* pszName, void (CPreviewWidget::*pfn)()) {
         auto* b = new QToolButton(pBar);
-        b->setText(Q(pszText));
+        b->setText(AfxToQString(pszText));
         b->setObjectName(QString::fromLatin1(pszName));
         connect(b, &QToolButton::clicked, this, [this, pfn] { (this->*pfn)(); });
         pBar->addWidget(b);
@@ -194,11 +189,13 @@ CPreviewWidget* CPreviewWidget::Of(const CFrameWnd* pFrame)
 
 QString CPreviewWidget::PageText() const
 {
-    const QStringList forms = AfxToQString(m_pInfo->m_strPageDesc).split(QLatin1Char('\n'));
+    // The description holds the form for one page, then the form for two.
+    CString strOne, strTwo;
+    AfxExtractSubString(strOne, m_pInfo->m_strPageDesc, 0);
     const UINT nLast = std::min(PageCount(), m_nCurPage + NumPages() - 1);
-    if (nLast > m_nCurPage && forms.size() > 1)
-        return QString(forms[1]).replace(QLatin1String("%u-%u"), QStringLiteral("%1-%2").arg(m_nCurPage).arg(nLast));
-    return QString(forms[0]).replace(QLatin1String("%u"), QString::number(m_nCurPage));
+    if (nLast > m_nCurPage && AfxExtractSubString(strTwo, m_pInfo->m_strPageDesc, 1))
+        return AfxToQString(strTwo).replace(QLatin1String("%u-%u"), QStringLiteral("%1-%2").arg(m_nCurPage).arg(nLast));
+    return AfxToQString(strOne).replace(QLatin1String("%u"), QString::number(m_nCurPage));
 }
 
 void CPreviewWidget::Update()
@@ -207,7 +204,7 @@ void CPreviewWidget::Update()
     m_nCurPage = std::clamp(m_nCurPage, 1u, nCount);
     m_pPrev->setEnabled(m_nCurPage > 1);
     m_pNext->setEnabled(m_nCurPage + NumPages() - 1 < PageCount());
-    m_pNumPages->setText(NumPages() == 1 ? Q(u"두 페이지(&T)") : Q(u"한 페이지(&O)"));
+    m_pNumPages->setText(NumPages() == 1 ? AfxToQString(u"두 페이지(&T)") : AfxToQString(u"한 페이지(&O)"));
     m_pNumPages->setEnabled(PageCount() > 1 || NumPages() == 2);
     m_pZoomIn->setEnabled(m_nZoom < 2);
     m_pZoomOut->setEnabled(m_nZoom > 0);

@@ -1,4 +1,5 @@
 #include "print.h"
+#include "qtstring_p.h"
 
 #include "cmdtarget.h"
 #include "dc.h"
@@ -116,14 +117,14 @@ private:
 
 CString Message(const QString& text)
 {
-    return AfxFromQString(QString::fromUtf16(u"인쇄하지 못했습니다.\n") + text);
+    return AfxFromQString(AfxToQString(u"인쇄하지 못했습니다.\n") + text);
 }
 
 QString Where(const CPrintSettings& s)
 {
     if (!s.m_outputFile.isEmpty())
-        return QString::fromUtf16(u"파일 \"%1\"에 쓸 수 없습니다.").arg(s.m_outputFile);
-    return QString::fromUtf16(u"프린터 \"%1\"을(를) 열 수 없습니다.").arg(s.m_printerName);
+        return AfxToQString(u"파일 \"%1\"에 쓸 수 없습니다.").arg(s.m_outputFile);
+    return AfxToQString(u"프린터 \"%1\"을(를) 열 수 없습니다.").arg(s.m_printerName);
 }
 
 } // namespace
@@ -314,7 +315,7 @@ BOOL AfxPrintView(CView* pView, CPrintInfo& info)
         return FALSE;
     };
     if (s.m_outputFile.isEmpty() && s.m_printerName.isEmpty())
-        return fail(QString::fromUtf16(u"사용할 수 있는 프린터가 없습니다. 인쇄 설정에서 프린터나 PDF 파일을 고르십시오."));
+        return fail(AfxToQString(u"사용할 수 있는 프린터가 없습니다. 인쇄 설정에서 프린터나 PDF 파일을 고르십시오."));
     if (s.m_outputFile.isEmpty() && QPrinterInfo::printerInfo(s.m_printerName).isNull())
         return fail(Where(s));
 

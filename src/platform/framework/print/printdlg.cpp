@@ -45,10 +45,6 @@ constexpr PaperName kPapers[] = {
     {DMPAPER_LEGAL, QPageSize::Legal, u"Legal (8.5 x 14 in)"},
 };
 
-QString Q(const char16_t* psz)
-{
-    return QString::fromUtf16(psz);
-}
 
 } // namespace
 
@@ -151,7 +147,7 @@ CString CPrintDialog::GetDeviceName() const
 
 void CPrintDialog::SetDeviceName(LPCWSTR lpszDevice)
 {
-    m_pSettings->m_printerName = QString::fromUtf16(lpszDevice);
+    m_pSettings->m_printerName = AfxToQString(lpszDevice);
     m_pSettings->m_outputFile.clear();
 }
 
@@ -167,7 +163,7 @@ CString CPrintDialog::GetFileName() const
 
 void CPrintDialog::SetFileName(LPCWSTR lpszPath)
 {
-    m_pSettings->m_outputFile = QString::fromUtf16(lpszPath);
+    m_pSettings->m_outputFile = AfxToQString(lpszPath);
     m_pSettings->m_printerName.clear();
 }
 
@@ -207,7 +203,7 @@ INT_PTR CPrintDialog::RunPrintDialog()
     if (m_pSettings->m_outputFile.isEmpty() && m_pSettings->m_printerName.isEmpty())
         printer.setOutputFormat(QPrinter::PdfFormat);
     QPrintDialog dlg(&printer, AfxGetDialogOwner(m_pParentWnd));
-    dlg.setWindowTitle(Q(u"인쇄"));
+    dlg.setWindowTitle(AfxToQString(u"인쇄"));
     dlg.setMinMax(static_cast<int>(m_nMinPage), static_cast<int>(m_nMaxPage));
     dlg.setOption(QAbstractPrintDialog::PrintPageRange, true);
     if (dlg.exec() != QDialog::Accepted)
@@ -225,7 +221,7 @@ INT_PTR CPrintDialog::RunPrintDialog()
 INT_PTR CPrintDialog::RunSetupDialog()
 {
     QDialog dlg(AfxGetDialogOwner(m_pParentWnd));
-    dlg.setWindowTitle(Q(u"인쇄 설정"));
+    dlg.setWindowTitle(AfxToQString(u"인쇄 설정"));
     auto* pForm = new QFormLayout;
 
     auto* pPrinter = new QComboBox(&dlg);
@@ -233,10 +229,10 @@ INT_PTR CPrintDialog::RunSetupDialog()
     const QStringList names = QPrinterInfo::availablePrinterNames();
     for (const QString& name : names)
         pPrinter->addItem(name, name);
-    pPrinter->addItem(Q(u"PDF 파일로 인쇄"), QString());
+    pPrinter->addItem(AfxToQString(u"PDF 파일로 인쇄"), QString());
     auto* pFile = new QLineEdit(&dlg);
     pFile->setObjectName(QStringLiteral("file"));
-    auto* pBrowse = new QPushButton(Q(u"찾아보기(&B)..."), &dlg);
+    auto* pBrowse = new QPushButton(AfxToQString(u"찾아보기(&B)..."), &dlg);
     auto* pFileRow = new QHBoxLayout;
     pFileRow->addWidget(pFile);
     pFileRow->addWidget(pBrowse);
@@ -244,26 +240,26 @@ INT_PTR CPrintDialog::RunSetupDialog()
     auto* pPaper = new QComboBox(&dlg);
     pPaper->setObjectName(QStringLiteral("paper"));
     for (const PaperName& p : kPapers)
-        pPaper->addItem(Q(p.pszName), static_cast<int>(p.nPaper));
-    auto* pPortrait = new QRadioButton(Q(u"세로(&O)"), &dlg);
-    auto* pLandscape = new QRadioButton(Q(u"가로(&A)"), &dlg);
+        pPaper->addItem(AfxToQString(p.pszName), static_cast<int>(p.nPaper));
+    auto* pPortrait = new QRadioButton(AfxToQString(u"세로(&O)"), &dlg);
+    auto* pLandscape = new QRadioButton(AfxToQString(u"가로(&A)"), &dlg);
     auto* pOrientRow = new QHBoxLayout;
     pOrientRow->addWidget(pPortrait);
     pOrientRow->addWidget(pLandscape);
     pOrientRow->addStretch();
 
-    pForm->addRow(Q(u"프린터(&N):"), pPrinter);
+    pForm->addRow(AfxToQString(u"프린터(&N):"), pPrinter);
     // A row of several widgets gets no buddy from the form: its label needs
     // one of its own, or it shows the "&" and its key does nothing.
-    auto* pFileLabel = new QLabel(Q(u"파일 이름(&F):"), &dlg);
+    auto* pFileLabel = new QLabel(AfxToQString(u"파일 이름(&F):"), &dlg);
     pFileLabel->setBuddy(pFile);
     pForm->addRow(pFileLabel, pFileRow);
-    pForm->addRow(Q(u"용지 크기(&Z):"), pPaper);
-    pForm->addRow(Q(u"방향:"), pOrientRow);
+    pForm->addRow(AfxToQString(u"용지 크기(&Z):"), pPaper);
+    pForm->addRow(AfxToQString(u"방향:"), pOrientRow);
 
     auto* pButtons = new QDialogButtonBox(&dlg);
-    pButtons->addButton(Q(u"확인"), QDialogButtonBox::AcceptRole)->setDefault(true);
-    pButtons->addButton(Q(u"취소"), QDialogButtonBox::RejectRole);
+    pButtons->addButton(AfxToQString(u"확인"), QDialogButtonBox::AcceptRole)->setDefault(true);
+    pButtons->addButton(AfxToQString(u"취소"), QDialogButtonBox::RejectRole);
     QObject::connect(pButtons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
     QObject::connect(pButtons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
     auto* pLayout = new QVBoxLayout(&dlg);
@@ -286,8 +282,8 @@ INT_PTR CPrintDialog::RunSetupDialog()
     updateFile();
     QObject::connect(pPrinter, &QComboBox::currentIndexChanged, &dlg, updateFile);
     QObject::connect(pBrowse, &QPushButton::clicked, &dlg, [&dlg, pFile] {
-        const QString path = QFileDialog::getSaveFileName(&dlg, Q(u"PDF 파일"), pFile->text(),
-                                                          Q(u"PDF 파일 (*.pdf)"));
+        const QString path = QFileDialog::getSaveFileName(&dlg, AfxToQString(u"PDF 파일"), pFile->text(),
+                                                          AfxToQString(u"PDF 파일 (*.pdf)"));
         if (!path.isEmpty())
             pFile->setText(path);
     });
