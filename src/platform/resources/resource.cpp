@@ -1,115 +1,27 @@
 #include "resource.h"
 
+#include "rcformat.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace {
 
-// Reads little-endian fields from a block of bytes; a read past the end sets
-// m_bFailed and returns zeros, so parsers check once at the end.
-class CByteReader {
-public:
-    CByteReader(const void* pData, std::size_t nSize, std::size_t nBase = 0)
-        : m_p(static_cast<const BYTE*>(pData)), m_n(nSize), m_nPos(nBase) {}
-
-    bool Failed() const { return m_bFailed; }
-    bool AtEnd() const { return m_nPos >= m_n; }
-    std::size_t Pos() const { return m_nPos; }
-    std::size_t Size() const { return m_n; }
-    const BYTE* Data() const { return m_p; }
-
-    bool Need(std::size_t n)
-    {
-        if (m_bFailed || m_nPos > m_n || m_n - m_nPos < n) {
-            m_bFailed = true;
-            return false;
-        }
-        return true;
-    }
-    BYTE Byte()
-    {
-        if (!Need(1))
-            return 0;
-        return m_p[m_nPos++];
-    }
-    WORD Word()
-    {
-        if (!Need(2))
-            return 0;
-        WORD w = static_cast<WORD>(m_p[m_nPos] | (m_p[m_nPos + 1] << 8));
-        m_nPos += 2;
-        return w;
-    }
-    DWORD DWord()
-    {
-        DWORD lo = Word();
-        DWORD hi = Word();
-        return lo | (hi << 16);
-    }
-    short Short() { return static_cast<short>(Word()); }
-    // A zero-terminated UTF-16 string.
-    std::u16string String()
-    {
-        std::u16string s;
-        for (;;) {
-            WORD w = Word();
-            if (m_bFailed || w == 0)
-                break;
-            s.push_back(static_cast<char16_t>(w));
-        }
-        return s;
-    }
-    AFX_NAME_OR_ORDINAL NameOrOrdinal()
-    {
-        AFX_NAME_OR_ORDINAL r;
-        if (!Need(2))
-            return r;
-        WORD w = static_cast<WORD>(m_p[m_nPos] | (m_p[m_nPos + 1] << 8));
-        if (w == 0xFFFF) {
-            m_nPos += 2;
-            r.bOrdinal = true;
-            r.wOrdinal = Word();
-        } else {
-            r.strName = String();
-        }
-        return r;
-    }
-    void Skip(std::size_t n)
-    {
-        if (Need(n))
-            m_nPos += n;
-    }
-    // Moves to the next multiple of 4 counted from the block's start (never past the end).
-    void AlignDWord()
-    {
-        std::size_t nNext = (m_nPos + 3) & ~std::size_t{3};
-        m_nPos = std::min(nNext, m_n);
-    }
-    void Seek(std::size_t nPos)
-    {
-        if (nPos > m_n)
-            m_bFailed = true;
-        else
-            m_nPos = nPos;
-    }
-
-private:
-    const BYTE* m_p;
-    std::size_t m_n;
-    std::size_t m_nPos;
-    bool m_bFailed = false;
-};
-
-void PutWord(std::vector<BYTE>& v, WORD w)
+// A name or an ordinal: 0xFFFF and a number, or a zero-terminated string.
+AFX_NAME_OR_ORDINAL ReadNameOrOrdinal(CResByteReader& r)
 {
-    v.push_back(static_cast<BYTE>(w & 0xFF));
-    v.push_back(static_cast<BYTE>(w >> 8));
-}
-
-void PutDWord(std::vector<BYTE>& v, DWORD d)
-{
-    PutWord(v, static_cast<WORD>(d & 0xFFFF));
-    PutWord(v, static_cast<WORD>(d >> 16));
+    AFX_NAME_OR_ORDINAL res;
+    const WORD w = r.PeekWord();
+    if (r.Failed())
+        return res;
+    if (w == AFX_RES_ORDINAL) {
+        r.Word();
+        res.bOrdinal = true;
+        res.wOrdinal = r.Word();
+    } else {
+        res.strName = r.String();
+    }
+    return res;
 }
 
 struct CModule {
@@ -150,16 +62,16 @@ BOOL AfxEnumResourceModule(const void* pData, std::size_t nSize, std::vector<AFX
     // LanguageId, Version, Characteristics; data padded to 4 bytes.
     std::size_t nPos = 0;
     while (nPos < nSize) {
-        CByteReader r(pData, nSize, nPos);
+        CResByteReader r(pData, nSize, nPos);
         DWORD cbData = r.DWord();
         DWORD cbHeader = r.DWord();
-        AFX_NAME_OR_ORDINAL type = r.NameOrOrdinal();
-        AFX_NAME_OR_ORDINAL name = r.NameOrOrdinal();
+        AFX_NAME_OR_ORDINAL type = ReadNameOrOrdinal(r);
+        AFX_NAME_OR_ORDINAL name = ReadNameOrOrdinal(r);
         r.AlignDWord();
         r.DWord();  // data version
         r.Word();   // memory flags
         WORD wLanguage = r.Word();
-        if (r.Failed() || cbHeader < 32 || cbHeader > nSize - nPos || cbData > nSize - nPos - cbHeader)
+        if (r.Failed() || cbHeader < AFX_RES_HEADER_SIZE || cbHeader > nSize - nPos || cbData > nSize - nPos - cbHeader)
             return Clear(pResources);
         // The empty first entry marks a 32-bit resource file; names are not used here.
         if (type.bOrdinal && name.bOrdinal && !(cbData == 0 && type.wOrdinal == 0)) {
@@ -264,7 +176,7 @@ LPCWSTR AfxFindString(UINT nID, std::size_t* pnLength, WORD wLanguage)
     if (!AfxFindResource(RT_STRING, static_cast<WORD>((nID >> 4) + 1), &res, wLanguage))
         return nullptr;
     // A bundle holds 16 strings, each a length in code units and the code units.
-    CByteReader r(res.pData, res.cbData);
+    CResByteReader r(res.pData, res.cbData);
     for (UINT i = 0; i < (nID & 15); ++i)
         r.Skip(std::size_t{r.Word()} * 2);
     std::size_t nLength = r.Word();
@@ -290,7 +202,7 @@ BOOL AfxLoadString(UINT nID, std::u16string* pString, WORD wLanguage)
 
 namespace {
 
-bool ParseMenuItems(CByteReader& r, std::vector<AFX_MENU_ITEM>& items, int nDepth)
+bool ParseMenuItems(CResByteReader& r, std::vector<AFX_MENU_ITEM>& items, int nDepth)
 {
     if (nDepth > 16)
         return false;
@@ -331,7 +243,7 @@ BOOL LoadParsed(WORD wType, UINT nID, WORD wLanguage, T* pOut, BOOL (*pfnParse)(
 BOOL AfxParseMenuTemplate(const void* pData, std::size_t nSize, std::vector<AFX_MENU_ITEM>* pItems)
 {
     pItems->clear();
-    CByteReader r(pData, nSize);
+    CResByteReader r(pData, nSize);
     WORD wVersion = r.Word();
     WORD cbHeader = r.Word();
     if (r.Failed() || wVersion != 0)
@@ -352,7 +264,7 @@ BOOL AfxLoadMenuTemplate(UINT nID, std::vector<AFX_MENU_ITEM>* pItems, WORD wLan
 BOOL AfxParseAcceleratorTable(const void* pData, std::size_t nSize, std::vector<ACCEL>* pEntries)
 {
     pEntries->clear();
-    CByteReader r(pData, nSize);
+    CResByteReader r(pData, nSize);
     for (;;) {
         WORD wFlags = r.Word();
         ACCEL accel;
@@ -378,7 +290,7 @@ BOOL AfxLoadAcceleratorTable(UINT nID, std::vector<ACCEL>* pEntries, WORD wLangu
 BOOL AfxParseToolBarTemplate(const void* pData, std::size_t nSize, AFX_TOOLBAR_TEMPLATE* pToolBar)
 {
     *pToolBar = AFX_TOOLBAR_TEMPLATE{};
-    CByteReader r(pData, nSize);
+    CResByteReader r(pData, nSize);
     pToolBar->wVersion = r.Word();
     pToolBar->wWidth = r.Word();
     pToolBar->wHeight = r.Word();
@@ -400,7 +312,7 @@ BOOL AfxLoadToolBarTemplate(UINT nID, AFX_TOOLBAR_TEMPLATE* pToolBar, WORD wLang
 BOOL AfxMakeBitmapFile(const void* pDib, std::size_t nSize, std::vector<BYTE>* pFile)
 {
     pFile->clear();
-    CByteReader r(pDib, nSize);
+    CResByteReader r(pDib, nSize);
     DWORD cbHeader = r.DWord();
     r.Skip(10);  // width, height, planes
     WORD wBitCount = r.Word();
@@ -417,9 +329,9 @@ BOOL AfxMakeBitmapFile(const void* pDib, std::size_t nSize, std::vector<BYTE>* p
     pFile->reserve(14 + nSize);
     pFile->push_back('B');
     pFile->push_back('M');
-    PutDWord(*pFile, static_cast<DWORD>(14 + nSize));
-    PutDWord(*pFile, 0);
-    PutDWord(*pFile, static_cast<DWORD>(nOffBits));
+    AfxResPutDWord(*pFile, static_cast<DWORD>(14 + nSize));
+    AfxResPutDWord(*pFile, 0);
+    AfxResPutDWord(*pFile, static_cast<DWORD>(nOffBits));
     const BYTE* p = static_cast<const BYTE*>(pDib);
     pFile->insert(pFile->end(), p, p + nSize);
     return TRUE;
@@ -437,7 +349,7 @@ BOOL AfxLoadIconGroup(UINT nID, std::vector<AFX_ICON_IMAGE>* pImages, WORD wLang
     if (!FindBytes(RT_GROUP_ICON, nID, wLanguage, &res))
         return FALSE;
     // Header: reserved, type (1 for icons), count; then 14-byte entries.
-    CByteReader r(res.pData, res.cbData);
+    CResByteReader r(res.pData, res.cbData);
     r.Word();
     WORD wKind = r.Word();
     WORD nCount = r.Word();
@@ -472,9 +384,9 @@ BOOL AfxLoadIconFile(UINT nID, std::vector<BYTE>* pFile, WORD wLanguage)
         data.push_back(res);
     }
     // ICONDIR, then 16-byte entries whose last field is the image's file offset.
-    PutWord(*pFile, 0);
-    PutWord(*pFile, 1);
-    PutWord(*pFile, static_cast<WORD>(images.size()));
+    AfxResPutWord(*pFile, 0);
+    AfxResPutWord(*pFile, 1);
+    AfxResPutWord(*pFile, static_cast<WORD>(images.size()));
     std::size_t nOffset = 6 + 16 * images.size();
     for (std::size_t i = 0; i < images.size(); ++i) {
         const AFX_ICON_IMAGE& image = images[i];
@@ -482,10 +394,10 @@ BOOL AfxLoadIconFile(UINT nID, std::vector<BYTE>* pFile, WORD wLanguage)
         pFile->push_back(image.bHeight);
         pFile->push_back(image.bColorCount);
         pFile->push_back(0);
-        PutWord(*pFile, image.wPlanes);
-        PutWord(*pFile, image.wBitCount);
-        PutDWord(*pFile, static_cast<DWORD>(data[i].cbData));
-        PutDWord(*pFile, static_cast<DWORD>(nOffset));
+        AfxResPutWord(*pFile, image.wPlanes);
+        AfxResPutWord(*pFile, image.wBitCount);
+        AfxResPutDWord(*pFile, static_cast<DWORD>(data[i].cbData));
+        AfxResPutDWord(*pFile, static_cast<DWORD>(nOffset));
         nOffset += data[i].cbData;
     }
     for (const AFX_RESOURCE& res : data)
@@ -498,7 +410,7 @@ BOOL AfxLoadIconFile(UINT nID, std::vector<BYTE>* pFile, WORD wLanguage)
 BOOL AfxParseDialogTemplate(const void* pData, std::size_t nSize, AFX_DIALOG_TEMPLATE* pDialog)
 {
     *pDialog = AFX_DIALOG_TEMPLATE{};
-    CByteReader r(pData, nSize);
+    CResByteReader r(pData, nSize);
     AFX_DIALOG_TEMPLATE& d = *pDialog;
     WORD wVersion = r.Word();
     WORD wSignature = r.Word();
@@ -517,8 +429,8 @@ BOOL AfxParseDialogTemplate(const void* pData, std::size_t nSize, AFX_DIALOG_TEM
     d.y = r.Short();
     d.cx = r.Short();
     d.cy = r.Short();
-    d.menu = r.NameOrOrdinal();
-    d.windowClass = r.NameOrOrdinal();
+    d.menu = ReadNameOrOrdinal(r);
+    d.windowClass = ReadNameOrOrdinal(r);
     d.strCaption = r.String();
     if (d.dwStyle & DS_SETFONT) {
         d.wPointSize = r.Word();
@@ -548,12 +460,12 @@ BOOL AfxParseDialogTemplate(const void* pData, std::size_t nSize, AFX_DIALOG_TEM
             item.nID = static_cast<int>(r.DWord());
         else
             item.nID = r.Short();
-        AFX_NAME_OR_ORDINAL cls = r.NameOrOrdinal();
+        AFX_NAME_OR_ORDINAL cls = ReadNameOrOrdinal(r);
         if (cls.bOrdinal)
             item.eClass = static_cast<AfxControlClass>(cls.wOrdinal);
         else
             item.strClass = cls.strName;
-        item.text = r.NameOrOrdinal();
+        item.text = ReadNameOrOrdinal(r);
         WORD cbExtra = r.Word();
         if (cbExtra != 0 && r.Need(cbExtra)) {
             const BYTE* p = r.Data() + r.Pos();
@@ -597,7 +509,7 @@ struct CVersionNode {
 
 bool ReadVersionNode(const BYTE* pData, std::size_t nLimit, std::size_t nPos, CVersionNode* pNode)
 {
-    CByteReader r(pData, nLimit, nPos);
+    CResByteReader r(pData, nLimit, nPos);
     WORD wLength = r.Word();
     pNode->nStart = nPos;
     pNode->wValueLength = r.Word();
@@ -633,7 +545,7 @@ BOOL AfxParseVersionInfo(const void* pData, std::size_t nSize, AFX_VERSION_INFO*
     if (!ReadVersionNode(p, nSize, 0, &root) || root.strKey != u"VS_VERSION_INFO")
         return FALSE;
     if (root.wValueLength >= 52) {
-        CByteReader r(p, root.nEnd, root.nValue);
+        CResByteReader r(p, root.nEnd, root.nValue);
         VS_FIXEDFILEINFO& f = pInfo->fixed;
         for (DWORD* pField : {&f.dwSignature, &f.dwStrucVersion, &f.dwFileVersionMS, &f.dwFileVersionLS,
                               &f.dwProductVersionMS, &f.dwProductVersionLS, &f.dwFileFlagsMask,
@@ -650,7 +562,7 @@ BOOL AfxParseVersionInfo(const void* pData, std::size_t nSize, AFX_VERSION_INFO*
                 strings.strKey = table.strKey;
                 bool bTable = ForEachVersionChild(p, table, 0, [&](const CVersionNode& value) {
                     // Text values count their length in code units, the zero included.
-                    CByteReader r(p, value.nEnd, value.nValue);
+                    CResByteReader r(p, value.nEnd, value.nValue);
                     std::u16string strValue = value.wValueLength != 0 ? r.String() : std::u16string();
                     strings.values.emplace_back(value.strKey, strValue);
                     return !r.Failed();
@@ -661,7 +573,7 @@ BOOL AfxParseVersionInfo(const void* pData, std::size_t nSize, AFX_VERSION_INFO*
         }
         if (block.strKey == u"VarFileInfo") {
             return ForEachVersionChild(p, block, 0, [&](const CVersionNode& var) {
-                CByteReader r(p, var.nEnd, var.nValue);
+                CResByteReader r(p, var.nEnd, var.nValue);
                 if (var.strKey == u"Translation") {
                     for (WORD i = 0; i + 4 <= var.wValueLength; i += 4)
                         pInfo->translations.push_back(r.DWord());

@@ -52,9 +52,9 @@ QString WithoutPrefix(const std::u16string& s)
 
 // The dialog's window: Escape and the close box go to the dialog's IDCANCEL
 // command, which decides whether it ends.
-class AfxDialogWidget : public QDialog {
+class CDialogWidget : public QDialog {
 public:
-    AfxDialogWidget(CDialog* pDialog, QWidget* pOwner) : QDialog(pOwner), m_pDialog(pDialog) {}
+    CDialogWidget(CDialog* pDialog, QWidget* pOwner) : QDialog(pOwner), m_pDialog(pDialog) {}
     void reject() override
     {
         if (m_pDialog)
@@ -161,9 +161,9 @@ public:
         }
     }
 
-    static AfxDialogWidget* Build(CDialog* pDialog, const AFX_DIALOG_TEMPLATE& dlg)
+    static CDialogWidget* Build(CDialog* pDialog, const AFX_DIALOG_TEMPLATE& dlg)
     {
-        auto* pWindow = new AfxDialogWidget(pDialog, AfxGetDialogOwner(pDialog->m_pParentWnd));
+        auto* pWindow = new CDialogWidget(pDialog, AfxGetDialogOwner(pDialog->m_pParentWnd));
         pWindow->setObjectName(QStringLiteral("AfxDialog%1").arg(pDialog->m_nIDTemplate));
         Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint;
         if (dlg.dwStyle & WS_CAPTION)
@@ -220,7 +220,7 @@ CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd) : m_nIDHelp(nIDTemplate), m
 CDialog::~CDialog()
 {
     m_controls.clear();
-    if (auto* w = dynamic_cast<AfxDialogWidget*>(AfxWidgetOf(this)))
+    if (auto* w = dynamic_cast<CDialogWidget*>(AfxWidgetOf(this)))
         w->ForgetDialog();
 }
 
@@ -233,7 +233,7 @@ INT_PTR CDialog::DoModal()
         TRACE("CDialog: no dialog template %u\n", m_nIDTemplate);
         return -1;
     }
-    AfxDialogWidget* pWindow = CDialogBuilder::Build(this, dlg);
+    CDialogWidget* pWindow = CDialogBuilder::Build(this, dlg);
     AfxAttachWidget(this, pWindow);
     m_bRunning = true;
 

@@ -40,9 +40,9 @@ const char* const kWndProperty = "korvalithWnd";
 RECT g_paintRect = {0, 0, 0, 0};
 
 // A plain widget whose events go to its CWnd.
-class AfxWndWidget : public QWidget {
+class CWndWidget : public QWidget {
 public:
-    explicit AfxWndWidget(QWidget* parent) : QWidget(parent) {}
+    explicit CWndWidget(QWidget* parent) : QWidget(parent) {}
 
 protected:
     bool event(QEvent* e) override { return AfxForwardEvent(this, e) || QWidget::event(e); }
@@ -142,7 +142,7 @@ BOOL CWnd::PreCreateWindow(CREATESTRUCT& cs)
 
 HWND CWnd::CreateHandle(CREATESTRUCT& cs, CWnd* pParentWnd)
 {
-    auto* w = new AfxWndWidget(AfxWidgetOf(pParentWnd));
+    auto* w = new CWndWidget(AfxWidgetOf(pParentWnd));
     if (cs.cx > 0 && cs.cy > 0)
         w->setGeometry(cs.x == CW_USEDEFAULT ? 0 : cs.x, cs.y == CW_USEDEFAULT ? 0 : cs.y, cs.cx, cs.cy);
     return AfxHandleOf(w);

@@ -26,9 +26,9 @@
 
 namespace {
 // The frame's window: its close and resize go to the CFrameWnd.
-class AfxFrameWidget : public QMainWindow {
+class CFrameWidget : public QMainWindow {
 public:
-    AfxFrameWidget() = default;
+    CFrameWidget() = default;
 
 protected:
     bool event(QEvent* e) override { return AfxForwardEvent(this, e) || QMainWindow::event(e); }
@@ -144,7 +144,7 @@ BOOL CFrameWnd::PreCreateWindow(CREATESTRUCT& cs)
 HWND CFrameWnd::CreateHandle(CREATESTRUCT& cs, CWnd* pParentWnd)
 {
     (void)pParentWnd;
-    auto* w = new AfxFrameWidget;
+    auto* w = new CFrameWidget;
     if (cs.cx > 0 && cs.cy > 0 && cs.cx != CW_USEDEFAULT)
         w->resize(cs.cx, cs.cy);
     else

@@ -24,9 +24,9 @@ namespace {
 // The bar's widget: one sunken label per pane. Every pane is a permanent
 // widget, so that Qt's own temporary messages never cover them; pane 0 takes
 // the free width.
-class AfxStatusBarWidget : public QStatusBar {
+class CStatusBarWidget : public QStatusBar {
 public:
-    explicit AfxStatusBarWidget(QWidget* pParent) : QStatusBar(pParent) {}
+    explicit CStatusBarWidget(QWidget* pParent) : QStatusBar(pParent) {}
 
     void SetPaneCount(int nCount)
     {
@@ -53,9 +53,9 @@ private:
     std::vector<QLabel*> m_labels;
 };
 
-AfxStatusBarWidget* WidgetOf(const CStatusBar* pBar)
+CStatusBarWidget* WidgetOf(const CStatusBar* pBar)
 {
-    return dynamic_cast<AfxStatusBarWidget*>(AfxWidgetOf(pBar));
+    return dynamic_cast<CStatusBarWidget*>(AfxWidgetOf(pBar));
 }
 
 bool LockOfIndicator(UINT nID, AfxLockKey* pKey)
@@ -109,7 +109,7 @@ BOOL CStatusBar::Create(CWnd* pParentWnd, DWORD dwStyle, UINT nID)
         return FALSE;
 
     m_dwStyle = dwStyle & CBRS_ALL;
-    auto* w = new AfxStatusBarWidget(pParent);
+    auto* w = new CStatusBarWidget(pParent);
     w->setObjectName(QStringLiteral("AfxStatusBar%1").arg(nID));
     w->setContextMenuPolicy(Qt::PreventContextMenu); // as the toolbar: no menu of Qt's own
     AfxAttachWidget(this, w);
@@ -123,7 +123,7 @@ BOOL CStatusBar::Create(CWnd* pParentWnd, DWORD dwStyle, UINT nID)
 
 BOOL CStatusBar::SetIndicators(const UINT* lpIDArray, int nIDCount)
 {
-    AfxStatusBarWidget* w = WidgetOf(this);
+    CStatusBarWidget* w = WidgetOf(this);
     if (!w || nIDCount < 0 || (nIDCount > 0 && !lpIDArray) || AfxBarStepFails(AfxBarFailure::StatusBarIndicators))
         return FALSE;
 
@@ -211,7 +211,7 @@ CString CStatusBar::GetPaneDisplayText(int nIndex) const
 
 int CStatusBar::GetPaneWidth(int nIndex) const
 {
-    const AfxStatusBarWidget* w = WidgetOf(this);
+    const CStatusBarWidget* w = WidgetOf(this);
     const QLabel* pLabel = w ? w->Label(nIndex) : nullptr;
     return pLabel ? pLabel->width() : 0;
 }
@@ -229,7 +229,7 @@ void CStatusBar::EnablePane(int nIndex, BOOL bEnable)
 
 void CStatusBar::ShowPane(int nIndex)
 {
-    AfxStatusBarWidget* w = WidgetOf(this);
+    CStatusBarWidget* w = WidgetOf(this);
     if (QLabel* pLabel = w ? w->Label(nIndex) : nullptr)
         pLabel->setText(AfxToQString(GetPaneDisplayText(nIndex)));
 }
@@ -238,7 +238,7 @@ void CStatusBar::DockInto(CFrameWnd* pFrame, UINT nDockBarID)
 {
     (void)nDockBarID;
     auto* pMain = qobject_cast<QMainWindow*>(AfxWidgetOf(pFrame));
-    AfxStatusBarWidget* w = WidgetOf(this);
+    CStatusBarWidget* w = WidgetOf(this);
     if (pMain && w && pMain->statusBar() != w)
         pMain->setStatusBar(w);
 }

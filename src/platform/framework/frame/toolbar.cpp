@@ -83,9 +83,9 @@ CString ToolTipOf(UINT nID)
 }
 
 // The bar's widget: tells the bar when the pointer enters or leaves a button.
-class AfxToolBarWidget : public QToolBar {
+class CToolBarWidget : public QToolBar {
 public:
-    AfxToolBarWidget(CToolBar* pBar, QWidget* pParent) : QToolBar(pParent), m_pBar(pBar) {}
+    CToolBarWidget(CToolBar* pBar, QWidget* pParent) : QToolBar(pParent), m_pBar(pBar) {}
 
     void WatchButton(QAction* pAction, UINT nID)
     {
@@ -132,7 +132,7 @@ private:
 
 CToolBar::~CToolBar()
 {
-    if (auto* w = dynamic_cast<AfxToolBarWidget*>(AfxWidgetOf(this)))
+    if (auto* w = dynamic_cast<CToolBarWidget*>(AfxWidgetOf(this)))
         w->ForgetBar();
 }
 
@@ -151,7 +151,7 @@ BOOL CToolBar::CreateEx(CWnd* pParentWnd, DWORD dwCtrlStyle, DWORD dwStyle, CRec
 
     m_dwCtrlStyle = dwCtrlStyle;
     m_dwStyle = dwStyle & CBRS_ALL;
-    auto* w = new AfxToolBarWidget(this, pParent);
+    auto* w = new CToolBarWidget(this, pParent);
     w->setObjectName(QStringLiteral("AfxToolBar%1").arg(nID));
     w->setIconSize(QSize(m_sizeImage.cx, m_sizeImage.cy));
     w->setToolButtonStyle(Qt::ToolButtonIconOnly);
@@ -194,7 +194,7 @@ void CToolBar::ClearItems()
 
 BOOL CToolBar::LoadToolBar(UINT nIDResource)
 {
-    auto* w = dynamic_cast<AfxToolBarWidget*>(AfxWidgetOf(this));
+    auto* w = dynamic_cast<CToolBarWidget*>(AfxWidgetOf(this));
     if (!w || AfxBarStepFails(AfxBarFailure::ToolBarLoad))
         return FALSE;
 
