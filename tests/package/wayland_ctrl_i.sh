@@ -12,11 +12,15 @@
 #     weston hands the keys to the program as Wayland key events. The program
 #     starts with --seed 1 --insert 4 and twelve presses of Ctrl+I must give
 #     the tree of --insert 16.
+#  3. With BARS_TEST_PROGRAM (the platform's test program): its Wayland cases
+#     of the bars, which are disabled in the ordinary runs, on the headless
+#     compositor.
 # Screenshots are left in OUTPUT_DIR.
-# Usage: wayland_ctrl_i.sh PROGRAM OUTPUT_DIR
+# Usage: wayland_ctrl_i.sh PROGRAM OUTPUT_DIR [BARS_TEST_PROGRAM]
 set -euo pipefail
 program=$1
 out=$2
+bars_tests=${3:-}
 mkdir -p "$out"
 
 work=$(mktemp -d)
@@ -106,6 +110,15 @@ start_program headless --seed 1 --insert 12
 wait_for_drawing headless "$out/wayland_expected_12.png" "$out/wayland_headless.png" "$program_pid" ||
   fail "the headless compositor never showed the drawing of --seed 1 --insert 12 (see $out/wayland_headless.png)"
 echo "headless weston: the window shows the drawing of --seed 1 --insert 12, pixel for pixel"
+
+if [ -n "$bars_tests" ]; then
+  # The test program gives itself a runtime folder of its own: the socket by its path.
+  WAYLAND_DISPLAY=$XDG_RUNTIME_DIR/headless QT_QPA_PLATFORM=wayland "$bars_tests" --gtest_also_run_disabled_tests \
+    '--gtest_filter=WaylandBarsTest.DISABLED_UnderWayland*' >"$work/bars.log" 2>&1 ||
+    { cat "$work/bars.log"; fail "the bars' Wayland cases"; }
+  grep -q '^\[  PASSED  \] 2 tests' "$work/bars.log" || { cat "$work/bars.log"; fail "the bars' Wayland cases did not all run"; }
+  echo "headless weston: the bars' Wayland cases passed (a toolbar that does not float, no lock indicators)"
+fi
 
 # 2. Keys through weston's X11 backend in a private X server.
 exec 3>"$work/display"
