@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the release configuration in build/package and makes the Debian
+# Builds the package preset (release) in build/package and makes the Debian
 # package from it with CPack: build/package/korvalith_VERSION_ARCH.deb, whose
 # path is the last line printed. The compiler and linker take Debian's
 # hardening flags (dpkg-buildflags). Progress goes to standard error.
@@ -14,11 +14,10 @@ CFLAGS=$(dpkg-buildflags --get CFLAGS)
 CXXFLAGS=$(dpkg-buildflags --get CXXFLAGS)
 CPPFLAGS=$(dpkg-buildflags --get CPPFLAGS)
 LDFLAGS=$(dpkg-buildflags --get LDFLAGS)
-# The packaged program is built without the tests and benchmarks.
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DKORVALITH_BUILD_TESTS=OFF -DKORVALITH_BUILD_BENCH=OFF \
+# The package preset: the release build of the program alone.
+(cd "$root" && cmake --preset package \
   "-DCMAKE_C_FLAGS=$CFLAGS $CPPFLAGS" "-DCMAKE_CXX_FLAGS=$CXXFLAGS $CPPFLAGS" \
-  "-DCMAKE_EXE_LINKER_FLAGS=$LDFLAGS" "$@" >&2
+  "-DCMAKE_EXE_LINKER_FLAGS=$LDFLAGS" "$@") >&2
 cmake --build "$build" -j "$(nproc)" >&2
 
 rm -f "$build"/korvalith_*.deb
