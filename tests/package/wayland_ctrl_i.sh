@@ -112,7 +112,13 @@ wait_for_drawing headless "$out/wayland_expected_12.png" "$out/wayland_headless.
 echo "headless weston: the window shows the drawing of --seed 1 --insert 12, pixel for pixel"
 
 if [ -n "$bars_tests" ]; then
-  # The test program gives itself a runtime folder of its own: the socket by its path.
+  # The test program gives itself a runtime folder of its own: the socket by its
+  # path. In a sanitizer build, no leak check at the exit of this run: the
+  # Wayland client library and the graphics driver's EGL set-up keep memory
+  # until then, some of it in a library already unloaded, which no
+  # suppression can name. The bars' own leaks are checked in the offscreen
+  # runs of the same test program.
+  ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \
   WAYLAND_DISPLAY=$XDG_RUNTIME_DIR/headless QT_QPA_PLATFORM=wayland "$bars_tests" --gtest_also_run_disabled_tests \
     '--gtest_filter=WaylandBarsTest.DISABLED_UnderWayland*' >"$work/bars.log" 2>&1 ||
     { cat "$work/bars.log"; fail "the bars' Wayland cases"; }
