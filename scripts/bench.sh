@@ -22,7 +22,9 @@ run() { # name, command...
   "$@" >"$logs/$name.txt" 2>"$logs/$name.err" || { echo "$name failed (see $logs/$name.err)" >&2; exit 1; }
 }
 
-run draw "$bin/app/bench_draw"
+# Repetitions of the repaints and their baselines interleaved in random order,
+# so that a change of the machine's load falls on all of them alike.
+run draw "$bin/app/bench_draw" --benchmark_enable_random_interleaving=true
 run insert "$bin/app/bench_insert"
 run startup "$bin/app/bench_startup" "$runs"
 run cli "$bin/app/bench_cli" "$runs" "$root/build/release/src/app/korvalith" ${KORVALITH_BEFORE:+"$KORVALITH_BEFORE"}

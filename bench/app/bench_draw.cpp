@@ -1,7 +1,8 @@
 // The view's drawing as the user sees it.
 //
 // Repaint: OnDraw of a full tree (1000 keys) through the screen context into
-// an 800x600 viewport at the top, the middle and the end of the drawing,
+// an 800x600 viewport at the top, the middle and the end of the drawing
+// (the figures time the two sides by turns in blocks of ten repaints),
 // beside a baseline that paints the same boxes and texts of that viewport
 // straight with QPainter, its text layouts kept, culled by hand box by box
 // and text by text.
@@ -27,6 +28,9 @@
 #include <QStaticText>
 
 #include <algorithm>
+#include <chrono>
+#include <utility>
+#include <vector>
 #include <cstdio>
 #include <cstdlib>
 #include <queue>
@@ -378,6 +382,35 @@ void Register()
         ->ReportAggregatesOnly(true);
 }
 
+// The program's repaint and the baseline's, timed by turns in short blocks
+// (a few milliseconds each), so that a change of the machine's load falls on
+// both alike: the medians of each side's blocks, nanoseconds per repaint.
+std::pair<double, double> PairedRepaintNs(BenchDocument& bd, Where where)
+{
+    constexpr int kBlocks = 301;
+    constexpr int kPerBlock = 10;
+    const int nScrollY = ScrollY(bd.pView, where);
+    QImage image = ViewportImage();
+    std::vector<double> screen, base;
+    for (int b = 0; b < kBlocks; ++b) {
+        for (int side = 0; side < 2; ++side) {
+            const bool bScreen = (b + side) % 2 == 0; // each goes first in turn
+            const auto t0 = std::chrono::steady_clock::now();
+            for (int i = 0; i < kPerBlock; ++i) {
+                if (bScreen)
+                    ScreenRepaint(bd.pView, image, nScrollY);
+                else
+                    BaselineRepaint(bd.pDoc, image, nScrollY);
+            }
+            const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+            (bScreen ? screen : base).push_back(ns / kPerBlock);
+        }
+    }
+    std::sort(screen.begin(), screen.end());
+    std::sort(base.begin(), base.end());
+    return {screen[screen.size() / 2], base[base.size() / 2]};
+}
+
 void PrintFigures(const MedianReporter& rep)
 {
     BenchDocument& full = DocumentOf(1000);
@@ -388,10 +421,9 @@ void PrintFigures(const MedianReporter& rep)
 
     for (Where where : {Where::Top, Where::Middle, Where::End}) {
         const std::string w = WhereName(where);
-        const double screen = rep.MedianNs("Repaint/screen/" + w + "/1000");
-        const double base = rep.MedianNs("Repaint/baseline/" + w + "/1000");
-        if (screen == 0 || base == 0)
-            continue;
+        if (rep.MedianNs("Repaint/screen/" + w + "/1000") == 0)
+            continue; // filtered out
+        const auto [screen, base] = PairedRepaintNs(full, where);
         const bool bSame = SamePixels(full, where);
         PrintFigure("repaint 800x600, " + w + " (1000 keys)", FormatMs(screen), "<= 2 ms", Holds(screen <= 2e6));
         PrintFigure("  against hand-culled QPainter, kept layouts, culled text by text (" + FormatMs(base) +
