@@ -420,6 +420,8 @@ BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* 
 
 void CFrameWnd::OnClose()
 {
+    if (m_lpfnCloseProc)
+        m_lpfnCloseProc(this);
     // Closing the main window closes the documents, which takes the frame
     // with them; any other frame just goes.
     CWinApp* pApp = AfxGetApp();
@@ -434,6 +436,8 @@ void CFrameWnd::OnClose()
 
 void CFrameWnd::OnDestroy()
 {
+    if (m_lpfnCloseProc)
+        m_lpfnCloseProc(this);
     // A preview still showing gives its place back, so that the view's
     // window goes with the frame's and the preview's stays its owner's.
     if (m_pPreviewClient)

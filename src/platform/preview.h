@@ -8,8 +8,11 @@
 #include "wintypes.h"
 
 class CFrameWnd;
+class CView;
 
 // The frame's preview while one is open, for tests and the frame; null otherwise.
 BOOL AfxIsPrintPreviewOpen(const CFrameWnd* pFrame);
 // Closes the frame's preview; FALSE when none was open.
 BOOL AfxClosePrintPreview(CFrameWnd* pFrame);
+// The view's document changed: a preview of its pages lays them out again.
+void AfxPrintPreviewViewUpdated(CView* pView);

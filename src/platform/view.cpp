@@ -5,6 +5,10 @@
 #include "document.h"
 #include "dumpcontext.h"
 
+// The print preview's way of following the document (preview.cpp); absent
+// from programs that have no preview.
+void AfxPrintPreviewViewUpdated(CView* pView) __attribute__((weak));
+
 IMPLEMENT_DYNAMIC(CView, CWnd)
 
 BEGIN_MESSAGE_MAP(CView, CWnd)
@@ -27,6 +31,8 @@ void CView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
     (void)lHint;
     (void)pHint;
     Invalidate(TRUE);
+    if (AfxPrintPreviewViewUpdated)
+        AfxPrintPreviewViewUpdated(this);
 }
 
 void CView::OnPrepareDC(CDC* pDC, CPrintInfo* pInfo)
