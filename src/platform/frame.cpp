@@ -357,6 +357,18 @@ BOOL CFrameWnd::LoadMenuAndKeys(UINT nIDResource)
                 fill(pMenu, top.children);
             }
         }
+        // F10 takes the keyboard to the menu bar, as Alt does: its first menu opens.
+        auto* pMenuKey = new QAction(w);
+        pMenuKey->setObjectName(QStringLiteral("afxMenuBarKey"));
+        pMenuKey->setShortcut(QKeySequence(Qt::Key_F10));
+        pMenuKey->setShortcutContext(Qt::WindowShortcut);
+        QObject::connect(pMenuKey, &QAction::triggered, pBar, [pBar] {
+            const QList<QAction*> menus = pBar->actions();
+            const auto it = std::find_if(menus.begin(), menus.end(), [](QAction* a) { return a->isVisible() && a->isEnabled(); });
+            if (it != menus.end())
+                pBar->setActiveAction(*it);
+        });
+        w->addAction(pMenuKey);
     }
 
     std::vector<ACCEL> keys;
