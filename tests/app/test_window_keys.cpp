@@ -5,6 +5,7 @@
 #include "frame.h"
 #include "korvalith.h"
 #include "korvalithdoc.h"
+#include "recentfilelist.h"
 #include "toolbar.h"
 #include "wnd_p.h"
 
@@ -256,4 +257,21 @@ TEST_F(WindowKeys, AFloatingToolBarDocksAgainByItsCaptionAndLosesIt)
     EXPECT_EQ(Window()->toolBarArea(ToolBar()), Qt::LeftToolBarArea);
     EXPECT_EQ(ToolBar()->contentsMargins().top(), nDockedTop);
     EXPECT_FALSE(ToolBar()->findChild<QToolButton*>(QStringLiteral("floatingClose"))->isVisible());
+}
+
+TEST_F(WindowKeys, ALongRecentFileShowsItsFirstFolderEllipsisAndName)
+{
+    const char16_t* const pszLong = u"/home/사용자/문서/나무들/아주 긴 이름을 가진 나무 파일 2026.kvl";
+    theApp.AddToRecentFileList(pszLong);
+    View()->setFocus();
+    Press(Qt::Key_F10);
+    QMenu* pFile = Window()->menuBar()->actions().front()->menu();
+    ASSERT_EQ(QApplication::activePopupWidget(), pFile);
+    QStringList texts;
+    for (QAction* pAction : pFile->actions())
+        texts << pAction->text();
+    EXPECT_TRUE(texts.contains(QString::fromUtf16(u"&1 /home/.../아주 긴 이름을 가진 나무 파일 2026.kvl")))
+        << texts.join(QLatin1Char('|')).toStdString();
+    QTest::keyClick(pFile, Qt::Key_Escape);
+    theApp.GetRecentFileList()->Remove(0);
 }
