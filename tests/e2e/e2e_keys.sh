@@ -18,12 +18,7 @@ for tool in openbox xprop xwininfo; do
   command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/deps.sh installs it)"; exit 1; }
 done
 
-# A free display number.
-display=
-for n in $(seq 141 199); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "no free X display"; exit 1; }
+. "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
 
 home=$(mktemp -d)
 pids=()
@@ -31,10 +26,8 @@ cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -r
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp &
-pids+=($!)
-export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+start_xvfb 1024x768x24
+pids+=("$xvfb_pid")
 
 HOME=$home XDG_CONFIG_HOME=$home/.config openbox --sm-disable &
 pids+=($!)
