@@ -39,13 +39,7 @@ HOME=$home XDG_CONFIG_HOME=$home/.config XDG_RUNTIME_DIR=$home QT_QPA_PLATFORM=x
 app=$!
 pids+=($app)
 
-window=
-for _ in $(seq 100); do
-  window=$(xdotool search --onlyvisible --name "^제목 없음 - Korvalith$" 2>/dev/null | head -n1 || true)
-  [ -n "$window" ] && break
-  sleep 0.1
-done
-[ -n "$window" ] || fail "the window did not appear"
+window=$(wait_for_window "제목 없음 - Korvalith") || fail "the window did not appear"
 xdotool windowactivate --sync "$window"
 xdotool windowmove --sync "$window" 40 40
 sleep 0.5
