@@ -208,7 +208,9 @@ public:
 
     // Compares the parts with what readers were last told: a part that came
     // is announced as created, one that reads otherwise by its new name or
-    // description; then the window says that its children changed.
+    // description. The toolkit's own "children changed" (ObjectReorder) is
+    // not sent: Qt 6.4 puts it on the accessibility bus with a signature
+    // that readers drop, one signal for every part.
     void AnnounceChanges()
     {
         if (!Wnd())
@@ -228,7 +230,6 @@ public:
             for (size_t i = nCommon; i < now.size(); ++i)
                 Send(Part(static_cast<long>(i) + 1), QAccessible::ObjectCreated);
         }
-        Send(this, QAccessible::ObjectReorder);
     }
 
     static void Send(QAccessibleInterface* pIface, QAccessible::Event event)

@@ -209,13 +209,27 @@ TEST_F(Accessibility, AnInsertTellsReadersWhatChanged)
     EXPECT_TRUE(WasTold(QAccessible::NameChanged, Q(u"인덱스 노드: 500")));
     EXPECT_TRUE(WasTold(QAccessible::ObjectCreated, Q(u"리프 노드: 120 Mercedez-Benz, 310 v310, 420 v420")));
     EXPECT_TRUE(WasTold(QAccessible::ObjectCreated, Q(u"리프 노드: 500 v500, 640 v640")));
-    EXPECT_TRUE(WasTold(QAccessible::ObjectReorder, Q(u"B+ 트리")));
+    EXPECT_EQ(g_told.size(), 3u);
 
-    // The command as a person gives it: Ctrl+I adds a key to one of the leaves.
+    // The command as a person gives it: Ctrl+I adds a key to one of the leaves,
+    // and readers hear that leaf by its new name.
     g_told.clear();
+    const int nCount = pDrawing->childCount();
     QTest::keyClick(Window(), Qt::Key_I, Qt::ControlModifier);
-    EXPECT_TRUE(WasTold(QAccessible::ObjectReorder, Q(u"B+ 트리")));
     EXPECT_EQ(KeysRead(), 6);
+    ASSERT_EQ(pDrawing->childCount(), nCount);
+    ASSERT_EQ(g_told.size(), 1u);
+    EXPECT_EQ(g_told[0].event, QAccessible::NameChanged);
+    EXPECT_TRUE(g_told[0].strName.startsWith(Q(u"리프 노드: ")));
+    bool bFound = false;
+    for (int i = 0; i < pDrawing->childCount(); ++i)
+        bFound = bFound || pDrawing->child(i)->text(QAccessible::Name) == g_told[0].strName;
+    EXPECT_TRUE(bFound);
+
+    // A repeated key changes nothing, and readers hear nothing.
+    g_told.clear();
+    Insert({640});
+    EXPECT_TRUE(g_told.empty());
 }
 
 TEST_F(Accessibility, TabReachesTheViewAndAReaderMovesFromNodeToNode)

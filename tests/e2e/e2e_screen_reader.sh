@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Reads korvalith as a screen reader does: the real program on a private X
+# server with its own D-Bus session and accessibility bus, walked from the
+# desktop over AT-SPI (e2e_screen_reader.py). Screenshots go to OUTPUT_DIR.
+# Usage: e2e_screen_reader.sh PROGRAM OUTPUT_DIR
+set -euo pipefail
+program=$1
+out=$2
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+mkdir -p "$out"
+
+# A free display number.
+display=
+for n in $(seq 141 190); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+done
+[ -n "$display" ] || { echo "no free X display"; exit 1; }
+
+home=$(mktemp -d)
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$home"; }
+trap cleanup EXIT
+
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp &
+pids+=($!)
+export DISPLAY=$display
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+# Everything of the run, the buses included, stays in a folder of its own.
+export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_RUNTIME_DIR=$home XDG_DATA_HOME=$home/.local/share
+dbus-run-session -- bash -c '
+  set -euo pipefail
+  program=$1; out=$2; here=$3
+  QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$program" --seed 1 &
+  app=$!
+  trap "kill $app 2>/dev/null || true" EXIT
+  window=
+  for _ in $(seq 100); do
+    window=$(xdotool search --onlyvisible --name "^제목 없음 - Korvalith$" 2>/dev/null | head -n1 || true)
+    [ -n "$window" ] && break
+    sleep 0.1
+  done
+  [ -n "$window" ] || { echo "the window did not appear"; exit 1; }
+  xdotool windowfocus --sync "$window"
+  sleep 1
+  # The system interpreter, the one with the pyatspi package.
+  /usr/bin/python3 "$here/e2e_screen_reader.py" "$window" "$out"
+' bash "$program" "$out" "$here"
