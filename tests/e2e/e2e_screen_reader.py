@@ -187,6 +187,10 @@ if drawing is not None:
         action.doAction(names.index("SetFocus"))
         time.sleep(0.3)
         check(focused_node(drawing) == drawing.childCount - 1, "the reader moved onto the last node")
+    # And back onto the first, as a reader's "grab focus" does.
+    drawing.getChildAtIndex(0).queryComponent().grabFocus()
+    time.sleep(0.3)
+    check(focused_node(drawing) == 0, "grabbing the focus moves the reader onto the first node")
 
 if failures:
     sys.exit("%d checks failed" % len(failures))
