@@ -1,0 +1,113 @@
+#include "renderfile.h"
+
+#include "dc.h"
+#include "texts.h"
+#include "qtstring_p.h"
+#include "qtpainterdc_p.h"
+#include "svgdc.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+
+#include <cerrno>
+
+AfxPictureFormat AfxPictureFormatFromPath(const CString& strPath)
+{
+    const QString suffix = QFileInfo(AfxToQString(strPath)).suffix().toLower();
+    if (suffix == QLatin1String("png"))
+        return AfxPictureFormat::Png;
+    if (suffix == QLatin1String("svg"))
+        return AfxPictureFormat::Svg;
+    if (suffix == QLatin1String("pdf"))
+        return AfxPictureFormat::Pdf;
+    return AfxPictureFormat::Unknown;
+}
+
+namespace {
+
+bool Fail(CString& strError, const QString& message)
+{
+    strError = AfxFromQString(message);
+    return false;
+}
+
+// "그림 파일 "x.png"에 쓸 수 없습니다." with the system's reason when it gave one.
+QString CannotWrite(const QString& path, int nErrno)
+{
+    QString message = QStringLiteral("그림 파일 \"%1\"에 쓸 수 없습니다.").arg(path);
+    if (nErrno != 0)
+        message += QLatin1Char(' ') + AfxToQString(AfxErrnoText(nErrno));
+    return message;
+}
+
+bool DrawWithPainter(QPainter& painter, const std::function<void(CDC&)>& draw, int nDpi)
+{
+    CQtPainterBackend backend(&painter, nDpi);
+    CDC dc(&backend);
+    draw(dc);
+    dc.AttachBackend(nullptr);
+    return painter.end();
+}
+
+} // namespace
+
+BOOL AfxRenderPicture(const CString& strPath, CSize size, const std::function<void(CDC&)>& draw, CString& strError)
+{
+    const QString path = AfxToQString(strPath);
+    const AfxPictureFormat format = AfxPictureFormatFromPath(strPath);
+    if (format == AfxPictureFormat::Unknown)
+        return Fail(strError, QStringLiteral("\"%1\"은(는) 그림 파일의 확장자(.png, .svg, .pdf)로 끝나지 않습니다.").arg(path));
+    const int cx = size.cx > 0 ? size.cx : 1;
+    const int cy = size.cy > 0 ? size.cy : 1;
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return Fail(strError, CannotWrite(path, errno));
+
+    bool bDrawn = false;
+    switch (format) {
+    case AfxPictureFormat::Png: {
+        QImage image(cx, cy, QImage::Format_RGB32);
+        image.setDotsPerMeterX(3780); // 96 dots per inch
+        image.setDotsPerMeterY(3780);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        bDrawn = DrawWithPainter(painter, draw, CDC::kScreenDpi) && image.save(&file, "PNG");
+        break;
+    }
+    case AfxPictureFormat::Svg: {
+        CSvgDC dc(CSize(cx, cy));
+        draw(dc);
+        const std::string text = dc.GetDocumentText();
+        bDrawn = file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
+        break;
+    }
+    case AfxPictureFormat::Pdf: {
+        QPdfWriter writer(&file);
+        writer.setResolution(CDC::kScreenDpi); // one unit is one dot
+        writer.setPageLayout(QPageLayout(QPageSize(QSizeF(cx * 72.0 / CDC::kScreenDpi, cy * 72.0 / CDC::kScreenDpi),
+                                                   QPageSize::Point, QString(), QPageSize::ExactMatch),
+                                         QPageLayout::Portrait, QMarginsF()));
+        writer.setCreator(QStringLiteral("Korvalith"));
+        QPainter painter;
+        if (!painter.begin(&writer))
+            return Fail(strError, CannotWrite(path, 0));
+        bDrawn = DrawWithPainter(painter, draw, CDC::kScreenDpi);
+        break;
+    }
+    case AfxPictureFormat::Unknown:
+        break;
+    }
+    if (!bDrawn) {
+        file.cancelWriting();
+        return Fail(strError, CannotWrite(path, 0));
+    }
+    if (!file.commit())
+        return Fail(strError, CannotWrite(path, errno));
+    return TRUE;
+}
