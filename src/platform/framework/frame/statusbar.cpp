@@ -5,6 +5,7 @@
 #include "lockkeys_p.h"
 #include "qtstring_p.h"
 #include "resource.h"
+#include "wayland_p.h"
 #include "wnd_p.h"
 
 #include <QFontMetrics>
@@ -153,8 +154,13 @@ BOOL CStatusBar::SetIndicators(const UINT* lpIDArray, int nIDCount)
             pLabel->setFixedWidth(metrics.horizontalAdvance(AfxToQString(pane.strText)) + margins.left() +
                                   margins.right() + 2 * pLabel->frameWidth() + 8);
             AfxLockKey key;
-            if (LockOfIndicator(pane.nID, &key))
+            if (LockOfIndicator(pane.nID, &key)) {
                 pane.bEnabled = AfxIsLockKeyOn(key);
+                // Under Wayland the locks cannot be read: no pane, rather than
+                // one that reads off whatever the keyboard says.
+                if (AfxIsWaylandClient())
+                    pLabel->hide();
+            }
         }
         ShowPane(i);
     }

@@ -4,6 +4,7 @@
 #include "qtstring_p.h"
 #include "resource.h"
 #include "toolbarback_p.h"
+#include "wayland_p.h"
 #include "wnd_p.h"
 
 #include <QAction>
@@ -301,8 +302,10 @@ void CToolBar::DockInto(CFrameWnd* pFrame, UINT nDockBarID)
     const Qt::ToolBarAreas areas = AreasOfDockStyle(m_dwDockStyle);
     if (areas)
         w->setAllowedAreas(areas);
-    // A bar that may go to any side may also leave the frame and float.
-    w->setFloatable(areas == Qt::AllToolBarAreas);
+    // A bar that may go to any side may also leave the frame and float, except
+    // under Wayland, where a floated bar could not be placed under the pointer
+    // nor dragged back: there it moves between the frame's edges only.
+    w->setFloatable(areas == Qt::AllToolBarAreas && !AfxIsWaylandClient());
     const bool bHidden = w->isHidden();
     pMain->addToolBar(AreaOfDockBar(nDockBarID, m_dwStyle), w);
     w->setHidden(bHidden);
