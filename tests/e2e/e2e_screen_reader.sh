@@ -28,13 +28,8 @@ dbus-run-session -- bash -c '
   QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$program" --seed 1 &
   app=$!
   trap "kill $app 2>/dev/null || true" EXIT
-  window=
-  for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --name "^제목 없음 - Korvalith$" 2>/dev/null | head -n1 || true)
-    [ -n "$window" ] && break
-    sleep 0.1
-  done
-  [ -n "$window" ] || { echo "the window did not appear"; exit 1; }
+  . "$here/xvfb.sh"
+  window=$(wait_for_window "제목 없음 - Korvalith") || { echo "the window did not appear"; exit 1; }
   xdotool windowfocus --sync "$window"
   sleep 1
   # The system interpreter, the one with the pyatspi package.
