@@ -115,23 +115,24 @@ int Levels(const Tree& tree)
 // trees per timing when n is small, so that each timing covers enough
 // inserts), and the levels of such a tree.
 template <class Container, class Insert>
-double InsertNs(int n, int nRepetitions, Insert insert)
+double InsertSampleNs(const std::vector<int>& keys, Insert insert)
 {
     const auto& values = SampleValues();
-    const std::vector<int> keys = ShuffledKeys(n, 11);
+    const int n = static_cast<int>(keys.size());
     const int nTrees = std::max(1, 200000 / n);
-    std::vector<double> samples;
-    for (int r = 0; r < nRepetitions; ++r) {
-        std::vector<std::unique_ptr<Container>> trees;
-        for (int t = 0; t < nTrees; ++t)
-            trees.push_back(std::make_unique<Container>());
-        const auto t0 = std::chrono::steady_clock::now();
-        for (auto& pTree : trees)
-            for (int k : keys)
-                insert(*pTree, k, values[static_cast<std::size_t>(k) % values.size()]);
-        const auto t1 = std::chrono::steady_clock::now();
-        samples.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count() / (double(nTrees) * n));
-    }
+    std::vector<std::unique_ptr<Container>> trees;
+    for (int t = 0; t < nTrees; ++t)
+        trees.push_back(std::make_unique<Container>());
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto& pTree : trees)
+        for (int k : keys)
+            insert(*pTree, k, values[static_cast<std::size_t>(k) % values.size()]);
+    const auto t1 = std::chrono::steady_clock::now();
+    return std::chrono::duration<double, std::nano>(t1 - t0).count() / (double(nTrees) * n);
+}
+
+double MedianOf(std::vector<double> samples)
+{
     std::sort(samples.begin(), samples.end());
     return samples[samples.size() / 2];
 }
@@ -187,7 +188,7 @@ int main(int argc, char** argv)
     };
     std::vector<Row> rows;
     for (int n : {10, 100, 1000, 100000, 1000000}) {
-        const int nRep = n >= 100000 ? 5 : 15;
+        const int nRep = n >= 100000 ? 7 : 15;
         Row row{n, 0, 0, 0, 0, 0};
         {
             Tree tree;
@@ -195,11 +196,36 @@ int main(int argc, char** argv)
                 tree.Insert(k, CString(), false);
             row.nLevels = Levels(tree);
         }
-        // By turns, so that a change of the machine's load falls on all four.
-        row.dTree = InsertNs<Tree>(n, nRep, [](Tree& t, int k, const CString& v) { t.Insert(k, v, false); });
-        row.dTree64 = InsertNs<Tree64>(n, nRep, [](Tree64& t, int k, const CString& v) { t.Insert(k, v, false); });
-        row.dMap = InsertNs<Map>(n, nRep, [](Map& m, int k, const CString& v) { m.emplace(k, v); });
-        row.dAbsl = InsertNs<AbslMap>(n, nRep, [](AbslMap& m, int k, const CString& v) { m.emplace(k, v); });
+        // The four by turns, each repetition in another order, so that a
+        // change of the machine's load falls on all of them alike.
+        const std::vector<int> keys = ShuffledKeys(n, 11);
+        std::vector<double> samples[4];
+        for (int r = 0; r < nRep; ++r) {
+            for (int j = 0; j < 4; ++j) {
+                switch ((r + j) % 4) {
+                case 0:
+                    samples[0].push_back(InsertSampleNs<Tree>(
+                        keys, [](Tree& t, int k, const CString& v) { t.Insert(k, v, false); }));
+                    break;
+                case 1:
+                    samples[1].push_back(InsertSampleNs<Tree64>(
+                        keys, [](Tree64& t, int k, const CString& v) { t.Insert(k, v, false); }));
+                    break;
+                case 2:
+                    samples[2].push_back(
+                        InsertSampleNs<Map>(keys, [](Map& m, int k, const CString& v) { m.emplace(k, v); }));
+                    break;
+                default:
+                    samples[3].push_back(
+                        InsertSampleNs<AbslMap>(keys, [](AbslMap& m, int k, const CString& v) { m.emplace(k, v); }));
+                    break;
+                }
+            }
+        }
+        row.dTree = MedianOf(samples[0]);
+        row.dTree64 = MedianOf(samples[1]);
+        row.dMap = MedianOf(samples[2]);
+        row.dAbsl = MedianOf(samples[3]);
         std::printf("%10d %8d %9.1f ns %9.1f ns %9.1f ns %9.1f ns\n", n, row.nLevels, row.dTree, row.dTree64, row.dMap,
                     row.dAbsl);
         rows.push_back(row);

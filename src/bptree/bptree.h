@@ -413,6 +413,12 @@ public:
             Index* pIndex = static_cast<Index*>(n);
             sp[nDepth] = pIndex;
             n = pIndex->m_pChild[pIndex->FindChild(k)];
+#if defined(__GNUC__)
+            // A node spans two cache lines (its keys, then its children or
+            // values); in a tree larger than the caches both are misses, and
+            // asking for the second at once overlaps them.
+            __builtin_prefetch(reinterpret_cast<const char*>(n) + 64);
+#endif
         }
         Leaf* pLeaf = static_cast<Leaf*>(n);
         if (pLeaf->m_nCount < Sizes::nMaxKeys) {
