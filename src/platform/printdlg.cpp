@@ -7,6 +7,7 @@
 #include "stdids.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -80,7 +81,7 @@ void CPrintSettings::ApplyTo(QPrinter& printer) const
     }
     printer.setPageLayout(m_layout);
     printer.setResolution(CDC::kScreenDpi);
-    printer.setCreator(QStringLiteral("Korvalith"));
+    printer.setCreator(QCoreApplication::applicationName());
 }
 
 void CPrintSettings::ReadFrom(const QPrinter& printer)

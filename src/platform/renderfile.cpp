@@ -6,6 +6,7 @@
 #include "qtpainterdc_p.h"
 #include "svgdc.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QImage>
 #include <QPageLayout>
@@ -93,7 +94,7 @@ BOOL AfxRenderPicture(const CString& strPath, CSize size, const std::function<vo
         writer.setPageLayout(QPageLayout(QPageSize(QSizeF(cx * 72.0 / CDC::kScreenDpi, cy * 72.0 / CDC::kScreenDpi),
                                                    QPageSize::Point, QString(), QPageSize::ExactMatch),
                                          QPageLayout::Portrait, QMarginsF()));
-        writer.setCreator(QStringLiteral("Korvalith"));
+        writer.setCreator(QCoreApplication::applicationName());
         QPainter painter;
         if (!painter.begin(&writer))
             return Fail(strError, CannotWrite(path, 0));
