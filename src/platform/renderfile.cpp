@@ -2,6 +2,7 @@
 
 #include "dc.h"
 #include "filemessages.h"
+#include "pageband_p.h"
 #include "qtstring_p.h"
 #include "qtpainterdc_p.h"
 #include "svgdc.h"
@@ -16,6 +17,7 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <vector>
 
 AfxPictureFormat AfxPictureFormatFromPath(const CString& strPath)
 {
@@ -44,6 +46,34 @@ QString CannotWrite(const QString& path, int nErrno)
     if (nErrno != 0)
         message += QLatin1Char(' ') + AfxToQString(AfxErrnoText(nErrno));
     return message;
+}
+
+// The largest page side of a PDF picture: 14400 points, in units.
+constexpr int kMaxPdfPage = 14400 * CDC::kScreenDpi / 72;
+
+// The pages of a PDF picture, in drawing units: the drawing measured, then
+// cut across and down between its items.
+std::vector<QRect> PdfPages(QPaintDevice& device, const std::function<void(CDC&)>& draw, int cx, int cy)
+{
+    if (cx <= kMaxPdfPage && cy <= kMaxPdfPage)
+        return {QRect(0, 0, cx, cy)};
+    CPrintBandBackend measure(nullptr, &device);
+    {
+        CDC dc(&measure);
+        draw(dc);
+        dc.AttachBackend(nullptr);
+    }
+    std::vector<std::pair<int, int>> spansX;
+    std::vector<std::pair<int, int>> spansY;
+    for (const QRect& r : measure.Items()) {
+        spansX.emplace_back(r.left(), r.right() + 1);
+        spansY.emplace_back(r.top(), r.bottom() + 1);
+    }
+    std::vector<QRect> pages;
+    for (const AfxPrintBand& y : AfxCutIntoBands(std::move(spansY), cy, kMaxPdfPage))
+        for (const AfxPrintBand& x : AfxCutIntoBands(spansX, cx, kMaxPdfPage))
+            pages.emplace_back(QPoint(x.nBegin, y.nBegin), QPoint(x.nEnd - 1, y.nEnd - 1));
+    return pages;
 }
 
 bool DrawWithPainter(QPainter& painter, const std::function<void(CDC&)>& draw, int nDpi)
@@ -91,14 +121,34 @@ BOOL AfxRenderPicture(const CString& strPath, CSize size, const std::function<vo
     case AfxPictureFormat::Pdf: {
         QPdfWriter writer(&file);
         writer.setResolution(CDC::kScreenDpi); // one unit is one dot
-        writer.setPageLayout(QPageLayout(QPageSize(QSizeF(cx * 72.0 / CDC::kScreenDpi, cy * 72.0 / CDC::kScreenDpi),
-                                                   QPageSize::Point, QString(), QPageSize::ExactMatch),
-                                         QPageLayout::Portrait, QMarginsF()));
         writer.setCreator(QCoreApplication::applicationName());
+        // Readers refuse pages beyond 14400 units (200 inches): a taller or
+        // wider drawing goes on several pages, cut between its boxes as
+        // printing cuts it.
+        const std::vector<QRect> pages = PdfPages(writer, draw, cx, cy);
         QPainter painter;
-        if (!painter.begin(&writer))
-            return Fail(strError, CannotWrite(path, 0));
-        bDrawn = DrawWithPainter(painter, draw, CDC::kScreenDpi);
+        for (size_t i = 0; i < pages.size(); ++i) {
+            const QRect& page = pages[i];
+            const QPageLayout layout(QPageSize(QSizeF(page.width() * 72.0 / CDC::kScreenDpi,
+                                                      page.height() * 72.0 / CDC::kScreenDpi),
+                                               QPageSize::Point, QString(), QPageSize::ExactMatch),
+                                     QPageLayout::Portrait, QMarginsF());
+            if (!writer.setPageLayout(layout))
+                return Fail(strError, CannotWrite(path, 0));
+            if (i == 0 ? !painter.begin(&writer) : !writer.newPage())
+                return Fail(strError, CannotWrite(path, 0));
+            painter.save();
+            painter.translate(-page.left(), -page.top());
+            painter.setClipRect(page);
+            CQtPainterBackend backend(&painter, CDC::kScreenDpi);
+            CPrintBandBackend band(&backend, &writer);
+            band.SetBand(page);
+            CDC dc(&band);
+            draw(dc);
+            dc.AttachBackend(nullptr);
+            painter.restore();
+        }
+        bDrawn = painter.end();
         break;
     }
     case AfxPictureFormat::Unknown:
