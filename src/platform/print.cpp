@@ -2,6 +2,7 @@
 
 #include "cmdtarget.h"
 #include "dc.h"
+#include "document.h"
 #include "diag.h"
 #include "fontmap_p.h"
 #include "msgbox.h"
@@ -14,6 +15,7 @@
 #include "stdids.h"
 #include "view.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QPainter>
@@ -25,6 +27,22 @@
 #include <system_error>
 
 namespace {
+
+// The PDF file proposed for a document: its name with ".pdf", in its folder;
+// for an untitled document its title in the current folder.
+QString DefaultPdfFile(const CDocument* pDoc)
+{
+    const QString path = pDoc ? AfxToQString(pDoc->GetPathName()) : QString();
+    if (!path.isEmpty()) {
+        const QFileInfo fi(path);
+        return fi.absolutePath() + QLatin1Char('/') + fi.completeBaseName() + QStringLiteral(".pdf");
+    }
+    QString title = pDoc ? AfxToQString(pDoc->GetTitle()) : QString();
+    title.replace(QLatin1Char('/'), QLatin1Char('_'));
+    if (title.isEmpty())
+        title = QStringLiteral("인쇄");
+    return QDir::currentPath() + QLatin1Char('/') + title + QStringLiteral(".pdf");
+}
 
 CString Message(const QString& text)
 {
@@ -136,6 +154,7 @@ BOOL CView::DoPreparePrinting(CPrintInfo* pInfo)
         return TRUE;
     }
     CPrintDialog* pDlg = pInfo->m_pPD;
+    pDlg->Settings().m_defaultFile = DefaultPdfFile(GetDocument());
     pDlg->m_nMinPage = pInfo->GetMinPage();
     pDlg->m_nMaxPage = pInfo->GetMaxPage();
     if (pDlg->DoModal() != IDOK)
