@@ -7,6 +7,7 @@
 #include "qtpainterdc_p.h"
 #include "svgdc.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QImage>
@@ -108,13 +109,21 @@ BOOL AfxRenderPicture(const CString& strPath, CSize size, const std::function<vo
         image.setDotsPerMeterY(3780);
         image.fill(Qt::white);
         QPainter painter(&image);
-        bDrawn = DrawWithPainter(painter, draw, CDC::kScreenDpi) && image.save(&file, "PNG");
+        // Encoded in memory, then written: a write error inside the PNG
+        // library would reach the terminal as its own English text.
+        QByteArray png;
+        QBuffer buffer(&png);
+        bDrawn = DrawWithPainter(painter, draw, CDC::kScreenDpi) && buffer.open(QIODevice::WriteOnly) &&
+                 image.save(&buffer, "PNG");
+        errno = 0;
+        bDrawn = bDrawn && file.write(png) == png.size();
         break;
     }
     case AfxPictureFormat::Svg: {
         CSvgDC dc(CSize(cx, cy));
         draw(dc);
         const std::string text = dc.GetDocumentText();
+        errno = 0;
         bDrawn = file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
         break;
     }
@@ -155,8 +164,9 @@ BOOL AfxRenderPicture(const CString& strPath, CSize size, const std::function<vo
         break;
     }
     if (!bDrawn) {
+        const int nErrno = errno; // the system's reason when writing failed, 0 otherwise
         file.cancelWriting();
-        return Fail(strError, CannotWrite(path, 0));
+        return Fail(strError, CannotWrite(path, nErrno));
     }
     if (!file.commit())
         return Fail(strError, CannotWrite(path, errno));

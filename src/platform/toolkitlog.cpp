@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 #include <memory>
 #include <string>
 
@@ -19,6 +21,25 @@ QString g_display;         // ":99" from "could not connect to display :99"
 // The drawing toolkit's application, when made here. At namespace scope, so
 // that it goes after everything the toolkit made for it at exit.
 std::unique_ptr<QGuiApplication> g_pDrawingApp;
+// The terminal's stderr while the toolkit starts: the libraries under it
+// (Wayland's, X's) write their own complaints straight to the descriptor.
+int g_nSavedStderr = -1;
+
+bool Verbose()
+{
+    static const bool s_bVerbose = qEnvironmentVariable("AFX_TOOLKIT_MESSAGES") == QLatin1String("1");
+    return s_bVerbose;
+}
+
+void RestoreStderr()
+{
+    if (g_nSavedStderr < 0)
+        return;
+    std::fflush(stderr);
+    ::dup2(g_nSavedStderr, 2);
+    ::close(g_nSavedStderr);
+    g_nSavedStderr = -1;
+}
 
 QString Quoted(const QString& message, const QString& before)
 {
@@ -66,8 +87,7 @@ void Handler(QtMsgType type, const QMessageLogContext& context, const QString& m
         if (const qsizetype nAt = message.indexOf(displayMark); nAt >= 0)
             g_display = message.mid(nAt + displayMark.size()).trimmed();
     }
-    static const bool s_bVerbose = qEnvironmentVariable("AFX_TOOLKIT_MESSAGES") == QLatin1String("1");
-    if (s_bVerbose) {
+    if (Verbose()) {
         const std::string text = message.toLocal8Bit().toStdString();
         std::fprintf(stderr, "%s\n", text.c_str());
     }
@@ -78,6 +98,7 @@ void Handler(QtMsgType type, const QMessageLogContext& context, const QString& m
                                      : QStringLiteral("%1: 화면 라이브러리에 복구할 수 없는 오류가 생겼습니다.")
                                            .arg(QString::fromUtf16(g_strProgram.GetString()));
     const QByteArray utf8 = text.toUtf8() + '\n';
+    RestoreStderr();
     std::fflush(stdout);
     std::fwrite(utf8.constData(), 1, static_cast<size_t>(utf8.size()), stderr);
     std::fflush(stderr);
@@ -102,6 +123,24 @@ void AfxBeginToolkitStart()
     g_bStarting = true;
     g_missingPlatform.clear();
     g_display.clear();
+    if (Verbose() || g_nSavedStderr >= 0)
+        return;
+    std::fflush(stderr);
+    const int nSaved = ::fcntl(2, F_DUPFD_CLOEXEC, 3);
+    const int nNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (nSaved >= 0 && nNull >= 0 && ::dup2(nNull, 2) == 2) {
+        g_nSavedStderr = nSaved;
+    } else if (nSaved >= 0) {
+        ::close(nSaved);
+    }
+    if (nNull >= 0)
+        ::close(nNull);
+}
+
+void AfxEndToolkitStart()
+{
+    g_bStarting = false;
+    RestoreStderr();
 }
 
 BOOL AfxInitDrawingToolkit()
@@ -116,7 +155,7 @@ BOOL AfxInitDrawingToolkit()
     static char* s_argv[] = {s_name, s_option, s_platform, nullptr};
     AfxBeginToolkitStart();
     g_pDrawingApp = std::make_unique<QGuiApplication>(s_argc, s_argv);
-    g_bStarting = false;
+    AfxEndToolkitStart();
     return TRUE;
 }
 

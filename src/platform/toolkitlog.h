@@ -17,9 +17,12 @@ void AfxInstallToolkitMessageHandler(const CString& strProgram);
 // The name given to AfxInstallToolkitMessageHandler, empty before.
 CString AfxGetToolkitProgramName();
 
-// What the toolkit's start has said so far, for the fatal message: the
-// platform it could not find, the display it could not reach.
+// Around the making of the toolkit's application: what it says meanwhile is
+// kept for the fatal message (the platform it could not find, the display
+// it could not reach), and what the libraries under it write to stderr
+// goes nowhere.
 void AfxBeginToolkitStart();
+void AfxEndToolkitStart();
 
 // A toolkit for drawing only (pictures, fonts), with no window system: a
 // Qt Gui application on the offscreen platform, made once unless one exists.

@@ -178,6 +178,7 @@ BOOL AfxInitToolkit()
             g_qtApp = std::make_unique<QApplication>(s_realArgc, AfxGetArgv());
         else
             g_qtApp = std::make_unique<QApplication>(s_argc, s_argv);
+        AfxEndToolkitStart();
     }
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return FALSE;
