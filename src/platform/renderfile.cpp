@@ -97,6 +97,10 @@ BOOL AfxRenderPicture(const CString& strPath, CSize size, const std::function<vo
     const int cx = size.cx > 0 ? size.cx : 1;
     const int cy = size.cy > 0 ? size.cy : 1;
 
+    // A folder of that name: said as such (opening beside it would report
+    // only that some file is missing).
+    if (QFileInfo(path).isDir())
+        return Fail(strError, CannotWrite(path, EISDIR));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return Fail(strError, CannotWrite(path, errno));

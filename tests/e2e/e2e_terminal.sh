@@ -77,7 +77,7 @@ for kind in none stale wayland; do
   done
   mkdir -p "$work/folder.png"
   run "$kind" --render folder.png
-  expect "$kind --render folder.png" 2 '' '^korvalith: .*"folder.png".*폴더'
+  expect "$kind --render folder.png" 2 '' '^korvalith: 그림 파일 "folder.png"에 쓸 수 없습니다. 파일이 아니라 폴더입니다\.$'
   # What needs a window: one Korean line, status 1.
   for args in "" "-p tree.kvl" "--seed 3 --insert 5" "-- --dump"; do
     # shellcheck disable=SC2086
