@@ -145,13 +145,13 @@ expect "-register under a file" 1 '' '^korvalith: 데스크톱 등록 파일 .*n
 
 # A real window (Xvfb) with XDG_RUNTIME_DIR unset: the run prints nothing.
 if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v import >/dev/null; then
-  display=
-  for n in $(seq 141 199); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-  done
-  Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp 2>/dev/null &
-  pids+=($!)
-  for _ in $(seq 50); do DISPLAY=$display xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  # shellcheck source=tests/e2e/xvfb.sh
+  . "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+  saved_display=${DISPLAY-}
+  start_xvfb || fail "Xvfb did not start"
+  pids+=("$xvfb_pid")
+  display=$DISPLAY
+  if [ -n "$saved_display" ]; then export DISPLAY=$saved_display; else unset DISPLAY; fi
   (cd "$work" && env -u XDG_RUNTIME_DIR -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY DISPLAY="$display" HOME="$work/home" \
      XDG_CONFIG_HOME="$work/home/.config" "$program" --seed=3 --insert=40 >"$work/so" 2>"$work/se") &
   pids+=($!)
