@@ -19,6 +19,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -311,6 +312,8 @@ QString FileThePrintDialogProposes(CView* pView)
                 return;
             if (auto* pEdit = pDialog->findChild<QLineEdit*>(QStringLiteral("filename")))
                 proposed = pEdit->text();
+            // For a look at the dialog as the user gets it.
+            pDialog->grab().save(QStringLiteral(KORVALITH_BINARY_DIR "/tests/app/print_dialog_proposed.png"));
             static_cast<QDialog*>(pDialog)->reject();
         });
     });
