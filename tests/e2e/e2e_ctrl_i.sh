@@ -23,13 +23,7 @@ HOME=$home XDG_CONFIG_HOME=$home/.config XDG_RUNTIME_DIR=$home QT_QPA_PLATFORM=x
   "$program" --seed 1 &
 pids+=($!)
 
-window=
-for _ in $(seq 100); do
-  window=$(xdotool search --onlyvisible --name "^제목 없음 - Korvalith$" 2>/dev/null | head -n1 || true)
-  [ -n "$window" ] && break
-  sleep 0.1
-done
-[ -n "$window" ] || { echo "the window did not appear"; exit 1; }
+window=$(wait_for_window "제목 없음 - Korvalith") || { echo "the window did not appear"; exit 1; }
 title=$(xdotool getwindowname "$window")
 echo "window: $title"
 [ "$title" = "제목 없음 - Korvalith" ] || { echo "unexpected title"; exit 1; }

@@ -18,3 +18,16 @@ start_xvfb() {
   rm -f "$fifo"
   export DISPLAY=":$number"
 }
+
+# Waits up to 10 s for a shown window whose title is exactly TITLE and
+# prints its id; fails when none came.
+# Usage: window=$(wait_for_window TITLE)
+wait_for_window() {
+  local id
+  for _ in $(seq 100); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1 || true)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}

@@ -8,7 +8,13 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QPointer>
+#include <QScopedValueRollback>
 #include <QStringList>
+#include <QTimer>
+#include <QTreeView>
 
 namespace {
 
@@ -27,6 +33,64 @@ QStringList PatternsOf(const CString& strPatterns)
         patterns << (pattern == QLatin1String("*.*") ? QStringLiteral("*") : pattern);
     }
     return patterns;
+}
+
+// Qt gives the detail view's size, type and date columns fixed widths, which
+// cut longer entries short ("201···KiB"). Each time entries come in, those
+// columns grow to what they show (never narrower than they were); the name
+// column gives up room for them as long as its own entries still fit. Once
+// the user has set a column's width, the widths are the user's.
+bool g_bFitting = false;
+
+void FitColumnsToEntries(QFileDialog& dialog)
+{
+    auto* pTree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!pTree || !pTree->model() || pTree->property("afxWidthsByUser").toBool())
+        return;
+    const QScopedValueRollback<bool> fitting(g_bFitting, true);
+    const int nColumns = pTree->model()->columnCount(pTree->rootIndex());
+    int nGrown = 0;
+    for (int c = 1; c < nColumns; ++c) {
+        if (pTree->isColumnHidden(c))
+            continue;
+        const int nOld = pTree->columnWidth(c);
+        pTree->resizeColumnToContents(c);
+        if (pTree->columnWidth(c) < nOld)
+            pTree->setColumnWidth(c, nOld);
+        nGrown += pTree->columnWidth(c) - nOld;
+    }
+    if (nGrown > 0) {
+        const int nNameWidth = pTree->columnWidth(0);
+        pTree->resizeColumnToContents(0);
+        const int nNameNeeds = pTree->columnWidth(0);
+        pTree->setColumnWidth(0, std::max(nNameNeeds, nNameWidth - nGrown));
+    }
+}
+
+void FitColumnsWhenEntriesComeIn(QFileDialog& dialog)
+{
+    QFileSystemModel* pModel = dialog.findChild<QFileSystemModel*>();
+    if (!pModel)
+        return;
+    // Once for each burst of entries, after the view has taken them in.
+    auto* pTimer = new QTimer(&dialog);
+    pTimer->setSingleShot(true);
+    pTimer->setInterval(0);
+    QObject::connect(pTimer, &QTimer::timeout, &dialog, [pDialog = QPointer<QFileDialog>(&dialog)] {
+        if (pDialog)
+            FitColumnsToEntries(*pDialog);
+    });
+    auto later = [pTimer] { pTimer->start(); };
+    if (auto* pTree = dialog.findChild<QTreeView*>(QStringLiteral("treeView")))
+        QObject::connect(pTree->header(), &QHeaderView::sectionResized, pTree, [pTree] {
+            // A resize while a button is held on the header is the user's dragging.
+            if (!g_bFitting && QGuiApplication::mouseButtons() != Qt::NoButton)
+                pTree->setProperty("afxWidthsByUser", true);
+        });
+    QObject::connect(pModel, &QFileSystemModel::directoryLoaded, pTimer, later);
+    QObject::connect(pModel, &QAbstractItemModel::rowsInserted, pTimer, later);
+    QObject::connect(pModel, &QAbstractItemModel::dataChanged, pTimer, later);
+    QObject::connect(pModel, &QAbstractItemModel::layoutChanged, pTimer, later);
 }
 
 } // namespace
@@ -102,6 +166,7 @@ INT_PTR CFileDialog::DoModal()
             dialog.setDirectory(info.absolutePath());
         dialog.selectFile(info.fileName());
     }
+    FitColumnsWhenEntriesComeIn(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return IDCANCEL;
     m_strPathName = AfxFromQString(dialog.selectedFiles().front());

@@ -8,8 +8,9 @@
 // Windows faces ("MS Shell Dlg" and the like) are drawn with.
 LPCWSTR AfxGetUiFontFace();
 
-// Installs Qt's Korean translations (qtbase_ko from Qt's translations folder)
-// and makes the user-interface font the application's font. Call once, after
+// Installs Qt's Korean translations (qtbase_ko from Qt's translations folder),
+// then the program's own for the texts Qt's lacks, and makes the
+// user-interface font the application's font. Call once, after
 // the application object exists. Returns FALSE when the translations could
 // not be loaded (the program then goes on with Qt's English texts).
 BOOL AfxInstallKoreanUi();

@@ -68,25 +68,27 @@ CString AfxAbbreviateName(const CString& strPath, int nMaxLength, BOOL bAtLeastN
         return strPath;
     const QString& name = parts.back();
     const QString strEllipsis = QStringLiteral("...");
-    if (name.size() > nMaxLength || parts.size() == 1) {
-        if (bAtLeastName || name.size() <= nMaxLength)
-            return AfxFromQString(name);
-        return AfxFromQString(strEllipsis + name.right(std::max(0, nMaxLength - 3)));
-    }
-    // The first folder stays when it can, then as many folders next to the
-    // name as fit.
-    for (const bool bKeepFirst : {true, false}) {
-        if (bKeepFirst && parts.size() < 3)
-            continue;
-        const QString head = bKeepFirst ? (bRooted ? QStringLiteral("/") : QString()) + parts.front() + QLatin1Char('/')
-                                        : QString(bRooted ? QStringLiteral("/") : QString());
-        for (qsizetype nFirst = bKeepFirst ? 2 : 1; nFirst < parts.size(); ++nFirst) {
-            const QString candidate = head + strEllipsis + QLatin1Char('/') + parts.mid(nFirst).join(QLatin1Char('/'));
-            if (candidate.size() <= nMaxLength)
-                return AfxFromQString(candidate);
+    // The classic way: the first folder, "...", then as many of the folders
+    // next to the name as fit. With no folder between those two there is
+    // nothing to leave out.
+    if (parts.size() >= 3) {
+        const QString head = (bRooted ? QStringLiteral("/") : QString()) + parts.front() + QLatin1Char('/') + strEllipsis;
+        QString shortest;
+        for (qsizetype nFirst = 2; nFirst < parts.size(); ++nFirst) {
+            shortest = head + QLatin1Char('/') + parts.mid(nFirst).join(QLatin1Char('/'));
+            if (shortest.size() <= nMaxLength)
+                return AfxFromQString(shortest);
         }
+        // Too long even so: the folder stays all the same, so the entry still
+        // tells where the file is, unless only the name may be shown.
+        if (bAtLeastName)
+            return AfxFromQString(shortest.size() < path.size() ? shortest : path);
+    } else if (bAtLeastName) {
+        return strPath;
     }
-    return AfxFromQString(name);
+    if (name.size() <= nMaxLength)
+        return AfxFromQString(name);
+    return AfxFromQString(strEllipsis + name.right(std::max(0, nMaxLength - 3)));
 }
 
 BOOL CRecentFileList::GetDisplayName(CString& strName, int nIndex, LPCWSTR lpszCurDir, int nCurDir,

@@ -5,6 +5,7 @@
 #include "qtpainterdc_p.h"
 #include "scrollview.h"
 
+#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -82,6 +83,25 @@ bool CScrollViewWidget::viewportEvent(QEvent* e)
     default:
         return QAbstractScrollArea::viewportEvent(e);
     }
+}
+
+void CScrollViewWidget::keyPressEvent(QKeyEvent* e)
+{
+    const bool bHome = e->key() == Qt::Key_Home;
+    if ((!bHome && e->key() != Qt::Key_End) || (e->modifiers() & ~(Qt::ControlModifier | Qt::KeypadModifier))) {
+        QAbstractScrollArea::keyPressEvent(e);
+        return;
+    }
+    QScrollBar* h = horizontalScrollBar();
+    QScrollBar* v = verticalScrollBar();
+    auto toEdge = [bHome](QScrollBar* pBar) { pBar->setValue(bHome ? pBar->minimum() : pBar->maximum()); };
+    if (e->modifiers() & Qt::ControlModifier) {
+        toEdge(h);
+        toEdge(v);
+    } else {
+        toEdge(v->maximum() > v->minimum() ? v : h);
+    }
+    e->accept();
 }
 
 void CScrollViewWidget::scrollContentsBy(int dx, int dy)

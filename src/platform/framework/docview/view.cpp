@@ -27,6 +27,8 @@ void CView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
     (void)lHint;
     (void)pHint;
     Invalidate(TRUE);
+    if (m_lpfnPreviewUpdate)
+        m_lpfnPreviewUpdate(this);
 }
 
 void CView::OnPrepareDC(CDC* pDC, CPrintInfo* pInfo)

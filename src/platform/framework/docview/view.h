@@ -40,6 +40,10 @@ public:
     afx_msg void OnFilePrint();
     afx_msg void OnFilePrintPreview();
 
+    // Set by a print preview of this view while it is open: told of each
+    // change of the document, after the view was invalidated.
+    void (*m_lpfnPreviewUpdate)(CView* pView) = nullptr;
+
     void AssertValid() const override;
     void Dump(CDumpContext& dc) const override;
 

@@ -348,6 +348,18 @@ BOOL CFrameWnd::LoadMenuAndKeys(UINT nIDResource)
                 fill(pMenu, top.children);
             }
         }
+        // F10 takes the keyboard to the menu bar, as Alt does: its first menu opens.
+        auto* pMenuKey = new QAction(w);
+        pMenuKey->setObjectName(QStringLiteral("afxMenuBarKey"));
+        pMenuKey->setShortcut(QKeySequence(Qt::Key_F10));
+        pMenuKey->setShortcutContext(Qt::WindowShortcut);
+        QObject::connect(pMenuKey, &QAction::triggered, pBar, [pBar] {
+            const QList<QAction*> menus = pBar->actions();
+            const auto it = std::find_if(menus.begin(), menus.end(), [](QAction* a) { return a->isVisible() && a->isEnabled(); });
+            if (it != menus.end())
+                pBar->setActiveAction(*it);
+        });
+        w->addAction(pMenuKey);
     }
 
     std::vector<ACCEL> keys;
@@ -411,6 +423,8 @@ BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* 
 
 void CFrameWnd::OnClose()
 {
+    if (m_lpfnCloseProc)
+        m_lpfnCloseProc(this);
     // Closing the main window closes the documents, which takes the frame
     // with them; any other frame just goes.
     CWinApp* pApp = AfxGetApp();
@@ -425,6 +439,8 @@ void CFrameWnd::OnClose()
 
 void CFrameWnd::OnDestroy()
 {
+    if (m_lpfnCloseProc)
+        m_lpfnCloseProc(this);
     // A preview still showing gives its place back, so that the view's
     // window goes with the frame's and the preview's stays its owner's.
     if (m_pPreviewClient)

@@ -80,6 +80,9 @@ public:
 
     // The resource the frame was loaded from.
     UINT m_nIDHelp = 0;
+    // Set while a print preview shows in the frame: closes it. Closing or
+    // destroying the frame calls it first, so the view is back in its place.
+    void (*m_lpfnCloseProc)(CFrameWnd* pFrame) = nullptr;
 
 protected:
     virtual BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext);

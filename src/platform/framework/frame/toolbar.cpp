@@ -8,12 +8,19 @@
 #include "wnd_p.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QRegularExpression>
 #include <QEvent>
 #include <QIcon>
 #include <QImage>
+#include <QLayout>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyle>
 #include <QStyleOptionToolBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -83,10 +90,89 @@ CString ToolTipOf(UINT nID)
     return strTip;
 }
 
+// A menu item's text as a title: without its access key ("도구 모음(&T)" is "도구 모음").
+QString TitleOfMenuText(QString text)
+{
+    static const QRegularExpression kAccessKey(QStringLiteral("\\(&[^&]\\)"));
+    text.remove(kAccessKey);
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    return text.trimmed();
+}
+
+// A cross in the caption's text colour, to show on the caption.
+QIcon CloseIcon(const QColor& colour)
+{
+    QPixmap pixmap(10, 10);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(colour, 1.6));
+    painter.drawLine(QPointF(1.5, 1.5), QPointF(8.5, 8.5));
+    painter.drawLine(QPointF(8.5, 1.5), QPointF(1.5, 8.5));
+    painter.end();
+    return QIcon(pixmap);
+}
+
+// Drops Qt's complaint that a window which takes no focus was asked to
+// become active: a floating bar that is let go asks for it, and it is right
+// that the main window stays the active one.
+QtMessageHandler g_pfnPreviousHandler = nullptr;
+void QuietActivationHandler(QtMsgType type, const QMessageLogContext& context, const QString& msg)
+{
+    if (type == QtWarningMsg && msg.startsWith(QLatin1String("requestActivate() called for ")))
+        return;
+    if (g_pfnPreviousHandler)
+        g_pfnPreviousHandler(type, context, msg);
+}
+
 // The bar's widget: tells the bar when the pointer enters or leaves a button.
+// Floating, it is a small window of its own with a caption that carries the
+// bar's title and a close button; it never takes the focus, so the main
+// window keeps its active title.
 class CToolBarWidget : public QToolBar {
 public:
-    CToolBarWidget(CToolBar* pBar, QWidget* pParent) : QToolBar(pParent), m_pBar(pBar) {}
+    CToolBarWidget(CToolBar* pBar, QWidget* pParent) : QToolBar(pParent), m_pBar(pBar)
+    {
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        m_pClose = new QToolButton(this);
+        m_pClose->setObjectName(QStringLiteral("floatingClose"));
+        m_pClose->setAutoRaise(true);
+        m_pClose->setFocusPolicy(Qt::NoFocus);
+        m_pClose->setIcon(CloseIcon(palette().color(QPalette::Active, QPalette::HighlightedText)));
+        m_pClose->setToolTip(QString::fromUtf16(u"닫기"));
+        m_pClose->hide();
+        connect(m_pClose, &QToolButton::clicked, this, [this] {
+            if (m_pBar && m_pBar->m_pDockSite)
+                m_pBar->m_pDockSite->ShowControlBar(m_pBar, FALSE, FALSE);
+            else
+                hide();
+        });
+    }
+
+    void SetBorders(const QMargins& borders)
+    {
+        m_borders = borders;
+        ApplyCaption();
+    }
+    int CaptionHeight() const { return isWindow() ? std::max(16, CaptionFontMetrics().height() + 4) : 0; }
+    // The caption's text: the bar's window text, else its View menu item's.
+    QString Title() const
+    {
+        if (!windowTitle().isEmpty())
+            return windowTitle();
+        const auto* pMain = qobject_cast<const QMainWindow*>(parentWidget());
+        const QVariant id = property("afxBarID");
+        if (!pMain || !id.isValid() || !pMain->menuWidget())
+            return QString();
+        for (const QMenu* pMenu : pMain->menuWidget()->findChildren<QMenu*>())
+            for (const QAction* pAction : pMenu->actions())
+                if (pAction->property("korvalithCommand").toUInt() == id.toUInt())
+                    return TitleOfMenuText(pAction->text());
+        return QString();
+    }
+    QToolButton* CloseButton() const { return m_pClose; }
 
     void WatchButton(QAction* pAction, UINT nID)
     {
@@ -97,7 +183,77 @@ public:
     }
     void ForgetBar() { m_pBar = nullptr; }
 
+    void setVisible(bool bVisible) override
+    {
+        // Qt gives a bar that floats its window flags anew each time it
+        // leaves the frame or is let go: this one adds that it takes no focus.
+        if (bVisible && isWindow() && !(windowFlags() & Qt::WindowDoesNotAcceptFocus))
+            setWindowFlags(windowFlags() | Qt::WindowDoesNotAcceptFocus);
+        if (bVisible && isWindow() && windowTitle().isEmpty())
+            setWindowTitle(Title());
+        const bool bCaptionChanged = ApplyCaption();
+        QToolBar::setVisible(bVisible);
+        if (bVisible && bCaptionChanged && isWindow())
+            resize(sizeHint());
+    }
+
 protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::MouseButtonRelease) {
+            g_pfnPreviousHandler = qInstallMessageHandler(QuietActivationHandler);
+            const bool bResult = EventAfterCaption(e);
+            qInstallMessageHandler(g_pfnPreviousHandler);
+            g_pfnPreviousHandler = nullptr;
+            return bResult;
+        }
+        return EventAfterCaption(e);
+    }
+    bool EventAfterCaption(QEvent* e)
+    {
+        // The caption drags the bar as its gripper does: anywhere, or back
+        // into the frame to dock. Qt's gripper takes the presses on it, so
+        // the caption's are handed over as if made on the gripper.
+        if (e->type() == QEvent::MouseButtonPress && isWindow()) {
+            auto* pMouse = static_cast<QMouseEvent*>(e);
+            const QRect rcHandle = HandleRect();
+            m_nCaptionShift = 0;
+            if (pMouse->button() == Qt::LeftButton && pMouse->position().y() < CaptionHeight() && rcHandle.isValid()) {
+                m_nCaptionShift = qRound(pMouse->position().x()) - rcHandle.center().x();
+                m_bCaptionDrag = true;
+            }
+        }
+        if (m_bCaptionDrag && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseMove ||
+                               e->type() == QEvent::MouseButtonRelease)) {
+            auto* pMouse = static_cast<QMouseEvent*>(e);
+            const QPointF shift(m_nCaptionShift, 0);
+            QMouseEvent moved(pMouse->type(), pMouse->position() - shift, pMouse->scenePosition() - shift,
+                              pMouse->globalPosition() - shift, pMouse->button(), pMouse->buttons(),
+                              pMouse->modifiers(), pMouse->pointingDevice());
+            if (e->type() == QEvent::MouseButtonRelease)
+                m_bCaptionDrag = false;
+            const bool bResult = QToolBar::event(&moved);
+            e->setAccepted(moved.isAccepted());
+            return bResult;
+        }
+        // Where the platform makes a shown window active all the same, the
+        // main window gets it back.
+        if (e->type() == QEvent::WindowActivate && isWindow() && parentWidget())
+            parentWidget()->window()->activateWindow();
+        const bool bResult = QToolBar::event(e);
+        switch (e->type()) {
+        case QEvent::Resize:
+        case QEvent::LayoutRequest:
+        case QEvent::Show:
+            PlaceCloseButton();
+            MoveItemsBelowCaption();
+            break;
+        default:
+            break;
+        }
+        return bResult;
+    }
+
     bool eventFilter(QObject* pWatched, QEvent* pEvent) override
     {
         if (m_pBar && (pEvent->type() == QEvent::Enter || pEvent->type() == QEvent::Leave)) {
@@ -114,6 +270,8 @@ protected:
         const auto* pMore = findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"), Qt::FindDirectChildrenOnly);
         if (isWindow() || (pMore && pMore->isChecked())) {
             QToolBar::paintEvent(pEvent);
+            if (isWindow())
+                PaintCaption();
             return;
         }
         QPainter painter(this);
@@ -127,7 +285,79 @@ protected:
     }
 
 private:
+    static QFont CaptionFont()
+    {
+        QFont font = QApplication::font();
+        font.setPointSizeF(font.pointSizeF() * 0.9);
+        font.setBold(true);
+        return font;
+    }
+    QFontMetrics CaptionFontMetrics() const { return QFontMetrics(CaptionFont()); }
+    // The caption's room above the buttons while floating; TRUE when it changed.
+    bool ApplyCaption()
+    {
+        const int nCaption = CaptionHeight();
+        const QMargins margins = m_borders + QMargins(0, nCaption, 0, 0);
+        m_pClose->setVisible(nCaption > 0);
+        if (contentsMargins() == margins)
+            return false;
+        setContentsMargins(margins);
+        PlaceCloseButton();
+        MoveItemsBelowCaption();
+        return true;
+    }
+    // Qt lays the buttons out from the top of the bar whatever its margins;
+    // the layout has run when this is called, and the buttons of a floating
+    // bar go down by the caption's height (once for each layout).
+    void MoveItemsBelowCaption()
+    {
+        const int nCaption = CaptionHeight();
+        if (nCaption == 0 || !layout())
+            return;
+        for (int i = 0; i < layout()->count(); ++i) {
+            QWidget* pItem = layout()->itemAt(i)->widget();
+            if (!pItem || pItem->property("afxBelowCaption").toRect() == pItem->geometry())
+                continue;
+            pItem->move(pItem->x(), pItem->y() + nCaption);
+            pItem->setProperty("afxBelowCaption", pItem->geometry());
+        }
+    }
+    QRect HandleRect() const
+    {
+        QStyleOptionToolBar option;
+        initStyleOption(&option);
+        return style()->subElementRect(QStyle::SE_ToolBarHandle, &option, this);
+    }
+    void PlaceCloseButton()
+    {
+        const int nCaption = CaptionHeight();
+        if (nCaption > 0)
+            m_pClose->setGeometry(width() - nCaption - 1, 1, nCaption - 2, nCaption - 2);
+    }
+    void PaintCaption()
+    {
+        QPainter painter(this);
+        const int nCaption = CaptionHeight();
+        const QRect rcCaption(0, 0, width(), nCaption);
+        // The main window stays active, and the bar belongs to it: its caption
+        // shows in the colours of an active one.
+        QPalette pal = palette();
+        pal.setCurrentColorGroup(QPalette::Active);
+        painter.fillRect(rcCaption, pal.color(QPalette::Highlight));
+        painter.setPen(pal.color(QPalette::HighlightedText));
+        painter.setFont(CaptionFont());
+        const QRect rcText = rcCaption.adjusted(4, 0, -nCaption - 2, 0);
+        painter.drawText(rcText, Qt::AlignVCenter | Qt::AlignLeft,
+                         CaptionFontMetrics().elidedText(Title(), Qt::ElideRight, rcText.width()));
+        painter.setPen(pal.color(QPalette::Dark));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+
     CToolBar* m_pBar;
+    QToolButton* m_pClose = nullptr;
+    QMargins m_borders;
+    int m_nCaptionShift = 0;
+    bool m_bCaptionDrag = false;
 };
 } // namespace
 
@@ -161,7 +391,8 @@ BOOL CToolBar::CreateEx(CWnd* pParentWnd, DWORD dwCtrlStyle, DWORD dwStyle, CRec
     w->setFloatable(false);
     w->setAllowedAreas(AreaOfStyle(dwStyle));
     w->setOrientation((dwStyle & CBRS_ORIENT_VERT) && !(dwStyle & CBRS_ORIENT_HORZ) ? Qt::Vertical : Qt::Horizontal);
-    w->setContentsMargins(rcBorders.left, rcBorders.top, rcBorders.right, rcBorders.bottom);
+    w->SetBorders(QMargins(rcBorders.left, rcBorders.top, rcBorders.right, rcBorders.bottom));
+    w->setProperty("afxBarID", nID);
     // A right click on the bar opens no menu of Qt's own (its list of bars to show and hide):
     // showing and hiding bars is the View menu's.
     w->setContextMenuPolicy(Qt::PreventContextMenu);
@@ -304,6 +535,9 @@ void CToolBar::DockInto(CFrameWnd* pFrame, UINT nDockBarID)
     // nor dragged back: there it moves between the frame's edges only.
     w->setFloatable(areas == Qt::AllToolBarAreas && !AfxIsWaylandClient());
     const bool bHidden = w->isHidden();
+    // A floating bar comes back into the frame.
+    if (w->isWindow())
+        w->setWindowFlags(Qt::Widget);
     pMain->addToolBar(AreaOfDockBar(nDockBarID, m_dwStyle), w);
     w->setHidden(bHidden);
 }

@@ -13,11 +13,13 @@
 #include "wnd_p.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -25,6 +27,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -50,6 +53,7 @@ public:
     explicit CPreviewCanvas(CPreviewWidget* pPreview) : QWidget(nullptr), m_pPreview(pPreview)
     {
         setAutoFillBackground(false);
+        setFocusPolicy(Qt::StrongFocus);
     }
 
     double Scale(const QSize& area) const
@@ -68,17 +72,65 @@ public:
         const int n = static_cast<int>(p.NumPages());
         return QSize(n * qRound(p.m_rcPaper.width() * s) + (n + 1) * kGap, qRound(p.m_rcPaper.height() * s) + 2 * kGap);
     }
+    // Where the pages (with the grey space around them) lie on the canvas.
+    QRect PagesArea() const
+    {
+        const QSize need = Needed(Scale(size()));
+        return QRect(QPoint(std::max(0, (width() - need.width()) / 2), std::max(0, (height() - need.height()) / 2)),
+                     need);
+    }
 
 protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        CPreviewWidget& p = *m_pPreview;
+        if (e->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) {
+            QWidget::keyPressEvent(e);
+            return;
+        }
+        switch (e->key()) {
+        case Qt::Key_PageDown: p.StepDown(1, true); break;
+        case Qt::Key_PageUp: p.StepDown(-1, true); break;
+        case Qt::Key_Down: p.StepDown(1, false); break;
+        case Qt::Key_Up: p.StepDown(-1, false); break;
+        case Qt::Key_Right: p.StepAcross(1); break;
+        case Qt::Key_Left: p.StepAcross(-1); break;
+        default: QWidget::keyPressEvent(e); return;
+        }
+        e->accept();
+    }
+    void wheelEvent(QWheelEvent* e) override
+    {
+        CPreviewWidget& p = *m_pPreview;
+        // One step a notch (120); finer wheels add up to one.
+        p.m_nWheel += e->angleDelta().y();
+        while (std::abs(p.m_nWheel) >= QWheelEvent::DefaultDeltasPerStep) {
+            const int nDir = p.m_nWheel > 0 ? -1 : 1;
+            p.m_nWheel += nDir * QWheelEvent::DefaultDeltasPerStep;
+            p.StepDown(nDir, false);
+        }
+        e->accept();
+    }
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        if (e->button() != Qt::LeftButton) {
+            QWidget::mousePressEvent(e);
+            return;
+        }
+        setFocus();
+        m_pPreview->ZoomAt(e->position().toPoint());
+        e->accept();
+    }
+
     void paintEvent(QPaintEvent*) override
     {
         CPreviewWidget& p = *m_pPreview;
         QPainter painter(this);
         painter.fillRect(rect(), QColor(128, 128, 128));
         const double s = Scale(size());
-        const QSize need = Needed(s);
-        const int x0 = std::max(0, (width() - need.width()) / 2);
-        const int y0 = std::max(0, (height() - need.height()) / 2);
+        const QRect area = PagesArea();
+        const int x0 = area.left();
+        const int y0 = area.top();
         const int cxPaper = qRound(p.m_rcPaper.width() * s);
         const int cyPaper = qRound(p.m_rcPaper.height() * s);
         for (UINT i = 0; i < p.NumPages(); ++i) {
@@ -169,9 +221,20 @@ CPreviewWidget::CPreviewWidget(CFrameWnd* pFrame, CView* pView, std::unique_ptr<
     }
     m_pMain->setCentralWidget(this);
 
+    // Closing the frame closes the preview first, so that the view is back in
+    // its place when the frame goes.
+    m_pFrame->m_lpfnCloseProc = [](CFrameWnd* pClosing) { AfxClosePrintPreview(pClosing); };
+    // A change of the document lays the pages out again.
+    m_pView->m_lpfnPreviewUpdate = [](CView* pChanged) {
+        CFrameWnd* pOwner = pChanged->GetParentFrame();
+        if (CPreviewWidget* p = pOwner ? CPreviewWidget::Of(pOwner) : nullptr; p && p->View() == pChanged)
+            p->Relayout();
+    };
+
     CDC dc;
     dc.m_bPrinting = TRUE;
     m_pView->OnBeginPrinting(&dc, m_pInfo.get());
+    m_nMaxPage = m_pInfo->GetMaxPage();
     m_pages.LayOut(m_pCanvas, m_rcPrintable.width(), m_rcPrintable.height());
     m_nCurPage = std::clamp(m_pInfo->GetFromPage(), 1u, std::max(1u, PageCount()));
     Update();
@@ -198,6 +261,13 @@ QString CPreviewWidget::PageText() const
     return AfxToQString(strOne).replace(QLatin1String("%u"), QString::number(m_nCurPage));
 }
 
+void CPreviewWidget::Relayout()
+{
+    m_pInfo->SetMaxPage(m_nMaxPage);
+    m_pages.LayOut(m_pCanvas, m_rcPrintable.width(), m_rcPrintable.height());
+    Update();
+}
+
 void CPreviewWidget::Update()
 {
     const UINT nCount = std::max(1u, PageCount());
@@ -208,7 +278,8 @@ void CPreviewWidget::Update()
     m_pNumPages->setEnabled(PageCount() > 1 || NumPages() == 2);
     m_pZoomIn->setEnabled(m_nZoom < 2);
     m_pZoomOut->setEnabled(m_nZoom > 0);
-    m_pPageLabel->setText(PageText());
+    // The bar's text also tells how many pages there are.
+    m_pPageLabel->setText(QStringLiteral("%1 / %2").arg(PageText()).arg(PageCount()));
     m_pFrame->SetMessageText(AfxFromQString(PageText()).GetString());
 
     auto* pCanvas = static_cast<CPreviewCanvas*>(m_pCanvas);
@@ -258,6 +329,50 @@ void CPreviewWidget::ZoomOut()
     Update();
 }
 
+void CPreviewWidget::StepDown(int nDir, bool bByWindow)
+{
+    QScrollBar* v = m_pScroll->verticalScrollBar();
+    if (nDir > 0 ? v->value() < v->maximum() : v->value() > v->minimum()) {
+        const int nStep = bByWindow ? v->pageStep() : v->singleStep() * QApplication::wheelScrollLines();
+        v->setValue(v->value() + nDir * std::max(1, nStep));
+        return;
+    }
+    const UINT nOld = m_nCurPage;
+    if (nDir > 0)
+        NextPage();
+    else
+        PrevPage();
+    // The next page from its top, the previous one from its bottom.
+    if (m_nCurPage != nOld)
+        v->setValue(nDir > 0 ? v->minimum() : v->maximum());
+}
+
+void CPreviewWidget::StepAcross(int nDir)
+{
+    QScrollBar* h = m_pScroll->horizontalScrollBar();
+    if (nDir > 0 ? h->value() < h->maximum() : h->value() > h->minimum()) {
+        h->setValue(h->value() + nDir * std::max(1, h->singleStep()));
+        return;
+    }
+    StepDown(nDir, true);
+}
+
+void CPreviewWidget::ZoomAt(const QPoint& ptCanvas)
+{
+    auto* pCanvas = static_cast<CPreviewCanvas*>(m_pCanvas);
+    const QRect before = pCanvas->PagesArea();
+    const double fx = std::clamp((ptCanvas.x() - before.left()) / double(std::max(1, before.width())), 0.0, 1.0);
+    const double fy = std::clamp((ptCanvas.y() - before.top()) / double(std::max(1, before.height())), 0.0, 1.0);
+    const QPoint ptWindow = m_pCanvas->mapTo(m_pScroll->viewport(), ptCanvas);
+    m_nZoom = m_nZoom < 2 ? m_nZoom + 1 : 0;
+    Update();
+    if (m_nZoom == 0)
+        return;
+    const QRect after = pCanvas->PagesArea();
+    m_pScroll->horizontalScrollBar()->setValue(after.left() + qRound(fx * after.width()) - ptWindow.x());
+    m_pScroll->verticalScrollBar()->setValue(after.top() + qRound(fy * after.height()) - ptWindow.y());
+}
+
 void CPreviewWidget::Print()
 {
     CFrameWnd* pFrame = m_pFrame;
@@ -270,6 +385,8 @@ void CPreviewWidget::Close()
     if (m_bClosed)
         return;
     m_bClosed = true;
+    m_pFrame->m_lpfnCloseProc = nullptr;
+    m_pView->m_lpfnPreviewUpdate = nullptr;
     CDC dc;
     dc.m_bPrinting = TRUE;
     m_pView->OnEndPrinting(&dc, m_pInfo.get());

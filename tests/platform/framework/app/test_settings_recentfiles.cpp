@@ -49,10 +49,10 @@ TEST_F(RecentFiles, MenuTextsAreNumberedAndShortened)
     ASSERT_EQ(texts.size(), 3u);
     EXPECT_EQ(texts[0], u"&1 /x.kvl");
     EXPECT_EQ(texts[1], u"&2 /srv/R&&D/b.kvl");
-    EXPECT_EQ(texts[2], u"&3 /.../a very long file name.kvl");
+    EXPECT_EQ(texts[2], u"&3 /home/.../a very long file name.kvl");
 }
 
-TEST(RecentFileNames, AbbreviationKeepsTheRootFolderAndTheName)
+TEST(RecentFileNames, AbbreviationKeepsTheFirstFolderAndTheName)
 {
     struct Case {
         const char16_t* path;
@@ -63,9 +63,16 @@ TEST(RecentFileNames, AbbreviationKeepsTheRootFolderAndTheName)
         {u"/short/name.kvl", 30, u"/short/name.kvl"},
         {u"/home/user/projects/korvalith/tree.kvl", 30, u"/home/.../korvalith/tree.kvl"},
         {u"/home/user/projects/korvalith/tree.kvl", 20, u"/home/.../tree.kvl"},
-        {u"/home/user/projects/korvalith/tree.kvl", 14, u"/.../tree.kvl"},
-        {u"/home/user/projects/korvalith/tree.kvl", 5, u"tree.kvl"},
-        {u"/a/b/an-extremely-long-file-name-indeed.kvl", 20, u"an-extremely-long-file-name-indeed.kvl"},
+        // Shorter than that, the first folder and the name stay all the same.
+        {u"/home/user/projects/korvalith/tree.kvl", 14, u"/home/.../tree.kvl"},
+        {u"/home/user/projects/korvalith/tree.kvl", 5, u"/home/.../tree.kvl"},
+        {u"/home/user/projects/an-extremely-long-file-name-indeed.kvl", 30,
+         u"/home/.../an-extremely-long-file-name-indeed.kvl"},
+        {u"/home/사용자/문서/나무/아주 긴 이름의 나무 파일 - 2026년 12월.kvl", 30,
+         u"/home/.../아주 긴 이름의 나무 파일 - 2026년 12월.kvl"},
+        // Where "..." would stand for less than itself, the path stays whole.
+        {u"/a/b/an-extremely-long-file-name-indeed.kvl", 20, u"/a/b/an-extremely-long-file-name-indeed.kvl"},
+        {u"/a-folder-whose-name-is-long-itself/tree.kvl", 30, u"/a-folder-whose-name-is-long-itself/tree.kvl"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(AfxAbbreviateName(CString(c.path), c.nMax, TRUE), c.expected) << CString(c.path).ToUtf8();

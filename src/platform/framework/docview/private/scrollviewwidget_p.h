@@ -18,6 +18,10 @@ public:
 protected:
     bool event(QEvent* e) override;
     bool viewportEvent(QEvent* e) override;
+    // Home and End go to the top and the bottom (to the left and right edges
+    // of a drawing that only scrolls sideways); with Ctrl, to the top-left
+    // and bottom-right corners. Other keys are the scroll area's.
+    void keyPressEvent(QKeyEvent* e) override;
     void scrollContentsBy(int dx, int dy) override;
 
 private:

@@ -34,12 +34,23 @@ public:
     void ZoomIn();
     void ZoomOut();
     void Print();
+    // The document changed: the pages are laid out again and redrawn.
+    void Relayout();
+    // A step down (nDir > 0) or up, by a line or a window: a page taller than
+    // the window scrolls, and at its edge, or when the whole page shows, the
+    // page turns. Sideways steps scroll, or turn the page likewise.
+    void StepDown(int nDir, bool bByWindow);
+    void StepAcross(int nDir);
+    // A click on the pages: one zoom step in, keeping the clicked point under
+    // the pointer; at the highest zoom, back to whole pages.
+    void ZoomAt(const QPoint& ptCanvas);
 
     UINT CurrentPage() const { return m_nCurPage; }
     UINT PageCount() const { return m_pages.GetPageCount(); }
     UINT NumPages() const { return m_pInfo->m_nNumPreviewPages; }
     int ZoomLevel() const { return m_nZoom; }
     QString PageText() const;
+    CView* View() const { return m_pView; }
 
 protected:
     bool eventFilter(QObject* pObj, QEvent* e) override;
@@ -59,6 +70,8 @@ private:
     QMainWindow* m_pMain = nullptr;
     QWidget* m_pViewWidget = nullptr;
     QPoint m_ptScroll;
+    UINT m_nMaxPage = 0xFFFF; // as the preparation left it, before any layout
+    int m_nWheel = 0;         // wheel turns not yet worth a step
     CControlBar* m_pToolBar = nullptr;
     bool m_bToolBarShown = false;
     bool m_bClosed = false;
