@@ -207,6 +207,10 @@ int AfxWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR lpCmdLine, i
     } else {
         nReturnCode = pApp->Run();
     }
+    // The toolkit's application ends here, while all that it made still
+    // exists; at the process's exit, after the toolkit's own globals, its
+    // destructor would crash.
+    g_qtApp.reset();
     AfxEndDrawingToolkit();
     return nReturnCode;
 }
