@@ -161,6 +161,29 @@ public:
         }
     }
 
+    // A text labels the control after it, as a reader expects, when that
+    // control has no text of its own to be named by (an edit box, a list);
+    // buttons and group boxes carry their own.
+    static void BindLabel(QWidget* w, const AFX_DIALOG_ITEM& item, QLabel** ppPending, QStringList* pTexts)
+    {
+        auto* pLabel = qobject_cast<QLabel*>(w);
+        if (item.eClass == AfxControlClass::Static) {
+            if (!pLabel || pLabel->text().isEmpty())
+                return; // an icon
+            if (*ppPending)
+                pTexts->append((*ppPending)->text());
+            *ppPending = pLabel;
+            return;
+        }
+        if (*ppPending) {
+            if (item.eClass == AfxControlClass::Button)
+                pTexts->append((*ppPending)->text());
+            else
+                (*ppPending)->setBuddy(w);
+        }
+        *ppPending = nullptr;
+    }
+
     static CDialogWidget* Build(CDialog* pDialog, const AFX_DIALOG_TEMPLATE& dlg)
     {
         auto* pWindow = new CDialogWidget(pDialog, AfxGetDialogOwner(pDialog->m_pParentWnd));
@@ -181,8 +204,11 @@ public:
 
         QWidget* pFirstTab = nullptr;
         QWidget* pPrevTab = nullptr;
+        QLabel* pPendingLabel = nullptr;
+        QStringList texts; // what no control takes as its label
         for (const AFX_DIALOG_ITEM& item : dlg.items) {
             QWidget* w = MakeControl(pDialog, pWindow, item);
+            BindLabel(w, item, &pPendingLabel, &texts);
             w->setFont(font);
             const QRect rect = ToPixels(pDialog->m_sizeBaseUnits, item.x, item.y, item.cx, item.cy);
             if (item.eClass == AfxControlClass::Static && (item.dwStyle & SS_TYPEMASK) == SS_ICON)
@@ -207,6 +233,10 @@ public:
             pCtrl->SetDlgCtrlID(item.nID);
             pDialog->m_controls.push_back(std::move(pCtrl));
         }
+        if (pPendingLabel)
+            texts.append(pPendingLabel->text());
+        // A reader reads the texts that label nothing as what the dialog says.
+        pWindow->setAccessibleDescription(texts.join(u'\n'));
         if (pFirstTab)
             pFirstTab->setFocus();
         return pWindow;

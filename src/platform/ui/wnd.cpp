@@ -3,6 +3,8 @@
 #include "wnd_p.h"
 
 #include "diag.h"
+#include "oleacc.h"
+#include "wndaccessible_p.h"
 #include "msgbox.h"
 #include "stdids.h"
 
@@ -67,6 +69,9 @@ void AfxAttachWidgetHandle(CWnd* pWnd, HWND hWnd)
     pWnd->m_pLink = new CWndLink(pWnd, w);
     pWnd->m_hWnd = hWnd;
     w->setProperty(kWndProperty, QVariant::fromValue<void*>(pWnd));
+    AfxInstallAccessibleFactory();
+    if (pWnd->IsActiveAccessibilityEnabled())
+        AfxAttachAccessible(w);
 }
 
 void AfxAttachWidget(CWnd* pWnd, QWidget* w)
@@ -108,6 +113,9 @@ bool AfxForwardEvent(QWidget* w, QEvent* e)
         e->ignore();
         pWnd->SendMessage(WM_CLOSE);
         return true;
+    case QEvent::FocusIn:
+        AfxAccessibleFocusIn(w);
+        return false;
     case QEvent::Paint: {
         const RECT saved = g_paintRect;
         const QRect r = static_cast<QPaintEvent*>(e)->rect();
@@ -410,4 +418,64 @@ CWnd* CWnd::GetDescendantWindow(int nID) const
         if (CWnd* pWnd = AfxWndOf(child); pWnd && pWnd->GetDlgCtrlID() == nID)
             return pWnd;
     return nullptr;
+}
+
+void CWnd::ClientToScreen(LPRECT lpRect) const
+{
+    const QWidget* w = AfxWidgetOf(this);
+    if (!w)
+        return;
+    const QPoint pt = PaintedWidget(const_cast<QWidget*>(w))->mapToGlobal(QPoint(0, 0));
+    lpRect->left += pt.x();
+    lpRect->right += pt.x();
+    lpRect->top += pt.y();
+    lpRect->bottom += pt.y();
+}
+
+long CWnd::get_accChildCount() const { return 0; }
+
+CString CWnd::get_accName(long idChild) const
+{
+    CString str;
+    if (idChild == CHILDID_SELF)
+        GetWindowText(str);
+    return str;
+}
+
+CString CWnd::get_accDescription(long idChild) const
+{
+    (void)idChild;
+    return CString();
+}
+
+long CWnd::get_accRole(long idChild) const
+{
+    (void)idChild;
+    return ROLE_SYSTEM_CLIENT;
+}
+
+BOOL CWnd::accLocation(LPRECT lpRect, long idChild) const
+{
+    const QWidget* w = AfxWidgetOf(this);
+    if (!w || idChild != CHILDID_SELF)
+        return FALSE;
+    const QPoint pt = w->mapToGlobal(QPoint(0, 0));
+    *lpRect = {pt.x(), pt.y(), pt.x() + w->width(), pt.y() + w->height()};
+    return TRUE;
+}
+
+long CWnd::get_accFocus() const { return CHILDID_SELF; }
+
+BOOL CWnd::accSelect(long flagsSelect, long idChild)
+{
+    (void)flagsSelect;
+    (void)idChild;
+    return FALSE;
+}
+
+void CWnd::NotifyWinEvent(DWORD event, LONG idObjectType, LONG idObject)
+{
+    if (idObjectType == OBJID_CLIENT)
+        if (QWidget* w = AfxWidgetOf(this))
+            AfxNotifyAccessibleEvent(w, event, idObject);
 }

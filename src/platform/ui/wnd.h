@@ -56,6 +56,31 @@ public:
     // The nearest frame window among the parents (defined with CFrameWnd).
     CFrameWnd* GetParentFrame() const;
     CWnd* GetDescendantWindow(int nID) const;
+    // Client coordinates (those of the area the window paints) to the screen's.
+    void ClientToScreen(LPRECT lpRect) const;
+
+    // Accessibility: what a screen reader learns of the window. A window
+    // that draws parts of its own (things that are not windows) calls
+    // EnableActiveAccessibility in its constructor and overrides the hooks
+    // below. Child CHILDID_SELF is the window itself, children 1 to
+    // get_accChildCount() its parts in reading order; roles are the
+    // ROLE_SYSTEM_ values of oleacc.h.
+    void EnableActiveAccessibility() { m_bActiveAccessibility = TRUE; }
+    BOOL IsActiveAccessibilityEnabled() const { return m_bActiveAccessibility; }
+    virtual long get_accChildCount() const;
+    // The window's own name is its text.
+    virtual CString get_accName(long idChild) const;
+    virtual CString get_accDescription(long idChild) const;
+    virtual long get_accRole(long idChild) const;
+    // The child's rectangle in screen coordinates; FALSE when it has none.
+    virtual BOOL accLocation(LPRECT lpRect, long idChild) const;
+    // The part that a reader is on while the window has the focus, or CHILDID_SELF.
+    virtual long get_accFocus() const;
+    // A reader asks for a part (SELFLAG_TAKEFOCUS: to move onto it); FALSE when refused.
+    virtual BOOL accSelect(long flagsSelect, long idChild);
+    // Tells readers that an object of the window changed (EVENT_OBJECT_...;
+    // idObjectType OBJID_CLIENT, idObject a child id). Nothing to do while no reader listens.
+    void NotifyWinEvent(DWORD event, LONG idObjectType, LONG idObject);
 
     HWND GetSafeHwnd() const { return m_hWnd; }
 
@@ -91,6 +116,7 @@ private:
     friend void AfxDetachWidget(CWnd* pWnd);
     CWndLink* m_pLink = nullptr;
     UINT m_nID = 0;
+    BOOL m_bActiveAccessibility = FALSE;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -236,8 +236,17 @@ void CStatusBar::EnablePane(int nIndex, BOOL bEnable)
 void CStatusBar::ShowPane(int nIndex)
 {
     CStatusBarWidget* w = WidgetOf(this);
-    if (QLabel* pLabel = w ? w->Label(nIndex) : nullptr)
-        pLabel->setText(AfxToQString(GetPaneDisplayText(nIndex)));
+    QLabel* pLabel = w ? w->Label(nIndex) : nullptr;
+    if (!pLabel)
+        return;
+    pLabel->setText(AfxToQString(GetPaneDisplayText(nIndex)));
+    // A reader hears an indicator by its name and state even while it shows
+    // nothing; the message pane by what it says.
+    const Pane& pane = m_panes[static_cast<size_t>(nIndex)];
+    if (pane.nID == ID_SEPARATOR)
+        pLabel->setAccessibleName(AfxToQString(pane.strText));
+    else
+        pLabel->setAccessibleName(AfxToQString(pane.strText + (pane.bEnabled ? u" 켜짐" : u" 꺼짐")));
 }
 
 void CStatusBar::DockInto(CFrameWnd* pFrame, UINT nDockBarID)

@@ -473,8 +473,11 @@ BOOL CToolBar::LoadToolBar(UINT nIDResource)
             QObject::connect(pAction, &QAction::triggered, w, [this, nID]() { OnButtonClicked(nID); });
             w->addAction(pAction);
             w->WatchButton(pAction, nID);
-            if (auto* pButton = qobject_cast<QToolButton*>(w->widgetForAction(pAction)))
+            if (auto* pButton = qobject_cast<QToolButton*>(w->widgetForAction(pAction))) {
                 pButton->setAutoRaise((m_dwCtrlStyle & TBSTYLE_FLAT) != 0);
+                // A reader names the button by its tooltip's text, whether tooltips show or not.
+                pButton->setAccessibleName(AfxToQString(ToolTipOf(nID)));
+            }
         }
         m_items.push_back(item);
     }

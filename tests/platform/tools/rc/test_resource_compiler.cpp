@@ -1,5 +1,6 @@
 // The resource compiler run on small scripts of its own: what it accepts is
 // read back through the loader, and what it refuses fails the build step.
+#include "rc_compile.h"
 #include "resource.h"
 
 #include <QDir>
@@ -9,36 +10,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-struct CCompileResult {
-    int nExit = -1;
-    QByteArray res;
-    QString strErrors;
-};
-
-CCompileResult Compile(const QByteArray& script, const QStringList& extra = {})
-{
-    QTemporaryDir dir;
-    QFile rc(dir.filePath("t.rc"));
-    EXPECT_TRUE(rc.open(QIODevice::WriteOnly));
-    rc.write(script);
-    rc.close();
-    QFile header(dir.filePath("ids.h"));
-    EXPECT_TRUE(header.open(QIODevice::WriteOnly));
-    header.write("#pragma once\n#define IDX 7\n#define IDY (IDX | 0x10)\n#define F(a) ((a) + 1)\nint f(); /* C++ is skipped */\n");
-    header.close();
-    QProcess p;
-    QStringList args{"-I", QStringLiteral(KORVALITH_SOURCE_DIR "/src/platform/core"), "-o", dir.filePath("t.res")};
-    p.start(QStringLiteral(KORVALITH_RC), args + extra + QStringList{rc.fileName()});
-    EXPECT_TRUE(p.waitForFinished());
-    CCompileResult r;
-    r.nExit = p.exitCode();
-    r.strErrors = QString::fromUtf8(p.readAllStandardError());
-    QFile out(dir.filePath("t.res"));
-    if (out.open(QIODevice::ReadOnly))
-        r.res = out.readAll();
-    return r;
-}
 
 std::vector<AFX_RESOURCE> Entries(const CCompileResult& r)
 {
