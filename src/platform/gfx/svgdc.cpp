@@ -55,6 +55,13 @@ public:
     void SetBrush(const LOGBRUSH& lb) override { m_strFill = lb.lbStyle == BS_NULL ? "none" : Hex(lb.lbColor); }
     void SetFont(const LOGFONT& lf) override
     {
+        // A drawing selects the same few fonts again and again; asking the
+        // system for the face and ascent costs more than the rest together.
+        if (m_bFontKnown && lf.lfHeight == m_lastFont.lfHeight && lf.lfWeight == m_lastFont.lfWeight &&
+            lf.lfItalic == m_lastFont.lfItalic && lf.lfFaceName == m_lastFont.lfFaceName)
+            return;
+        m_bFontKnown = true;
+        m_lastFont = lf;
         const int nPixels = lf.lfHeight < 0 ? -lf.lfHeight : (lf.lfHeight > 0 ? lf.lfHeight : 16);
         std::string family;
         if (!lf.lfFaceName.IsEmpty())
@@ -144,6 +151,8 @@ private:
     std::string m_strTextFill = "#000000";
     std::string m_strFontAttrs;
     int m_nAscent = 0;
+    bool m_bFontKnown = false;
+    LOGFONT m_lastFont;
 };
 
 CSvgDC::CSvgDC(CSize sizeTotal) : m_pWriter(std::make_unique<Writer>(sizeTotal))
