@@ -172,7 +172,12 @@ CString operator+(LPCWSTR a, const CString& b)
     return r;
 }
 
-CString CString::FromUtf8(std::string_view utf8)
+namespace {
+
+// UTF-8 to UTF-16. A byte that starts no valid sequence becomes U+FFFD, or,
+// with bEscape, the lone surrogate U+DC00 + byte, one for each such byte, so
+// that the bytes can be given back exactly.
+std::u16string DecodeUtf8(std::string_view utf8, bool bEscape)
 {
     std::u16string out;
     out.reserve(utf8.size());
@@ -198,16 +203,22 @@ CString CString::FromUtf8(std::string_view utf8)
             nMore = 3;
             minimum = 0x10000;
         } else {
-            out += u'\xFFFD';
+            out += bEscape ? static_cast<char16_t>(0xDC00 + c) : u'\xFFFD';
             ++p;
             continue;
         }
+        const unsigned char* pFirst = p;
         ++p;
         int i = 0;
         for (; i < nMore && p < end && (*p & 0xC0) == 0x80; ++i, ++p)
             cp = (cp << 6) | (*p & 0x3F);
         if (i < nMore || cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            out += u'\xFFFD';
+            if (bEscape) {
+                out += static_cast<char16_t>(0xDC00 + c);
+                p = pFirst + 1;
+            } else {
+                out += u'\xFFFD';
+            }
             continue;
         }
         if (cp >= 0x10000) {
@@ -216,6 +227,67 @@ CString CString::FromUtf8(std::string_view utf8)
             out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
         } else {
             out += static_cast<char16_t>(cp);
+        }
+    }
+    return out;
+}
+
+bool IsEscapedByte(char16_t c) { return c >= 0xDC80 && c <= 0xDCFF; }
+
+} // namespace
+
+CString CString::FromUtf8(std::string_view utf8)
+{
+    return CString(std::u16string_view(DecodeUtf8(utf8, false)));
+}
+
+CString CString::FromSystem(std::string_view bytes)
+{
+    return CString(std::u16string_view(DecodeUtf8(bytes, true)));
+}
+
+std::string CString::ToSystem() const
+{
+    std::string out;
+    const int n = GetLength();
+    out.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const char16_t c = m_pchData[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && m_pchData[i + 1] >= 0xDC00 && m_pchData[i + 1] <= 0xDFFF) {
+            AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (m_pchData[i + 1] - 0xDC00));
+            ++i;
+        } else if (IsEscapedByte(c)) {
+            out += static_cast<char>(c - 0xDC00);
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            AppendUtf8(out, 0xFFFD);
+        } else {
+            AppendUtf8(out, c);
+        }
+    }
+    return out;
+}
+
+CString CString::ToDisplay() const
+{
+    const int n = GetLength();
+    bool bEscaped = false;
+    for (int i = 0; i < n && !bEscaped; ++i)
+        bEscaped = IsEscapedByte(m_pchData[i]) && !(i > 0 && m_pchData[i - 1] >= 0xD800 && m_pchData[i - 1] <= 0xDBFF);
+    if (!bEscaped)
+        return *this;
+    static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+    std::u16string out;
+    for (int i = 0; i < n; ++i) {
+        const char16_t c = m_pchData[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && m_pchData[i + 1] >= 0xDC00 && m_pchData[i + 1] <= 0xDFFF) {
+            out += c;
+            out += m_pchData[++i];
+        } else if (IsEscapedByte(c)) {
+            out += u"\\x";
+            out += kHex[(c >> 4) & 0xF];
+            out += kHex[c & 0xF];
+        } else {
+            out += c;
         }
     }
     return CString(std::u16string_view(out));

@@ -1,5 +1,7 @@
 #include "renderfile.h"
 
+#include "atomicdevice_p.h"
+#include "atomicfile.h"
 #include "dc.h"
 #include "filemessages.h"
 #include "qtstring_p.h"
@@ -12,9 +14,10 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 #include <cerrno>
+#include <memory>
+#include <new>
 
 AfxPictureFormat AfxPictureFormatFromPath(const CString& strPath)
 {
@@ -45,69 +48,111 @@ QString CannotWrite(const QString& path, int nErrno)
     return message;
 }
 
-bool DrawWithPainter(QPainter& painter, const std::function<void(CDC&)>& draw, int nDpi)
+// Draws through the painter and ends it; FALSE when the painter failed.
+// The context lets go of the painter before an exception leaves, and the
+// painter is ended outside the unwinding, so that nothing throws from a
+// destructor; a failed allocation comes back as ENOMEM.
+bool DrawWithPainter(QPainter& painter, const std::function<void(CDC&)>& draw, int nDpi, int& nErrno)
 {
-    CQtPainterBackend backend(&painter, nDpi);
-    CDC dc(&backend);
-    draw(dc);
-    dc.AttachBackend(nullptr);
-    return painter.end();
+    bool bOk = false;
+    try {
+        CQtPainterBackend backend(&painter, nDpi);
+        CDC dc(&backend);
+        try {
+            draw(dc);
+        } catch (...) {
+            dc.AttachBackend(nullptr);
+            throw;
+        }
+        dc.AttachBackend(nullptr);
+        bOk = painter.end();
+    } catch (const std::bad_alloc&) {
+        nErrno = ENOMEM;
+    }
+    if (painter.isActive()) {
+        try {
+            painter.end();
+        } catch (...) {
+        }
+        bOk = false;
+    }
+    return bOk;
 }
 
 } // namespace
 
 BOOL AfxRenderPicture(const CString& strPath, CSize size, const std::function<void(CDC&)>& draw, CString& strError)
 {
-    const QString path = AfxToQString(strPath);
+    const QString path = AfxToQString(strPath.ToDisplay());
     const AfxPictureFormat format = AfxPictureFormatFromPath(strPath);
     if (format == AfxPictureFormat::Unknown)
         return Fail(strError, QStringLiteral("\"%1\"은(는) 그림 파일의 확장자(.png, .svg, .pdf)로 끝나지 않습니다.").arg(path));
     const int cx = size.cx > 0 ? size.cx : 1;
     const int cy = size.cy > 0 ? size.cy : 1;
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return Fail(strError, CannotWrite(path, errno));
+    // The file is written whole or not at all (atomicfile.h); a device or a
+    // pipe (/dev/stdout) is written in place.
+    CAtomicFile file;
+    if (const int nErrno = file.Open(strPath.ToSystem(), CAtomicFile::writeSpecialInPlace))
+        return Fail(strError, CannotWrite(path, nErrno));
 
     bool bDrawn = false;
-    switch (format) {
-    case AfxPictureFormat::Png: {
-        QImage image(cx, cy, QImage::Format_RGB32);
-        image.setDotsPerMeterX(3780); // 96 dots per inch
-        image.setDotsPerMeterY(3780);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        bDrawn = DrawWithPainter(painter, draw, CDC::kScreenDpi) && image.save(&file, "PNG");
-        break;
-    }
-    case AfxPictureFormat::Svg: {
-        CSvgDC dc(CSize(cx, cy));
-        draw(dc);
-        const std::string text = dc.GetDocumentText();
-        bDrawn = file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
-        break;
-    }
-    case AfxPictureFormat::Pdf: {
-        QPdfWriter writer(&file);
-        writer.setResolution(CDC::kScreenDpi); // one unit is one dot
-        writer.setPageLayout(QPageLayout(QPageSize(QSizeF(cx * 72.0 / CDC::kScreenDpi, cy * 72.0 / CDC::kScreenDpi),
-                                                   QPageSize::Point, QString(), QPageSize::ExactMatch),
-                                         QPageLayout::Portrait, QMarginsF()));
-        writer.setCreator(QStringLiteral("Korvalith"));
-        QPainter painter;
-        if (!painter.begin(&writer))
-            return Fail(strError, CannotWrite(path, 0));
-        bDrawn = DrawWithPainter(painter, draw, CDC::kScreenDpi);
-        break;
-    }
-    case AfxPictureFormat::Unknown:
-        break;
+    int nErrno = 0;
+    try {
+        CAtomicFileDevice device(file);
+        switch (format) {
+        case AfxPictureFormat::Png: {
+            QImage image(cx, cy, QImage::Format_RGB32);
+            if (image.isNull()) {
+                nErrno = ENOMEM; // too big a picture for the memory
+                break;
+            }
+            image.setDotsPerMeterX(3780); // 96 dots per inch
+            image.setDotsPerMeterY(3780);
+            image.fill(Qt::white);
+            QPainter painter;
+            if (!painter.begin(&image)) {
+                nErrno = ENOMEM;
+                break;
+            }
+            bDrawn = DrawWithPainter(painter, draw, CDC::kScreenDpi, nErrno) && image.save(&device, "PNG");
+            break;
+        }
+        case AfxPictureFormat::Svg: {
+            CSvgDC dc(CSize(cx, cy));
+            draw(dc);
+            const std::string text = dc.GetDocumentText();
+            bDrawn = file.Write(text.data(), text.size());
+            break;
+        }
+        case AfxPictureFormat::Pdf: {
+            QPdfWriter writer(&device);
+            writer.setResolution(CDC::kScreenDpi); // one unit is one dot
+            writer.setPageLayout(QPageLayout(QPageSize(QSizeF(cx * 72.0 / CDC::kScreenDpi, cy * 72.0 / CDC::kScreenDpi),
+                                                       QPageSize::Point, QString(), QPageSize::ExactMatch),
+                                             QPageLayout::Portrait, QMarginsF()));
+            writer.setCreator(QStringLiteral("Korvalith"));
+            QPainter painter;
+            if (!painter.begin(&writer))
+                break;
+            bDrawn = DrawWithPainter(painter, draw, CDC::kScreenDpi, nErrno);
+            break;
+        }
+        case AfxPictureFormat::Unknown:
+            break;
+        }
+        if (!device.Finish())
+            bDrawn = false;
+    } catch (const std::bad_alloc&) {
+        nErrno = ENOMEM;
+        bDrawn = false;
     }
     if (!bDrawn) {
-        file.cancelWriting();
-        return Fail(strError, CannotWrite(path, 0));
+        nErrno = file.Error() ? file.Error() : nErrno;
+        file.Abort();
+        return Fail(strError, CannotWrite(path, nErrno));
     }
-    if (!file.commit())
-        return Fail(strError, CannotWrite(path, errno));
+    if (const int nCommit = file.Commit())
+        return Fail(strError, CannotWrite(path, nCommit));
     return TRUE;
 }
