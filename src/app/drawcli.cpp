@@ -65,8 +65,8 @@ bool ParseDrawOptions(const std::vector<std::string>& args, DrawOptions& options
                     strError = "--render: 파일 이름이 비어 있습니다.";
                     return false;
                 }
-                if (AfxPictureFormatFromPath(CString::FromUtf8(value)) == AfxPictureFormat::Unknown) {
-                    strError = "--render: \"" + value + "\"은(는) 그림 파일의 확장자(.png, .svg, .pdf)로 끝나지 않습니다.";
+                if (AfxPictureFormatFromPath(CString::FromSystem(value)) == AfxPictureFormat::Unknown) {
+                    strError = "--render: \"" + CString::FromSystem(value).ToDisplay().ToUtf8() + "\"은(는) 그림 파일의 확장자(.png, .svg, .pdf)로 끝나지 않습니다.";
                     return false;
                 }
                 options.bRender = true;
@@ -161,7 +161,7 @@ int RunDrawCommandLine(const std::vector<std::string>& args, std::ostream& out, 
         }
         CString strMessage;
         const BOOL bOk = AfxRenderPicture(
-            CString::FromUtf8(options.strRenderPath), pView->GetTotalSize(),
+            CString::FromSystem(options.strRenderPath), pView->GetTotalSize(),
             [pView](CDC& dc) {
                 pView->OnPrepareDC(&dc);
                 pView->OnDraw(&dc);

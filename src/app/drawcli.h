@@ -21,7 +21,7 @@ struct DrawOptions {
     DWORD dwSeed = 0;
     long long nInsert = 0;
     bool bRender = false;
-    std::string strRenderPath; // UTF-8
+    std::string strRenderPath; // the bytes given
     bool bDump = false;
     std::vector<std::string> others; // arguments that are not drawing options (a file name)
 
