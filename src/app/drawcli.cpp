@@ -14,6 +14,11 @@
 #include <vector>
 
 namespace {
+// The random insertion draws its keys from 0 to 999.
+constexpr int kDistinctRandomKeys = 1000;
+} // namespace
+
+namespace {
 
 bool ParseNumber(const std::string& text, unsigned long long nMax, unsigned long long& nValue)
 {
@@ -84,9 +89,23 @@ bool ParseDrawOptions(const std::vector<std::string>& args, DrawOptions& options
     return true;
 }
 
+bool TreeCanStillChange(CKorvalithDoc* pDoc)
+{
+    using Node = CBPTreeNode<int, CString, 4>;
+    using Index = CBPTreeIndex<int, CString, 4>;
+    using Leaf = CBPTreeLeaf<int, CString, 4>;
+    Node* pNode = pDoc->m_tree.GetRoot();
+    while (pNode && !pNode->IsLeaf())
+        pNode = static_cast<Index*>(pNode)->m_pChild[0];
+    int nKeys = 0;
+    for (auto* pLeaf = static_cast<Leaf*>(pNode); pLeaf; pLeaf = pLeaf->GetNext())
+        nKeys += pLeaf->m_nCount;
+    return nKeys < kDistinctRandomKeys;
+}
+
 void RunDrawInserts(CKorvalithDoc* pDoc, long long nInsert)
 {
-    for (long long i = 0; i < nInsert; ++i)
+    for (long long i = 0; i < nInsert && TreeCanStillChange(pDoc); ++i)
         pDoc->OnCmdMsg(ID_EDIT_INSERT_RANDOM, CN_COMMAND, nullptr, nullptr);
 }
 

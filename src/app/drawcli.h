@@ -43,6 +43,10 @@ bool ParseDrawOptions(const std::vector<std::string>& args, DrawOptions& options
 
 // Makes the document (and its view) as the program starts, seeded as the
 // options say, and runs the insert commands.
+// Whether another random insertion could still change the tree: FALSE once
+// every key the command draws (0 to 999) is in it. Inserting more then only
+// draws numbers, so the insertions stop there with the same result.
+bool TreeCanStillChange(CKorvalithDoc* pDoc);
 void RunDrawInserts(CKorvalithDoc* pDoc, long long nInsert);
 
 // "[251 411] [721 773 897]": one line per level from the root.

@@ -4,8 +4,11 @@
 // --insert growing the tree once the window is up.
 #include "appmain.h"
 #include "drawcli.h"
+#include "frame.h"
 #include "korvalith.h"
+#include "korvalithdoc.h"
 #include "resource.h"
+#include "termsignals.h"
 #include "win32.h"
 #include "wnd.h"
 
@@ -56,8 +59,11 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         args.emplace_back(argv[i]);
     ParseDrawOptions(args, options, strError, true);
-    if (options.ExitsWithoutWindow())
+    if (options.ExitsWithoutWindow()) {
+        // A signal while a picture is written leaves no temporary file behind.
+        AfxInstallTerminationSignals();
         return RunDrawCommandLine(args, std::cout, std::cerr);
+    }
 
     // The document takes its seed from the tick count while it is made;
     // the clock runs again once the message loop has started.
@@ -67,7 +73,9 @@ int main(int argc, char** argv)
     QTimer::singleShot(0, &app, [nInsert] {
         AfxResetTickCount();
         CWnd* pMainWnd = AfxGetMainWnd();
-        for (long long i = 0; pMainWnd && i < nInsert; ++i)
+        auto* pFrame = dynamic_cast<CFrameWnd*>(pMainWnd);
+        auto* pDoc = pFrame ? dynamic_cast<CKorvalithDoc*>(pFrame->GetActiveDocument()) : nullptr;
+        for (long long i = 0; pMainWnd && i < nInsert && (!pDoc || TreeCanStillChange(pDoc)); ++i)
             pMainWnd->SendMessage(WM_COMMAND, ID_EDIT_INSERT_RANDOM, 0);
     });
 

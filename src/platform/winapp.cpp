@@ -6,6 +6,7 @@
 #include "recentfilelist.h"
 #include "resource.h"
 #include "stdids.h"
+#include "termsignals.h"
 #include "translations.h"
 #include "wnd.h"
 
@@ -155,6 +156,8 @@ BOOL AfxWinInit(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR lpCmdLine, 
     QApplication::setApplicationName(QString::fromUtf16(pApp->m_pszAppName));
     QApplication::setQuitOnLastWindowClosed(false);
     AfxInstallKoreanUi();
+    // SIGTERM, SIGINT and SIGHUP end the program as File > Exit does.
+    AfxInstallTerminationSignals();
     return TRUE;
 }
 

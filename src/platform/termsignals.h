@@ -1,0 +1,13 @@
+// The signals that ask a program to end (SIGTERM, SIGINT, SIGHUP) end it as
+// File > Exit does: the handler only writes to a pipe, and the event loop
+// then closes an open modal dialog and sends ID_APP_EXIT to the main window,
+// so that the recent-file list is written and no temporary file is left.
+// Before the event loop runs (or in a program without one), a signal
+// removes the temporary files of the writes in progress and ends the
+// program as the signal would.
+#pragma once
+
+// Installs the handlers; once per program, after the QApplication exists.
+// FALSE when the pipe could not be made (the signals then keep their
+// default action, apart from removing temporary files).
+bool AfxInstallTerminationSignals();
