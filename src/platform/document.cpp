@@ -205,10 +205,10 @@ void CDocument::SetPathName(LPCWSTR lpszPathName, BOOL bAddToMRU)
         if (CWinApp* pApp = AfxGetApp())
             pApp->AddToRecentFileList(m_strPathName);
     }
-    // The title is the file's name without its folder.
+    // The title is the file's name without its folder, as a person reads it.
     const std::u16string_view path = m_strPathName.View();
     const size_t nSlash = path.find_last_of(u'/');
-    SetTitle(CString(nSlash == std::u16string_view::npos ? path : path.substr(nSlash + 1)));
+    SetTitle(CString(nSlash == std::u16string_view::npos ? path : path.substr(nSlash + 1)).ToDisplay());
 }
 
 void CDocument::SetTitle(LPCWSTR lpszTitle)

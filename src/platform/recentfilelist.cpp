@@ -120,7 +120,7 @@ std::vector<CString> CRecentFileList::GetMenuTexts() const
     for (int i = 0; i < GetCount(); ++i) {
         CString strName;
         GetDisplayName(strName, i, curDir, curDir.GetLength());
-        QString text = AfxToQString(strName);
+        QString text = AfxToQString(strName.ToDisplay());
         text.replace(QLatin1Char('&'), QStringLiteral("&&"));
         // Ten entries at most are numbered by a key of their own.
         const QString number = i < 9 ? QStringLiteral("&%1").arg(i + 1) : i == 9 ? QStringLiteral("1&0") : QString::number(i + 1);
