@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -62,7 +63,13 @@ int main(int argc, char** argv)
     if (options.ExitsWithoutWindow()) {
         // A signal while a picture is written leaves no temporary file behind.
         AfxInstallTerminationSignals();
-        return RunDrawCommandLine(args, std::cout, std::cerr);
+        try {
+            return RunDrawCommandLine(args, std::cout, std::cerr);
+        } catch (const std::bad_alloc&) {
+            // Whatever was being written is gone with its writer.
+            std::cerr << "korvalith: 메모리가 부족합니다.\n";
+            return kDrawBadArguments;
+        }
     }
 
     // The document takes its seed from the tick count while it is made;

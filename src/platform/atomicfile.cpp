@@ -10,6 +10,7 @@
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -258,7 +259,8 @@ int CAtomicFile::Open(const std::string& strPath, unsigned nFlags) noexcept
         if (fd < 0)
             return errno;
         m_fd = fd;
-        m_strTemp = strTemplate;
+        m_strTemp = std::move(strTemplate); // no allocation between making the file and knowing its name
+
         m_nSlot = TakeSlot(m_strTemp);
         // The new file gets the old one's mode and owner, or what a new file gets.
         const mode_t mode = bExists ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());

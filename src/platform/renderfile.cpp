@@ -81,7 +81,9 @@ bool DrawWithPainter(QPainter& painter, const std::function<void(CDC&)>& draw, i
 
 } // namespace
 
-BOOL AfxRenderPicture(const CString& strPath, CSize size, const std::function<void(CDC&)>& draw, CString& strError)
+namespace {
+
+BOOL RenderPicture(const CString& strPath, CSize size, const std::function<void(CDC&)>& draw, CString& strError)
 {
     const QString path = AfxToQString(strPath.ToDisplay());
     const AfxPictureFormat format = AfxPictureFormatFromPath(strPath);
@@ -155,4 +157,19 @@ BOOL AfxRenderPicture(const CString& strPath, CSize size, const std::function<vo
     if (const int nCommit = file.Commit())
         return Fail(strError, CannotWrite(path, nCommit));
     return TRUE;
+}
+
+} // namespace
+
+BOOL AfxRenderPicture(const CString& strPath, CSize size, const std::function<void(CDC&)>& draw, CString& strError)
+{
+    // Made before it is needed: when memory runs out, the message still fits.
+    static const CString s_strNoMemory(u"그림 파일을 쓸 수 없습니다. 메모리가 부족합니다.");
+    try {
+        return RenderPicture(strPath, size, draw, strError);
+    } catch (const std::bad_alloc&) {
+        // Nothing was left behind: the writer removed its temporary file.
+        strError = s_strNoMemory;
+        return FALSE;
+    }
 }
