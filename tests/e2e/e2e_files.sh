@@ -25,7 +25,8 @@ pass() { echo "ok: $*"; }
 temps() { find "$1" -maxdepth 1 -name '.korvalith-*' | wc -l; }
 # Starts the program as a shell in a terminal would: a script's background
 # commands have SIGINT ignored (and the program keeps an ignored signal ignored).
-run() { perl -e '$SIG{INT} = "DEFAULT"; $SIG{HUP} = "DEFAULT"; exec @ARGV or die "$!"' "$@"; }
+# (A command, not a function, so that $! is the program's own process.)
+run=(perl -e '$SIG{INT} = "DEFAULT"; $SIG{HUP} = "DEFAULT"; exec @ARGV or die "$!"')
 # Waits for a program to end (at most 20 s); its status in $rc.
 finish() {
   timeout 20 tail --pid="$1" -f /dev/null || kill -KILL "$1" 2>/dev/null || true
@@ -115,7 +116,7 @@ for kind in pdf png svg; do
   cp "$k/ref.$kind" "$k/tree.$kind"
   whole=0; leftover=0
   for i in $(seq 1 15); do
-    QT_QPA_PLATFORM=offscreen run "$program" "${big[@]}" --render "$k/tree.$kind" 2>/dev/null &
+    QT_QPA_PLATFORM=offscreen "${run[@]}" "$program" "${big[@]}" --render "$k/tree.$kind" 2>/dev/null &
     p=$!
     sleep "0.0$((RANDOM % 10))"
     kill -KILL "$p" 2>/dev/null || true
@@ -135,7 +136,7 @@ for kind in pdf png svg; do
   # Real SIGTERM, SIGINT, SIGHUP: the temporary file goes with the program.
   left=0
   for s in TERM INT HUP TERM INT HUP; do
-    QT_QPA_PLATFORM=offscreen run "$program" "${big[@]}" --render "$k/tree.$kind" 2>/dev/null &
+    QT_QPA_PLATFORM=offscreen "${run[@]}" "$program" "${big[@]}" --render "$k/tree.$kind" 2>/dev/null &
     p=$!
     sleep "0.0$((RANDOM % 10))"
     kill -"$s" "$p" 2>/dev/null || true
@@ -174,7 +175,7 @@ mkdir -p "$docs"
 for s in TERM INT HUP; do
   rm -f "$settings"
   : > "$docs/by-$s.kvl"
-  run "$program" "$docs/by-$s.kvl" &
+  "${run[@]}" "$program" "$docs/by-$s.kvl" &
   p=$!
   if wait_window "^by-$s.kvl - Korvalith$" >/dev/null; then
     sleep 0.5
@@ -190,8 +191,8 @@ done
 # Two instances, both ending: neither's recent file vanishes.
 rm -f "$settings"
 : > "$docs/first.kvl"; : > "$docs/second.kvl"
-run "$program" "$docs/first.kvl" & a=$!
-run "$program" "$docs/second.kvl" & b=$!
+"${run[@]}" "$program" "$docs/first.kvl" & a=$!
+"${run[@]}" "$program" "$docs/second.kvl" & b=$!
 wa=$(wait_window "^first.kvl - Korvalith$") && wb=$(wait_window "^second.kvl - Korvalith$") || fail "two windows"
 sleep 0.5
 kill -TERM "$a"; finish "$a"; rca=$rc
@@ -204,7 +205,7 @@ else fail "two instances: $(cat "$settings")"; fi
 # A pipe in the recent files: start-up does not hang.
 mkfifo "$docs/pipe.kvl"
 printf '[Recent%%20File%%20List]\nFile1=%s\n' "$docs/pipe.kvl" > "$settings"
-run "$program" & p=$!
+"${run[@]}" "$program" & p=$!
 if w=$(wait_window "^제목 없음 - Korvalith$"); then
   import -window root "$out/e2e_files_pipe_in_recent.png"
   pass "a pipe in the recent files: the window starts"
@@ -212,12 +213,13 @@ if w=$(wait_window "^제목 없음 - Korvalith$"); then
   signals=$((signals + 1))
 else fail "start-up hung on a pipe in the recent files"; kill -KILL "$p"; fi
 # A pipe on the command line: one message, which a person closes; the program ends.
-run "$program" "$docs/pipe.kvl" & p=$!
+"${run[@]}" "$program" "$docs/pipe.kvl" & p=$!
 if w=$(wait_window "^Korvalith$"); then
   sleep 0.5
   import -window root "$out/e2e_files_pipe_message.png"
-  xdotool windowactivate --sync "$w" 2>/dev/null || xdotool windowfocus --sync "$w"
-  xdotool key --window "$w" Return
+  # As a person does: the box has the focus, Enter presses its button.
+  xdotool windowfocus --sync "$w" 2>/dev/null || true
+  xdotool key Return
   finish "$p"
   [ "$rc" = 1 ] && pass "a pipe on the command line: one message, then the program ends (status 1)" ||
     fail "a pipe on the command line: status $rc"
