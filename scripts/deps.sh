@@ -1,10 +1,23 @@
 #!/usr/bin/env bash
 # Installs the Debian packages listed in scripts/packages.txt that are not
-# installed yet. Uses apt-get directly as root, otherwise through sudo.
+# installed yet: those of the groups named as arguments (build, run, package,
+# test, bench), or of every group when none is named. Uses apt-get directly as
+# root, otherwise through sudo.
+# Usage: scripts/deps.sh [GROUP...]
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+list="$here/packages.txt"
 
-mapfile -t wanted < <(sed -e 's/#.*//' -e 's/[[:space:]]//g' "$here/packages.txt" | grep -v '^$')
+mapfile -t groups < <(sed -n 's/^\[\([a-z]*\)\][[:space:]]*$/\1/p' "$list")
+for group in "$@"; do
+  printf '%s\n' "${groups[@]}" | grep -qx "$group" ||
+    { echo "deps.sh: no group \"$group\" in $list (there are: ${groups[*]})" >&2; exit 2; }
+done
+# The names of the groups asked for (or all), comments and blanks left out.
+mapfile -t wanted < <(awk -v asked=" $* " '
+  /^\[[a-z]*\][[:space:]]*$/ { group = substr($1, 2, length($1) - 2); next }
+  { sub(/#.*/, ""); gsub(/[[:space:]]/, "") }
+  $0 != "" && (asked == "  " || index(asked, " " group " ")) { print }' "$list")
 
 missing=()
 for pkg in "${wanted[@]}"; do

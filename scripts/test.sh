@@ -2,8 +2,10 @@
 # Installs what is missing, then builds and runs every test twice: in the
 # diagnostic (Debug) build with warnings as errors, and in the same build
 # under AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer.
-# Last, it builds the fuzz targets with clang and fuzzes each one for a
-# bounded time, starting from its committed corpus.
+# Then it builds the Debian package and checks it as a user gets it
+# (tests/package/check_package.sh). Last, it builds the fuzz targets with
+# clang and fuzzes each one for a bounded time, starting from its committed
+# corpus.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/deps.sh"
@@ -18,6 +20,9 @@ for kind in debug asan; do
   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     ctest --test-dir "$root/build/$kind" --output-on-failure -j "$jobs"
 done
+echo "== package: build and check"
+deb=$("$root/scripts/package.sh" | tail -n 1)
+"$root/tests/package/check_package.sh" "$deb" "$root/build/debug/src/app/korvalith"
 echo "== fuzz: build"
 "$root/scripts/build.sh" fuzz
 "$root/scripts/fuzz.sh"

@@ -18,7 +18,20 @@ public:
     void OnDraw(CDC* pDC) override;
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
 
+    // What a screen reader finds: the drawing as a list with one item per
+    // node, in the order they are drawn, each named by its kind and
+    // contents and located at its box on the screen.
+    long get_accChildCount() const override;
+    CString get_accName(long idChild) const override;
+    CString get_accDescription(long idChild) const override;
+    long get_accRole(long idChild) const override;
+    BOOL accLocation(LPRECT lpRect, long idChild) const override;
+    long get_accFocus() const override;
+    BOOL accSelect(long flagsSelect, long idChild) override;
+
 protected:
+    // Repaints, as every view does, and tells readers that the nodes changed.
+    void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
     BOOL OnPreparePrinting(CPrintInfo* pInfo) override;
     void OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo) override;
     void OnEndPrinting(CDC* pDC, CPrintInfo* pInfo) override;
@@ -33,4 +46,8 @@ public:
 
 protected:
     DECLARE_MESSAGE_MAP()
+
+private:
+    // The node a reader is on (1 for the first drawn), kept within the nodes there are.
+    long m_nAccFocus = 1;
 };

@@ -9,7 +9,7 @@
 
 #include "reliability_support.h"
 
-#include "../support/fresh_config_home.h"
+#include "fresh_config_home.h"
 #include "archive.h"
 #include "msgbox.h"
 

@@ -1,7 +1,7 @@
 // The file commands as a user meets them in the program's window: New, Open,
 // Save, Save As, the recent-file list in the File menu, the command line,
 // and the settings across a restart.
-#include "../support/fresh_config_home.h"
+#include "fresh_config_home.h"
 #include "doctemplate.h"
 #include "drawcli.h"
 #include "filedialog.h"

@@ -1,7 +1,7 @@
 // Writing and reading document files: the save replaces the target whole or
 // not at all, every failure is told once in Korean with the file and the
 // reason, and an open that fails changes nothing.
-#include "../support/fresh_config_home.h"
+#include "fresh_config_home.h"
 #include "archive.h"
 #include "document.h"
 #include "msgbox.h"

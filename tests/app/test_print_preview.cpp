@@ -4,6 +4,7 @@
 #include "doctemplate.h"
 #include "frame.h"
 #include "preview.h"
+#include "preview_p.h"
 #include "print.h"
 #include "printdlg.h"
 #include "statusbar.h"
@@ -17,9 +18,12 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QPointer>
 #include <QProcess>
+#include <QWheelEvent>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -58,7 +62,7 @@ protected:
         m_app.OnFileNew();
         ASSERT_NE(Frame(), nullptr);
         auto* pDoc = static_cast<CKorvalithDoc*>(Frame()->GetActiveDocument());
-        for (int k = 0; k < 1000; ++k)
+        for (int k = 0; k < m_nKeys; ++k)
             pDoc->m_tree.Insert((k * 7919) % 1000, CString::FromUtf8("v" + std::to_string(k)), false);
         Frame()->ShowWindow(SW_SHOW);
         Main()->resize(800, 600);
@@ -84,6 +88,13 @@ protected:
     }
 
     CWinApp m_app{u"Korvalith"};
+    int m_nKeys = 1000; // put into the tree before the window shows
+};
+
+// The document's own first key only.
+class PrintPreviewSmallTree : public PrintPreview {
+protected:
+    PrintPreviewSmallTree() { m_nKeys = 0; }
 };
 
 } // namespace
@@ -116,7 +127,11 @@ TEST_F(PrintPreview, OpensFromTheMenuPagesThroughAndClosesAsItWas)
     EXPECT_EQ(Status(), "페이지 2-3");
     EXPECT_EQ(Button("numPages")->text().toStdString(), "한 페이지(&O)");
     Button("prev")->click();
-    EXPECT_EQ(Preview()->findChild<QLabel*>(QStringLiteral("pageText"))->text().toStdString(), "페이지 1-2");
+    // The bar's text adds how many pages there are.
+    const UINT nPages = CPreviewWidget::Of(Frame())->PageCount();
+    ASSERT_GT(nPages, 2u);
+    EXPECT_EQ(Preview()->findChild<QLabel*>(QStringLiteral("pageText"))->text().toStdString(),
+              "페이지 1-2 / " + std::to_string(nPages));
     Button("zoomIn")->click();
     Button("zoomIn")->click();
     EXPECT_FALSE(Button("zoomIn")->isEnabled());
@@ -182,4 +197,176 @@ TEST_F(PrintPreview, ShowsTheSamePagesAsPrinting)
     p.start(QStringLiteral("pdfinfo"), {pdf});
     p.waitForFinished();
     EXPECT_NE(QString::fromUtf8(p.readAllStandardOutput()).indexOf(QStringLiteral("Pages:           %1").arg(nPages)), -1);
+}
+
+namespace {
+// The preview's scroll bars and its pages' canvas.
+QScrollArea* PreviewArea(QWidget* pPreview) { return pPreview->findChild<QScrollArea*>(); }
+QWidget* Canvas(QWidget* pPreview) { return PreviewArea(pPreview)->widget(); }
+} // namespace
+
+TEST_F(PrintPreview, PageKeysAndArrowsTurnThePagesOfTheWholePageView)
+{
+    OpenFromMenu();
+    ASSERT_NE(Preview(), nullptr);
+    Main()->activateWindow();
+    QApplication::processEvents();
+    QWidget* pFocus = QApplication::focusWidget();
+    ASSERT_EQ(pFocus, Canvas(Preview()));
+    const UINT nPages = CPreviewWidget::Of(Frame())->PageCount();
+    ASSERT_GT(nPages, 3u);
+    auto* pLabel = Preview()->findChild<QLabel*>(QStringLiteral("pageText"));
+    EXPECT_EQ(pLabel->text().toStdString(), "페이지 1 / " + std::to_string(nPages));
+    const QImage first = Canvas(Preview())->grab().toImage();
+    if (!qEnvironmentVariableIsEmpty("KORVALITH_SCREENSHOT_DIR"))
+        Main()->grab().save(qEnvironmentVariable("KORVALITH_SCREENSHOT_DIR") + QStringLiteral("/preview_before_page_down.png"));
+
+    struct Step {
+        Qt::Key key;
+        UINT nPage;
+    };
+    const Step steps[] = {{Qt::Key_PageDown, 2}, {Qt::Key_PageDown, 3}, {Qt::Key_PageUp, 2}, {Qt::Key_Down, 3},
+                          {Qt::Key_Right, 4},    {Qt::Key_Up, 3},       {Qt::Key_Left, 2},   {Qt::Key_PageUp, 1},
+                          {Qt::Key_PageUp, 1}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(QKeySequence(step.key).toString().toStdString());
+        QTest::keyClick(QApplication::focusWidget(), step.key);
+        EXPECT_EQ(CPreviewWidget::Of(Frame())->CurrentPage(), step.nPage);
+        EXPECT_EQ(Status(), "페이지 " + std::to_string(step.nPage));
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+    QApplication::processEvents();
+    EXPECT_EQ(pLabel->text().toStdString(), "페이지 2 / " + std::to_string(nPages));
+    const QImage second = Canvas(Preview())->grab().toImage();
+    EXPECT_NE(first, second);
+    if (!qEnvironmentVariableIsEmpty("KORVALITH_SCREENSHOT_DIR"))
+        Main()->grab().save(qEnvironmentVariable("KORVALITH_SCREENSHOT_DIR") + QStringLiteral("/preview_after_page_down.png"));
+
+    // The last page stays the last.
+    for (UINT i = 0; i < nPages + 2; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+    EXPECT_EQ(CPreviewWidget::Of(Frame())->CurrentPage(), nPages);
+    EXPECT_FALSE(Button("next")->isEnabled());
+}
+
+TEST_F(PrintPreview, TheWheelTurnsWholePagesAndScrollsAZoomedOneUntilItsEdge)
+{
+    OpenFromMenu();
+    ASSERT_NE(Preview(), nullptr);
+    QWidget* pCanvas = Canvas(Preview());
+    const QPoint ptMiddle = pCanvas->rect().center();
+    auto wheel = [&](int nDelta) {
+        QWheelEvent e(QPointF(ptMiddle), QPointF(pCanvas->mapToGlobal(ptMiddle)), QPoint(), QPoint(0, nDelta),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(pCanvas, &e);
+        QApplication::processEvents();
+    };
+    CPreviewWidget* p = CPreviewWidget::Of(Frame());
+    wheel(-120);
+    EXPECT_EQ(p->CurrentPage(), 2u);
+    wheel(-60); // half a notch: nothing yet
+    EXPECT_EQ(p->CurrentPage(), 2u);
+    wheel(-60);
+    EXPECT_EQ(p->CurrentPage(), 3u);
+    wheel(120);
+    EXPECT_EQ(p->CurrentPage(), 2u);
+
+    // Zoomed in, the wheel scrolls down the page, and turns it at the bottom.
+    Button("zoomIn")->click();
+    Button("zoomIn")->click();
+    QApplication::processEvents();
+    QScrollBar* v = PreviewArea(Preview())->verticalScrollBar();
+    ASSERT_GT(v->maximum(), 0);
+    EXPECT_EQ(v->value(), 0);
+    wheel(-120);
+    EXPECT_EQ(p->CurrentPage(), 2u);
+    EXPECT_GT(v->value(), 0);
+    int nTurns = 0;
+    while (p->CurrentPage() == 2u && nTurns < 1000) {
+        wheel(-120);
+        ++nTurns;
+    }
+    EXPECT_EQ(p->CurrentPage(), 3u);
+    EXPECT_EQ(v->value(), 0); // the next page from its top
+    wheel(120);
+    EXPECT_EQ(p->CurrentPage(), 2u);
+    EXPECT_EQ(v->value(), v->maximum()); // the previous one from its bottom
+    // Page Down goes a window at a time within the page.
+    v->setValue(0);
+    QTest::keyClick(pCanvas, Qt::Key_PageDown);
+    EXPECT_EQ(p->CurrentPage(), 2u);
+    EXPECT_EQ(v->value(), v->pageStep());
+}
+
+TEST_F(PrintPreview, AClickZoomsInAtThePointAndAClickAtTheHighestZoomShowsTheWholePage)
+{
+    OpenFromMenu();
+    ASSERT_NE(Preview(), nullptr);
+    QWidget* pCanvas = Canvas(Preview());
+    QScrollArea* pArea = PreviewArea(Preview());
+    CPreviewWidget* p = CPreviewWidget::Of(Frame());
+    // Low on the page and to its right: the zoomed page keeps that point under the pointer.
+    const QPoint ptClick(pCanvas->width() / 2 + 60, pCanvas->height() - 60);
+    const QPoint ptWindow = pCanvas->mapTo(pArea->viewport(), ptClick);
+    QTest::mouseClick(pCanvas, Qt::LeftButton, {}, ptClick);
+    QApplication::processEvents();
+    EXPECT_EQ(p->ZoomLevel(), 1);
+    EXPECT_TRUE(Button("zoomOut")->isEnabled());
+    EXPECT_GT(pArea->verticalScrollBar()->value(), 0);
+    // What is under the pointer now is the canvas point that was clicked, scaled up.
+    const QPoint ptNow = pCanvas->mapFrom(pArea->viewport(), ptWindow);
+    EXPECT_GT(ptNow.y(), pCanvas->height() / 2);
+
+    QTest::mouseClick(pCanvas, Qt::LeftButton, {}, pCanvas->mapFrom(pArea->viewport(), ptWindow));
+    QApplication::processEvents();
+    EXPECT_EQ(p->ZoomLevel(), 2);
+    EXPECT_FALSE(Button("zoomIn")->isEnabled());
+    QTest::mouseClick(pCanvas, Qt::LeftButton, {}, pCanvas->mapFrom(pArea->viewport(), ptWindow));
+    QApplication::processEvents();
+    EXPECT_EQ(p->ZoomLevel(), 0);
+    EXPECT_FALSE(Button("zoomOut")->isEnabled());
+    EXPECT_EQ(pArea->verticalScrollBar()->maximum(), 0);
+}
+
+TEST_F(PrintPreviewSmallTree, ItRedrawsAndCountsThePagesAgainWhenTheTreeGrows)
+{
+    OpenFromMenu();
+    ASSERT_NE(Preview(), nullptr);
+    CPreviewWidget* p = CPreviewWidget::Of(Frame());
+    EXPECT_EQ(p->PageCount(), 1u);
+    EXPECT_FALSE(Button("next")->isEnabled());
+    QApplication::processEvents();
+    const QImage before = Canvas(Preview())->grab().toImage();
+
+    // Ctrl+I, as the user presses it with the preview open, until a second page is needed.
+    Main()->activateWindow();
+    QApplication::processEvents();
+    int nPresses = 0;
+    while (p->PageCount() == 1u && nPresses < 2000) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_I, Qt::ControlModifier);
+        ++nPresses;
+    }
+    EXPECT_GT(p->PageCount(), 1u);
+    EXPECT_TRUE(Button("next")->isEnabled());
+    EXPECT_EQ(Preview()->findChild<QLabel*>(QStringLiteral("pageText"))->text().toStdString(),
+              "페이지 1 / " + std::to_string(p->PageCount()));
+    QApplication::processEvents();
+    EXPECT_NE(Canvas(Preview())->grab().toImage(), before);
+}
+
+TEST_F(PrintPreview, ClosingTheFrameWithThePreviewOpenEndsCleanly)
+{
+    OpenFromMenu();
+    ASSERT_TRUE(AfxIsPrintPreviewOpen(Frame()));
+    QPointer<QWidget> pPreview = Preview();
+    QPointer<QWidget> pView = ViewArea();
+    QPointer<QMainWindow> pMain = Main();
+    // The window's close box, as the user clicks it.
+    EXPECT_TRUE(Main()->close());
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(m_app.m_pMainWnd, nullptr);
+    EXPECT_TRUE(pMain.isNull());
+    EXPECT_TRUE(pView.isNull());
+    EXPECT_TRUE(pPreview.isNull());
 }

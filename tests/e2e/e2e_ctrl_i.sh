@@ -8,35 +8,22 @@ program=$1
 out=$2
 mkdir -p "$out"
 
-# A free display number.
-display=
-for n in $(seq 90 140); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "no free X display"; exit 1; }
+. "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
 
 home=$(mktemp -d)
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$home"; }
 trap cleanup EXIT
 
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp &
-pids+=($!)
-export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+start_xvfb 1024x768x24
+pids+=("$xvfb_pid")
 
 # The program's own settings stay in a folder of this run.
 HOME=$home XDG_CONFIG_HOME=$home/.config XDG_RUNTIME_DIR=$home QT_QPA_PLATFORM=xcb \
   "$program" --seed 1 &
 pids+=($!)
 
-window=
-for _ in $(seq 100); do
-  window=$(xdotool search --onlyvisible --name "^제목 없음 - Korvalith$" 2>/dev/null | head -n1 || true)
-  [ -n "$window" ] && break
-  sleep 0.1
-done
-[ -n "$window" ] || { echo "the window did not appear"; exit 1; }
+window=$(wait_for_window "제목 없음 - Korvalith") || { echo "the window did not appear"; exit 1; }
 title=$(xdotool getwindowname "$window")
 echo "window: $title"
 [ "$title" = "제목 없음 - Korvalith" ] || { echo "unexpected title"; exit 1; }

@@ -1,0 +1,110 @@
+#include "texts.h"
+
+#include "atomicfile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct ErrnoText {
+    int nErrno;
+    const char16_t* pszText;
+};
+
+// The failures a user meets with files; anything rarer falls back to the
+// system's own wording.
+constexpr ErrnoText kErrnoTexts[] = {
+    {ENOENT, u"파일이나 폴더가 없습니다."},
+    {EACCES, u"접근 권한이 없습니다."},
+    {EPERM, u"허용되지 않은 작업입니다."},
+    {EISDIR, u"파일이 아니라 폴더입니다."},
+    {ENOTDIR, u"경로의 일부가 폴더가 아닙니다."},
+    {ENOSPC, u"디스크 공간이 부족합니다."},
+    {EDQUOT, u"디스크 할당량을 초과했습니다."},
+    {EROFS, u"읽기 전용 파일 시스템입니다."},
+    {ENAMETOOLONG, u"파일 이름이 너무 깁니다."},
+    {ELOOP, u"심볼릭 링크가 너무 많이 이어집니다."},
+    {EMFILE, u"열린 파일이 너무 많습니다."},
+    {ENFILE, u"열린 파일이 너무 많습니다."},
+    {EIO, u"입출력 오류가 발생했습니다."},
+    {EFBIG, u"파일이 너무 큽니다."},
+    {EBUSY, u"파일을 다른 곳에서 사용하고 있습니다."},
+    {ETXTBSY, u"파일을 다른 곳에서 사용하고 있습니다."},
+    {EXDEV, u"다른 파일 시스템으로 옮길 수 없습니다."},
+    {EINVAL, u"잘못된 파일 이름입니다."},
+    {ENOMEM, u"메모리가 부족합니다."},
+    {ENXIO, u"읽는 프로그램이 없는 파이프이거나 없는 장치입니다."},
+    {AFX_ENOTREGULAR, u"일반 파일이 아닙니다(장치나 파이프 같은 특수 파일입니다)."},
+};
+
+struct MessageText {
+    AfxFileMessage kind;
+    const char16_t* pszText;
+};
+
+constexpr MessageText kMessages[] = {
+    {AfxFileMessage::OpenFailed, u"%1 파일을 열 수 없습니다.\n%2"},
+    {AfxFileMessage::SaveFailed, u"%1 파일을 저장할 수 없습니다.\n%2\n파일은 저장되지 않았습니다."},
+    {AfxFileMessage::SaveChanges, u"변경 내용을 %1에 저장하시겠습니까?"},
+    {AfxFileMessage::RecentRemoved, u"%1 파일을 열 수 없습니다.\n%2\n최근에 사용한 파일 목록에서 제거합니다."},
+    {AfxFileMessage::PrintUnavailable, u"인쇄 기능을 사용할 수 없습니다."},
+    {AfxFileMessage::UnknownOption, u"알 수 없는 옵션입니다: %1"},
+    {AfxFileMessage::MissingValue, u"%1 옵션에 값이 필요합니다."},
+    {AfxFileMessage::BadValue, u"%1 옵션의 값이 올바르지 않습니다: %2"},
+    {AfxFileMessage::TooManyFiles, u"파일은 하나만 열 수 있습니다: %1"},
+};
+
+CString Substitute(std::u16string_view format, const CString& str1, const CString& str2)
+{
+    CString result;
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == u'%' && i + 1 < format.size() && (format[i + 1] == u'1' || format[i + 1] == u'2')) {
+            result += format[i + 1] == u'1' ? str1 : str2;
+            ++i;
+        } else {
+            result += format[i];
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+CString AfxErrnoText(int nErrno)
+{
+    for (const ErrnoText& entry : kErrnoTexts) {
+        if (entry.nErrno == nErrno)
+            return CString(entry.pszText);
+    }
+    const std::string strSystem = std::strerror(nErrno);
+    return CString::FromUtf8(strSystem + " (오류 " + std::to_string(nErrno) + ")");
+}
+
+CString AfxFormatFileMessage(AfxFileMessage kind, const CString& str1, const CString& str2)
+{
+    for (const MessageText& entry : kMessages) {
+        if (entry.kind == kind)
+            return Substitute(entry.pszText, str1.ToDisplay(), str2.ToDisplay());
+    }
+    return CString();
+}
+
+CString AfxCommandLineUsage(const CString& strProgram)
+{
+    return Substitute(u"사용법: %1 [옵션] [파일]\n"
+                      u"\n"
+                      u"B+ 트리를 만들어 그려 주는 프로그램입니다. 파일 이름을 주면 그 파일을 엽니다.\n"
+                      u"\n"
+                      u"옵션:\n"
+                      u"  -p 파일               파일의 그림을 기본 프린터로 인쇄하고 끝냅니다.\n"
+                      u"  -pt 프린터 파일       파일의 그림을 지정한 프린터로 인쇄하고 끝냅니다.\n"
+                      u"  --seed N              난수 생성기를 N으로 초기화합니다.\n"
+                      u"  --insert N            시작한 뒤 난수 삽입을 N번 실행합니다.\n"
+                      u"  --render 파일         트리 전체를 파일(.png, .svg, .pdf)로 그리고 끝냅니다.\n"
+                      u"  --dump                트리를 단계마다 한 줄씩 출력하고 끝냅니다.\n"
+                      u"  --help                이 도움말을 출력하고 끝냅니다.\n"
+                      u"  --version             버전 정보를 출력하고 끝냅니다.\n",
+                      strProgram, CString());
+}

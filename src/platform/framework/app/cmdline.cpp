@@ -1,0 +1,193 @@
+#include "cmdline.h"
+
+#include "texts.h"
+#include "resource.h"
+
+#include <algorithm>
+#include <array>
+#include <cwctype>
+
+namespace {
+
+bool EqualsNoCase(const CString& a, std::u16string_view b)
+{
+    const std::u16string_view v = a.View();
+    return v.size() == b.size() && std::equal(v.begin(), v.end(), b.begin(), [](char16_t x, char16_t y) {
+               return std::towlower(static_cast<wint_t>(x)) == std::towlower(static_cast<wint_t>(y));
+           });
+}
+
+// The drawing options, as switches (their leading '-' taken off once), and
+// whether each takes a value.
+struct DrawOption {
+    std::u16string_view name;
+    bool bValue;
+};
+constexpr std::array<DrawOption, 4> kDrawOptions = {{
+    {u"-seed", true},
+    {u"-insert", true},
+    {u"-render", true},
+    {u"-dump", false},
+}};
+
+} // namespace
+
+void CCommandLineInfo::SetError(const CString& strError)
+{
+    if (m_strError.IsEmpty())
+        m_strError = strError;
+}
+
+void CCommandLineInfo::ParseParam(LPCWSTR pszParam, BOOL bFlag, BOOL bLast)
+{
+    const CString strParam(pszParam ? pszParam : u"");
+    if (!m_strPendingOption.IsEmpty()) {
+        // A value may itself begin with '-' (a negative seed).
+        m_drawArgs.push_back(bFlag ? CString(u"-") + strParam : strParam);
+        m_strPendingOption.Empty();
+    } else if (bFlag) {
+        const std::u16string_view v = strParam.View();
+        const size_t nEquals = v.find(u'=');
+        const CString strName(v.substr(0, nEquals));
+        const auto itDraw = std::find_if(kDrawOptions.begin(), kDrawOptions.end(),
+                                         [&](const DrawOption& o) { return strName.View() == o.name; });
+        if (itDraw != kDrawOptions.end()) {
+            m_drawArgs.push_back(CString(u"-") + strName);
+            if (nEquals != std::u16string_view::npos) {
+                if (itDraw->bValue)
+                    m_drawArgs.push_back(CString(v.substr(nEquals + 1)));
+                else
+                    SetError(AfxFormatFileMessage(AfxFileMessage::BadValue, CString(u"-") + strName,
+                                                  CString(v.substr(nEquals + 1))));
+            } else if (itDraw->bValue) {
+                m_strPendingOption = CString(u"-") + strName;
+            }
+        } else if (strParam == u"-help") {
+            m_bShowHelp = TRUE;
+        } else if (strParam == u"-version") {
+            m_bShowVersion = TRUE;
+        } else if (EqualsNoCase(strParam, u"p")) {
+            m_nShellCommand = FilePrint;
+        } else if (EqualsNoCase(strParam, u"pt")) {
+            m_nShellCommand = FilePrintTo;
+        } else if (EqualsNoCase(strParam, u"dde")) {
+            m_nShellCommand = FileDDE;
+        } else if (EqualsNoCase(strParam, u"nologo")) {
+            m_bShowSplash = FALSE;
+        } else if (EqualsNoCase(strParam, u"embedding")) {
+            m_bRunEmbedded = TRUE;
+            m_bShowSplash = FALSE;
+        } else if (EqualsNoCase(strParam, u"automation")) {
+            m_bRunAutomated = TRUE;
+            m_bShowSplash = FALSE;
+        } else if (EqualsNoCase(strParam, u"register") || EqualsNoCase(strParam, u"regserver")) {
+            m_nShellCommand = AppRegister;
+        } else if (EqualsNoCase(strParam, u"unregister") || EqualsNoCase(strParam, u"unregserver")) {
+            m_nShellCommand = AppUnregister;
+        } else {
+            SetError(AfxFormatFileMessage(AfxFileMessage::UnknownOption, CString(u"-") + strParam));
+        }
+    } else if (m_nShellCommand == FilePrintTo && m_strPrinterName.IsEmpty()) {
+        m_strPrinterName = strParam;
+    } else if (m_strFileName.IsEmpty()) {
+        m_strFileName = strParam;
+        if (m_nShellCommand == FileNew)
+            m_nShellCommand = FileOpen;
+    } else if (m_nShellCommand == FilePrintTo && m_strDriverName.IsEmpty()) {
+        m_strDriverName = strParam;
+    } else if (m_nShellCommand == FilePrintTo && m_strPortName.IsEmpty()) {
+        m_strPortName = strParam;
+    } else {
+        SetError(AfxFormatFileMessage(AfxFileMessage::TooManyFiles, strParam));
+    }
+
+    if (bLast)
+        CheckComplete();
+}
+
+void CCommandLineInfo::CheckComplete()
+{
+    {
+        if (!m_strPendingOption.IsEmpty()) {
+            SetError(AfxFormatFileMessage(AfxFileMessage::MissingValue, m_strPendingOption));
+            m_strPendingOption.Empty();
+        }
+        if (m_nShellCommand == FilePrint && m_strFileName.IsEmpty())
+            SetError(AfxFormatFileMessage(AfxFileMessage::MissingValue, CString(u"-p")));
+        if (m_nShellCommand == FilePrintTo && m_strFileName.IsEmpty())
+            SetError(AfxFormatFileMessage(AfxFileMessage::MissingValue, CString(u"-pt")));
+    }
+}
+
+std::vector<CString> AfxSplitCommandLine(LPCWSTR lpCmdLine)
+{
+    std::vector<CString> args;
+    if (!lpCmdLine)
+        return args;
+    const WCHAR* p = lpCmdLine;
+    for (;;) {
+        while (*p == u' ' || *p == u'\t')
+            ++p;
+        if (!*p)
+            break;
+        CString arg;
+        bool bQuoted = false;
+        for (; *p && (bQuoted || (*p != u' ' && *p != u'\t')); ++p) {
+            if (*p == u'\\' && p[1] == u'"') {
+                arg += u'"';
+                ++p;
+            } else if (*p == u'"') {
+                bQuoted = !bQuoted;
+            } else {
+                arg += *p;
+            }
+        }
+        args.push_back(arg);
+    }
+    return args;
+}
+
+void AfxParseCommandArgs(const std::vector<CString>& args, CCommandLineInfo& rCmdInfo)
+{
+    bool bSwitches = true;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const CString& arg = args[i];
+        const BOOL bLast = i + 1 == args.size();
+        if (bSwitches && arg == u"--") {
+            bSwitches = false;
+            if (bLast)
+                rCmdInfo.CheckComplete();
+            continue;
+        }
+        if (bSwitches && arg.GetLength() > 1 && arg[0] == u'-')
+            rCmdInfo.ParseParam(arg.GetString() + 1, TRUE, bLast);
+        else
+            rCmdInfo.ParseParam(arg, FALSE, bLast);
+    }
+}
+
+CString AfxGetVersionText()
+{
+    AFX_VERSION_INFO info;
+    if (!AfxLoadVersionInfo(&info) || info.stringTables.empty())
+        return CString(u"Korvalith\n");
+    const AFX_VERSION_STRING_TABLE& table = info.stringTables.front();
+    auto value = [&](const char16_t* pszName) {
+        const std::u16string* p = table.Find(pszName);
+        return p ? CString(*p) : CString();
+    };
+    CString strName = value(u"ProductName");
+    CString strVersion = value(u"ProductVersion");
+    if (strVersion.IsEmpty())
+        strVersion = value(u"FileVersion");
+    CString strText = strName;
+    if (!strVersion.IsEmpty())
+        strText += CString(u" ") + strVersion;
+    strText += u"\n";
+    for (const char16_t* pszName : {u"FileDescription", u"LegalCopyright"}) {
+        const CString strLine = value(pszName);
+        if (!strLine.IsEmpty())
+            strText += strLine + u"\n";
+    }
+    return strText;
+}

@@ -1,0 +1,183 @@
+#include "winapp.h"
+#include "qtstring_p.h"
+
+#include "appmain.h"
+#include "diag.h"
+#include "doctemplate.h"
+#include "recentfilelist.h"
+#include "resource.h"
+#include "stdids.h"
+#include "termsignals.h"
+#include "translations.h"
+#include "wnd.h"
+
+#include <QApplication>
+#include <cstdio>
+#include <memory>
+
+namespace {
+CWinApp* g_pApp = nullptr;
+
+// What windows, dialogs and message boxes may ask of the application.
+const AFX_APP_STATE g_appState{
+    nullptr,
+    [](void*) -> LPCWSTR { return g_pApp ? g_pApp->m_pszAppName : nullptr; },
+    [](void*) -> HINSTANCE { return g_pApp ? g_pApp->m_hInstance : nullptr; },
+    [](void*) -> CWnd* { return g_pApp ? g_pApp->GetMainWnd() : nullptr; },
+};
+} // namespace
+
+IMPLEMENT_DYNAMIC(CWinApp, CWinThread)
+
+BEGIN_MESSAGE_MAP(CWinApp, CWinThread)
+    ON_COMMAND(ID_APP_EXIT, &CWinApp::OnAppExit)
+    ON_UPDATE_COMMAND_UI(ID_FILE_MRU_FILE1, &CWinApp::OnUpdateRecentFileMenu)
+    ON_COMMAND_RANGE(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE16, &CWinApp::OnOpenRecentFile)
+END_MESSAGE_MAP()
+
+CWinApp::CWinApp(LPCWSTR lpszAppName)
+{
+    if (lpszAppName) {
+        m_strAppName = lpszAppName;
+        m_pszAppName = m_strAppName;
+    }
+    ASSERT(!g_pApp);
+    g_pApp = this;
+    AfxSetAppState(&g_appState);
+}
+
+CWinApp::~CWinApp()
+{
+    DeleteDocTemplates();
+    if (g_pApp == this) {
+        g_pApp = nullptr;
+        AfxSetAppState(nullptr);
+    }
+}
+
+CWinApp* AfxGetApp() { return g_pApp; }
+
+BOOL AfxLoadString(CString& rString, UINT nID)
+{
+    std::u16string s;
+    if (!AfxLoadString(nID, &s)) {
+        rString.Empty();
+        return FALSE;
+    }
+    rString = CString(s);
+    return TRUE;
+}
+
+BOOL CWinApp::InitInstance() { return TRUE; }
+
+int CWinApp::ExitInstance()
+{
+    // The recent-file list goes back to the settings on every way out.
+    SaveStdProfileSettings();
+    // Closing what is still open: the documents, their frames and views;
+    // then the templates, so that nothing of this run is left behind.
+    CloseAllDocuments(TRUE);
+    m_pMainWnd = nullptr;
+    DeleteDocTemplates();
+    return m_nExitCode;
+}
+
+void CWinApp::DeleteDocTemplates()
+{
+    const std::vector<CDocTemplate*> templates = std::move(m_templates);
+    m_templates.clear();
+    for (CDocTemplate* pTemplate : templates)
+        delete pTemplate;
+}
+
+void CWinApp::AddDocTemplate(CDocTemplate* pTemplate)
+{
+    if (pTemplate)
+        m_templates.push_back(pTemplate);
+}
+
+void CWinApp::CloseAllDocuments(BOOL bEndSession)
+{
+    for (CDocTemplate* pTemplate : m_templates)
+        pTemplate->CloseAllDocuments(bEndSession);
+}
+
+CDocument* CWinApp::OpenDocumentFile(LPCWSTR lpszFileName)
+{
+    if (m_templates.empty())
+        return nullptr;
+    return m_templates.front()->OpenDocumentFile(lpszFileName);
+}
+
+void CWinApp::OnFileNew()
+{
+    if (!m_templates.empty())
+        m_templates.front()->OpenDocumentFile(nullptr);
+}
+
+void CWinApp::OnAppExit()
+{
+    // Posted, not sent: the command usually comes from the File menu, whose
+    // widgets the closing window takes with it, and they must first finish
+    // handling the key or click that chose it.
+    if (m_pMainWnd)
+        m_pMainWnd->PostMessage(WM_CLOSE);
+}
+
+namespace {
+// The toolkit's application, when the platform made it; it lives for the run.
+std::unique_ptr<QApplication> g_qtApp;
+} // namespace
+
+BOOL AfxWinInit(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR lpCmdLine, int nCmdShow)
+{
+    (void)hPrevInstance;
+    CWinApp* pApp = AfxGetApp();
+    if (!pApp)
+        return FALSE;
+    pApp->m_hInstance = hInstance;
+    pApp->m_strCmdLine = lpCmdLine ? lpCmdLine : u"";
+    pApp->m_lpCmdLine = pApp->m_strCmdLine;
+    pApp->m_nCmdShow = nCmdShow;
+    if (!pApp->m_pszAppName) {
+        if (!AfxLoadString(pApp->m_strAppName, AFX_IDS_APP_TITLE))
+            pApp->m_strAppName = u"";
+        pApp->m_pszAppName = pApp->m_strAppName;
+    }
+
+    // A program (or a test) that made its own application keeps it.
+    if (!QCoreApplication::instance()) {
+        static int s_argc = 1;
+        static char s_name[] = "korvalith";
+        static char* s_argv[] = {s_name, nullptr};
+        static int s_realArgc = 0;
+        s_realArgc = AfxGetArgc();
+        if (s_realArgc > 0)
+            g_qtApp = std::make_unique<QApplication>(s_realArgc, AfxGetArgv());
+        else
+            g_qtApp = std::make_unique<QApplication>(s_argc, s_argv);
+    }
+    QApplication::setApplicationName(AfxToQString(pApp->m_pszAppName));
+    QApplication::setQuitOnLastWindowClosed(false);
+    AfxInstallKoreanUi();
+    // SIGTERM, SIGINT and SIGHUP end the program as File > Exit does.
+    AfxInstallTerminationSignals();
+    return TRUE;
+}
+
+int AfxWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR lpCmdLine, int nCmdShow)
+{
+    CWinApp* pApp = AfxGetApp();
+    if (!pApp || !AfxWinInit(hInstance, hPrevInstance, lpCmdLine, nCmdShow))
+        return -1;
+
+    int nReturnCode;
+    if (!pApp->InitInstance()) {
+        if (CWnd* pMainWnd = pApp->m_pMainWnd; pMainWnd && pMainWnd->GetSafeHwnd())
+            pMainWnd->DestroyWindow();
+        nReturnCode = pApp->ExitInstance();
+    } else {
+        nReturnCode = pApp->Run();
+    }
+    return nReturnCode;
+}

@@ -1,0 +1,225 @@
+// CWinApp's file side: the settings store, the recent-file list and its
+// menu, File > Open and Print Setup, and carrying out the command line.
+#include "winapp.h"
+
+#include "diag.h"
+#include "doctemplate.h"
+#include "document.h"
+#include "filedialog.h"
+#include "texts.h"
+#include "frame.h"
+#include "msgbox.h"
+#include "print.h"
+#include "printdlg.h"
+#include "recentfilelist.h"
+#include "settings.h"
+#include "stdids.h"
+
+#include <cstdio>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+const char16_t kRecentSection[] = u"Recent File List";
+const char16_t kRecentEntry[] = u"File%d";
+const char16_t kRecentPlaceholder[] = u"최근에 사용한 파일";
+
+CSettingsStore StoreOf(const CWinApp& app)
+{
+    return CSettingsStore(app.m_pszRegistryKey ? app.m_pszRegistryKey : u"",
+                          app.m_pszProfileName ? app.m_pszProfileName : app.m_pszAppName ? app.m_pszAppName : u"");
+}
+
+void Print(std::FILE* pStream, const CString& strText)
+{
+    const std::string utf8 = strText.ToUtf8();
+    std::fwrite(utf8.data(), 1, utf8.size(), pStream);
+    std::fflush(pStream);
+}
+
+} // namespace
+
+void CWinApp::SetRegistryKey(LPCWSTR lpszRegistryKey)
+{
+    m_strRegistryKey = lpszRegistryKey ? lpszRegistryKey : u"";
+    m_pszRegistryKey = m_strRegistryKey;
+    m_pszProfileName = m_pszAppName;
+}
+
+void CWinApp::LoadStdProfileSettings(UINT nMaxMRU)
+{
+    m_nMaxMRU = nMaxMRU;
+    m_pRecentFileList.reset();
+    if (nMaxMRU == 0)
+        return;
+    m_pRecentFileList = std::make_unique<CRecentFileList>(ID_FILE_MRU_FILE1, kRecentSection, kRecentEntry,
+                                                          static_cast<int>(nMaxMRU));
+    m_pRecentFileList->m_strOriginal = kRecentPlaceholder;
+    // A missing or damaged settings file gives an empty list.
+    m_pRecentFileList->ReadList(StoreOf(*this));
+}
+
+void CWinApp::SaveStdProfileSettings()
+{
+    if (!m_pRecentFileList)
+        return;
+    CSettingsStore store = StoreOf(*this);
+    if (!m_pRecentFileList->WriteList(store))
+        TRACE("%s", "Settings: the recent-file list could not be written\n");
+}
+
+CString CWinApp::GetProfileString(LPCWSTR lpszSection, LPCWSTR lpszEntry, LPCWSTR lpszDefault)
+{
+    return StoreOf(*this).GetString(lpszSection, lpszEntry, lpszDefault);
+}
+
+BOOL CWinApp::WriteProfileString(LPCWSTR lpszSection, LPCWSTR lpszEntry, LPCWSTR lpszValue)
+{
+    CSettingsStore store = StoreOf(*this);
+    return store.WriteString(lpszSection, lpszEntry, lpszValue);
+}
+
+UINT CWinApp::GetProfileInt(LPCWSTR lpszSection, LPCWSTR lpszEntry, int nDefault)
+{
+    return StoreOf(*this).GetInt(lpszSection, lpszEntry, nDefault);
+}
+
+BOOL CWinApp::WriteProfileInt(LPCWSTR lpszSection, LPCWSTR lpszEntry, int nValue)
+{
+    CSettingsStore store = StoreOf(*this);
+    return store.WriteInt(lpszSection, lpszEntry, nValue);
+}
+
+void CWinApp::AddToRecentFileList(LPCWSTR lpszPathName)
+{
+    if (m_pRecentFileList)
+        m_pRecentFileList->Add(lpszPathName);
+}
+
+BOOL CWinApp::DoPromptFileName(CString& fileName, BOOL bOpenFileDialog, CDocTemplate* pTemplate)
+{
+    CString strFilterName;
+    CString strFilterExt;
+    if (pTemplate) {
+        pTemplate->GetDocString(strFilterName, CDocTemplate::filterName);
+        pTemplate->GetDocString(strFilterExt, CDocTemplate::filterExt);
+    }
+    return AfxPromptFileName(fileName, bOpenFileDialog, strFilterName, strFilterExt, m_pMainWnd);
+}
+
+BOOL CWinApp::SaveAllModified()
+{
+    for (CDocTemplate* pTemplate : m_templates) {
+        if (CDocument* pDoc = pTemplate->GetOnlyDocument(); pDoc && !pDoc->SaveModified())
+            return FALSE;
+    }
+    return TRUE;
+}
+
+void CWinApp::OnFileOpen()
+{
+    CString strFileName;
+    if (!DoPromptFileName(strFileName, TRUE, m_templates.empty() ? nullptr : m_templates.front()))
+        return; // cancelled
+    OpenDocumentFile(strFileName);
+}
+
+void CWinApp::OnUpdateRecentFileMenu(CCmdUI* pCmdUI)
+{
+    if (m_pRecentFileList)
+        m_pRecentFileList->UpdateMenu(pCmdUI);
+    else
+        pCmdUI->Enable(FALSE);
+}
+
+void CWinApp::OnOpenRecentFile(UINT nID)
+{
+    if (!m_pRecentFileList)
+        return;
+    const int nIndex = static_cast<int>(nID - ID_FILE_MRU_FILE1);
+    if (nIndex < 0 || nIndex >= m_pRecentFileList->GetCount())
+        return;
+    const CString strPath = (*m_pRecentFileList)[nIndex];
+    // The open shows why it failed; an entry that cannot be opened leaves the list.
+    if (!OpenDocumentFile(strPath))
+        m_pRecentFileList->Remove(nIndex);
+}
+
+void CWinApp::ParseCommandLine(CCommandLineInfo& rCmdInfo)
+{
+    AfxParseCommandArgs(AfxSplitCommandLine(m_lpCmdLine), rCmdInfo);
+}
+
+BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo)
+{
+    // FALSE ends the program with m_nExitCode as the process's status.
+    if (!rCmdInfo.m_strError.IsEmpty()) {
+        Print(stderr, CString(u"korvalith: ") + rCmdInfo.m_strError + u"\n자세한 내용은 korvalith --help를 보십시오.\n");
+        m_nExitCode = 2;
+        return FALSE;
+    }
+    if (rCmdInfo.m_bShowHelp) {
+        Print(stdout, AfxCommandLineUsage(CString(u"korvalith")));
+        m_nExitCode = 0;
+        return FALSE;
+    }
+    if (rCmdInfo.m_bShowVersion) {
+        Print(stdout, AfxGetVersionText());
+        m_nExitCode = 0;
+        return FALSE;
+    }
+
+    BOOL bResult = TRUE;
+    m_pCmdInfo = &rCmdInfo;
+    switch (rCmdInfo.m_nShellCommand) {
+    case CCommandLineInfo::FileNew:
+        // Through the command map, so that a program's own New handler runs.
+        if (!OnCmdMsg(ID_FILE_NEW, CN_COMMAND, nullptr, nullptr))
+            OnFileNew();
+        if (!m_pMainWnd)
+            bResult = FALSE;
+        break;
+    case CCommandLineInfo::FileOpen:
+        // A file that cannot be opened has had its message: the program ends.
+        if (!OpenDocumentFile(rCmdInfo.m_strFileName))
+            bResult = FALSE;
+        break;
+    case CCommandLineInfo::FilePrint:
+    case CCommandLineInfo::FilePrintTo: {
+        bResult = FALSE; // the program ends after printing
+        if (!OpenDocumentFile(rCmdInfo.m_strFileName))
+            break;
+        auto* pFrame = dynamic_cast<CFrameWnd*>(m_pMainWnd);
+        CView* pView = pFrame ? pFrame->GetActiveView() : nullptr;
+        if (!pView) {
+            AfxMessageBox(AfxFormatFileMessage(AfxFileMessage::PrintUnavailable), MB_OK | MB_ICONEXCLAMATION);
+            break;
+        }
+        const BOOL bPrinted = AfxPrintViewDirect(pView, rCmdInfo.m_nShellCommand == CCommandLineInfo::FilePrintTo
+                                                            ? rCmdInfo.m_strPrinterName.GetString()
+                                                            : nullptr);
+        m_nExitCode = bPrinted ? 0 : 1;
+        m_pCmdInfo = nullptr;
+        return FALSE;
+    }
+    case CCommandLineInfo::AppRegister:
+    case CCommandLineInfo::AppUnregister:
+        // Nothing is registered with the desktop: the program just ends.
+        m_pCmdInfo = nullptr;
+        return FALSE;
+    default:
+        break;
+    }
+    m_pCmdInfo = nullptr;
+    if (!bResult)
+        m_nExitCode = 1;
+    return bResult;
+}
+
+void CWinApp::OnFilePrintSetup()
+{
+    // The choice made here is kept for the later prints of this run.
+    CPrintDialog dlg(TRUE);
+    dlg.DoModal();
+}

@@ -1,0 +1,133 @@
+#include "scrollviewwidget_p.h"
+#include "wnd_p.h"
+
+#include "dc.h"
+#include "qtpainterdc_p.h"
+#include "scrollview.h"
+
+#include <QKeyEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+CScrollViewWidget::CScrollViewWidget(QWidget* parent, CScrollView* pView) : QAbstractScrollArea(parent), m_pView(pView)
+{
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setAutoFillBackground(true);
+    QPalette pal = viewport()->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    viewport()->setPalette(pal);
+}
+
+void CScrollViewWidget::UpdateBars()
+{
+    int nMapMode = 0;
+    SIZE sizeTotal{}, sizePage{}, sizeLine{};
+    m_pView->GetDeviceScrollSizes(nMapMode, sizeTotal, sizePage, sizeLine);
+    const QSize area = maximumViewportSize();
+    // Whether each bar is needed, counting the room the other one takes.
+    bool bH = sizeTotal.cx > area.width();
+    bool bV = sizeTotal.cy > area.height();
+    const int nBarH = horizontalScrollBar()->sizeHint().height();
+    const int nBarV = verticalScrollBar()->sizeHint().width();
+    if (bH && !bV)
+        bV = sizeTotal.cy > area.height() - nBarH;
+    if (bV && !bH)
+        bH = sizeTotal.cx > area.width() - nBarV;
+    const int cx = area.width() - (bV ? nBarV : 0);
+    const int cy = area.height() - (bH ? nBarH : 0);
+    QScrollBar* h = horizontalScrollBar();
+    QScrollBar* v = verticalScrollBar();
+    h->setRange(0, bH ? sizeTotal.cx - cx : 0);
+    v->setRange(0, bV ? sizeTotal.cy - cy : 0);
+    h->setPageStep(std::max(1, static_cast<int>(sizePage.cx)));
+    v->setPageStep(std::max(1, static_cast<int>(sizePage.cy)));
+    h->setSingleStep(std::max(1, static_cast<int>(sizeLine.cx)));
+    v->setSingleStep(std::max(1, static_cast<int>(sizeLine.cy)));
+}
+
+QPoint CScrollViewWidget::ScrollPosition() const
+{
+    return {horizontalScrollBar()->value(), verticalScrollBar()->value()};
+}
+
+bool CScrollViewWidget::event(QEvent* e)
+{
+    // Close, and the view's own messages, go to the CWnd; painting is the viewport's.
+    if (e->type() != QEvent::Paint && AfxForwardEvent(this, e))
+        return true;
+    return QAbstractScrollArea::event(e);
+}
+
+bool CScrollViewWidget::viewportEvent(QEvent* e)
+{
+    switch (e->type()) {
+    case QEvent::Paint: {
+        const QRect area = static_cast<QPaintEvent*>(e)->rect();
+        QPainter painter(viewport());
+        CQtPainterBackend backend(&painter);
+        // Drawing wholly outside the repainted area is skipped before Qt sees it.
+        backend.SetRepaintArea(area);
+        CDC dc(&backend);
+        m_pView->OnPrepareDC(&dc);
+        m_pView->OnDraw(&dc);
+        return true;
+    }
+    case QEvent::Resize: {
+        const bool bResult = QAbstractScrollArea::viewportEvent(e);
+        UpdateBars();
+        return bResult;
+    }
+    default:
+        return QAbstractScrollArea::viewportEvent(e);
+    }
+}
+
+void CScrollViewWidget::keyPressEvent(QKeyEvent* e)
+{
+    const bool bHome = e->key() == Qt::Key_Home;
+    if ((!bHome && e->key() != Qt::Key_End) || (e->modifiers() & ~(Qt::ControlModifier | Qt::KeypadModifier))) {
+        QAbstractScrollArea::keyPressEvent(e);
+        return;
+    }
+    QScrollBar* h = horizontalScrollBar();
+    QScrollBar* v = verticalScrollBar();
+    auto toEdge = [bHome](QScrollBar* pBar) { pBar->setValue(bHome ? pBar->minimum() : pBar->maximum()); };
+    if (e->modifiers() & Qt::ControlModifier) {
+        toEdge(h);
+        toEdge(v);
+    } else {
+        toEdge(v->maximum() > v->minimum() ? v : h);
+    }
+    e->accept();
+}
+
+void CScrollViewWidget::scrollContentsBy(int dx, int dy)
+{
+    (void)dx;
+    (void)dy;
+    viewport()->update();
+}
+
+HWND CScrollView::CreateHandle(CREATESTRUCT& cs, CWnd* pParentWnd)
+{
+    (void)cs;
+    return AfxHandleOf(new CScrollViewWidget(AfxWidgetOf(pParentWnd), this));
+}
+
+CPoint CScrollView::GetDeviceScrollPosition() const
+{
+    const auto* w = static_cast<const CScrollViewWidget*>(AfxWidgetOf(this));
+    if (!w)
+        return CPoint(0, 0);
+    const QPoint pt = w->ScrollPosition();
+    return CPoint(pt.x(), pt.y());
+}
+
+void CScrollView::OnScrollSizesChanged()
+{
+    if (auto* w = static_cast<CScrollViewWidget*>(AfxWidgetOf(this)))
+        w->UpdateBars();
+}

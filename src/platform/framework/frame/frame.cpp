@@ -1,0 +1,647 @@
+#include "frame.h"
+#include "icoicon_p.h"
+#include "qtstring_p.h"
+#include "wnd_p.h"
+
+#include "controlbar.h"
+#include "diag.h"
+#include "doctemplate.h"
+#include "document.h"
+#include "resource.h"
+#include "statusbar.h"
+#include "stdids.h"
+#include "recentfilelist.h"
+#include "view.h"
+#include "winapp.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QIcon>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QProxyStyle>
+
+namespace {
+// The frame's window: its close and resize go to the CFrameWnd.
+class CFrameWidget : public QMainWindow {
+public:
+    CFrameWidget() = default;
+
+protected:
+    bool event(QEvent* e) override { return AfxForwardEvent(this, e) || QMainWindow::event(e); }
+};
+
+// The state of one menu item or key, applied to its action.
+class CActionCmdUI : public CCmdUI {
+public:
+    CActionCmdUI(QAction* pAction, UINT nID) : CCmdUI(nID), m_pAction(pAction) {}
+    void Enable(BOOL bOn) override
+    {
+        CCmdUI::Enable(bOn);
+        if (m_pAction)
+            m_pAction->setEnabled(bOn != FALSE);
+    }
+    void SetCheck(int nCheck) override
+    {
+        CCmdUI::SetCheck(nCheck);
+        if (m_pAction) {
+            m_pAction->setCheckable(true);
+            m_pAction->setChecked(nCheck != 0);
+        }
+    }
+    void SetRadio(BOOL bOn) override { SetCheck(bOn ? 1 : 0); }
+    QAction* Action() const { return m_pAction; }
+    void SetText(LPCWSTR lpszText) override
+    {
+        CCmdUI::SetText(lpszText);
+        if (m_pAction && lpszText)
+            m_pAction->setText(AfxToQString(lpszText));
+    }
+
+private:
+    QAction* m_pAction;
+};
+
+int QtKeyOfVirtualKey(WORD vk)
+{
+    if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'))
+        return vk; // Qt's letter and digit keys are their ASCII codes
+    if (vk >= VK_F1 && vk <= VK_F1 + 23)
+        return Qt::Key_F1 + (vk - VK_F1);
+    switch (vk) {
+    case VK_BACK: return Qt::Key_Backspace;
+    case VK_TAB: return Qt::Key_Tab;
+    case VK_RETURN: return Qt::Key_Return;
+    case VK_ESCAPE: return Qt::Key_Escape;
+    case VK_SPACE: return Qt::Key_Space;
+    case VK_PRIOR: return Qt::Key_PageUp;
+    case VK_NEXT: return Qt::Key_PageDown;
+    case VK_END: return Qt::Key_End;
+    case VK_HOME: return Qt::Key_Home;
+    case VK_LEFT: return Qt::Key_Left;
+    case VK_UP: return Qt::Key_Up;
+    case VK_RIGHT: return Qt::Key_Right;
+    case VK_DOWN: return Qt::Key_Down;
+    case VK_INSERT: return Qt::Key_Insert;
+    case VK_DELETE: return Qt::Key_Delete;
+    default: return 0;
+    }
+}
+
+
+UINT IdOfAction(const QAction* pAction) { return pAction ? pAction->property("korvalithCommand").toUInt() : 0; }
+} // namespace
+
+// What a frame keeps of its menu and keys.
+class CFrameWndState {
+public:
+    std::vector<QAction*> menuActions; // every command item of the menu bar
+    std::vector<QAction*> keyActions;  // one per accelerator
+};
+
+IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
+
+BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
+    ON_WM_CREATE()
+    ON_WM_CLOSE()
+    ON_WM_DESTROY()
+    ON_MESSAGE(WM_SETMESSAGESTRING, &CFrameWnd::OnSetMessageString)
+    ON_MESSAGE(WM_IDLEUPDATECMDUI, &CFrameWnd::OnIdleUpdateCmdUIMessage)
+    ON_COMMAND_EX(ID_VIEW_STATUS_BAR, &CFrameWnd::OnBarCheck)
+    ON_UPDATE_COMMAND_UI(ID_VIEW_STATUS_BAR, &CFrameWnd::OnUpdateControlBarMenu)
+    ON_COMMAND_EX(ID_VIEW_TOOLBAR, &CFrameWnd::OnBarCheck)
+    ON_UPDATE_COMMAND_UI(ID_VIEW_TOOLBAR, &CFrameWnd::OnUpdateControlBarMenu)
+END_MESSAGE_MAP()
+
+CFrameWnd::CFrameWnd() : m_pState(std::make_unique<CFrameWndState>()) {}
+
+CFrameWnd::~CFrameWnd()
+{
+    // The window goes first, while the frame's state is still whole.
+    if (QWidget* w = AfxWidgetOf(this)) {
+        AfxDetachWidget(this);
+        delete w;
+    }
+}
+
+CFrameWnd* CWnd::GetParentFrame() const
+{
+    for (CWnd* p = GetParent(); p; p = p->GetParent())
+        if (p->IsKindOf(RUNTIME_CLASS(CFrameWnd)))
+            return static_cast<CFrameWnd*>(p);
+    return nullptr;
+}
+
+BOOL CFrameWnd::PreCreateWindow(CREATESTRUCT& cs)
+{
+    (void)cs;
+    return TRUE;
+}
+
+HWND CFrameWnd::CreateHandle(CREATESTRUCT& cs, CWnd* pParentWnd)
+{
+    (void)pParentWnd;
+    auto* w = new CFrameWidget;
+    if (cs.cx > 0 && cs.cy > 0 && cs.cx != CW_USEDEFAULT)
+        w->resize(cs.cx, cs.cy);
+    else
+        w->resize(800, 600);
+    return AfxHandleOf(w);
+}
+
+BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd, CCreateContext* pContext)
+{
+    m_nIDHelp = nIDResource;
+    CString strFull;
+    AfxLoadString(strFull, nIDResource);
+    AfxExtractSubString(m_strTitle, strFull, 0);
+
+    const RECT rect = {CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT};
+    bool bGone = false;
+    m_pbGone = &bGone;
+    if (!Create(nullptr, m_strTitle, dwDefaultStyle, rect, pParentWnd, 0, pContext)) {
+        // A window that existed for a moment took the frame with it in
+        // PostNcDestroy; a frame whose window never existed goes here.
+        if (!bGone)
+            delete this;
+        return FALSE;
+    }
+    m_pbGone = nullptr;
+    return TRUE;
+}
+
+int CFrameWnd::OnCreate(LPCREATESTRUCT lpcs)
+{
+    auto* pContext = static_cast<CCreateContext*>(lpcs->lpCreateParams);
+    auto* w = static_cast<QMainWindow*>(AfxWidgetOf(this));
+    // The window's dress comes first, so that what the client and the bars
+    // add finds its menu bar in place.
+    if (!LoadMenuAndKeys(m_nIDHelp))
+        TRACE("%s", "Frame: no menu or keys for the resource\n");
+    const QIcon icon = AfxIconOfResource(m_nIDHelp);
+    if (!icon.isNull())
+        w->setWindowIcon(icon);
+    if (!OnCreateClient(lpcs, pContext))
+        return -1;
+    SetMessageText(static_cast<UINT>(AFX_IDS_IDLEMESSAGE));
+    return 0;
+}
+
+BOOL CFrameWnd::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext)
+{
+    (void)lpcs;
+    if (pContext && pContext->m_pNewViewClass)
+        return CreateView(pContext) != nullptr;
+    return TRUE;
+}
+
+CWnd* CFrameWnd::CreateView(CCreateContext* pContext, UINT nID)
+{
+    CObject* pObject = pContext->m_pNewViewClass->CreateObject();
+    auto* pView = AfxDynamicDownCast<CWnd>(RUNTIME_CLASS(CWnd), pObject);
+    if (!pView) {
+        delete pObject;
+        return nullptr;
+    }
+    if (auto* pDocView = DYNAMIC_DOWNCAST(CView, pView); pDocView && pContext->m_pCurrentDoc)
+        pContext->m_pCurrentDoc->AddView(pDocView);
+    const RECT rect = {0, 0, 0, 0};
+    bool bViewGone = false;
+    pView->m_pbGone = &bViewGone;
+    pView->m_bAutoDelete = TRUE;
+    const BOOL bCreated = pView->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_BORDER, rect, this, nID, pContext);
+    if (!bViewGone)
+        pView->m_pbGone = nullptr;
+    if (!bCreated) {
+        // A view whose window existed deleted itself in PostNcDestroy.
+        if (!bViewGone) {
+            pView->m_bAutoDelete = FALSE;
+            delete pView;
+        }
+        return nullptr;
+    }
+    auto* w = static_cast<QMainWindow*>(AfxWidgetOf(this));
+    w->setCentralWidget(AfxWidgetOf(pView));
+    if (auto* pDocView = DYNAMIC_DOWNCAST(CView, pView))
+        SetActiveView(pDocView, FALSE);
+    return pView;
+}
+
+void CFrameWnd::SetActiveView(CView* pViewNew, BOOL bNotify)
+{
+    (void)bNotify;
+    m_pViewActive = pViewNew;
+}
+
+CDocument* CFrameWnd::GetActiveDocument() { return m_pViewActive ? m_pViewActive->GetDocument() : nullptr; }
+
+void CFrameWnd::InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible)
+{
+    if (!m_pViewActive) {
+        if (CWnd* pWnd = GetDescendantWindow(AFX_IDW_PANE_FIRST))
+            m_pViewActive = DYNAMIC_DOWNCAST(CView, pWnd);
+    }
+    if (m_pViewActive)
+        m_pViewActive->OnInitialUpdate();
+    (void)pDoc;
+    OnUpdateFrameTitle(TRUE);
+    // The bars exist now: the message pane starts with the idle text.
+    SetMessageText(static_cast<UINT>(AFX_IDS_IDLEMESSAGE));
+    if (bMakeVisible) {
+        // The application shows its main window itself.
+        CWinApp* pApp = AfxGetApp();
+        if (!pApp || pApp->m_pMainWnd != this)
+            ShowWindow(SW_SHOW);
+        if (m_pViewActive)
+            m_pViewActive->SetFocus();
+    }
+}
+
+void CFrameWnd::OnUpdateFrameTitle(BOOL bAddToTitle)
+{
+    CDocument* pDoc = GetActiveDocument();
+    if (bAddToTitle && pDoc) {
+        CString title = pDoc->GetTitle();
+        if (!m_strTitle.IsEmpty())
+            title += CString(u" - ") + m_strTitle;
+        SetWindowText(title);
+    } else {
+        SetWindowText(m_strTitle);
+    }
+}
+
+namespace {
+// The menus' look: the application's style, except that the pointer and the
+// arrow keys may rest on greyed items too, so that the status bar tells what
+// a disabled command would do, as the toolbar's disabled buttons do.
+class CMenuStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* pOption, const QWidget* pWidget,
+                  QStyleHintReturn* pReturn) const override
+    {
+        if (hint == SH_Menu_AllowActiveAndDisabled)
+            return 1;
+        return QProxyStyle::styleHint(hint, pOption, pWidget, pReturn);
+    }
+};
+
+QStyle* MenuStyle()
+{
+    static QPointer<CMenuStyle> s_pStyle;
+    if (!s_pStyle) {
+        s_pStyle = new CMenuStyle;
+        s_pStyle->setParent(QCoreApplication::instance());
+    }
+    return s_pStyle;
+}
+} // namespace
+
+BOOL CFrameWnd::LoadMenuAndKeys(UINT nIDResource)
+{
+    auto* w = static_cast<QMainWindow*>(AfxWidgetOf(this));
+    std::vector<AFX_MENU_ITEM> items;
+    const BOOL bMenu = AfxLoadMenuTemplate(nIDResource, &items);
+    if (bMenu) {
+        QMenuBar* pBar = w->menuBar();
+        std::function<void(QMenu*, const std::vector<AFX_MENU_ITEM>&)> fill = [&](QMenu* pMenu,
+                                                                                   const std::vector<AFX_MENU_ITEM>& list) {
+            pMenu->setStyle(MenuStyle());
+            for (const AFX_MENU_ITEM& item : list) {
+                if (item.IsPopup()) {
+                    QMenu* pSub = pMenu->addMenu(AfxToQString(item.strText));
+                    fill(pSub, item.children);
+                } else if (item.IsSeparator()) {
+                    pMenu->addSeparator();
+                } else {
+                    QAction* pAction = pMenu->addAction(AfxToQString(item.strText));
+                    pAction->setProperty("korvalithCommand", item.nID);
+                    pAction->setEnabled((item.nFlags & MF_GRAYED) == 0);
+                    const UINT nID = item.nID;
+                    QObject::connect(pAction, &QAction::triggered, w, [this, nID] { SendMessage(WM_COMMAND, nID, 0); });
+                    m_pState->menuActions.push_back(pAction);
+                }
+            }
+            // Items are brought up to date when their menu opens; a highlighted
+            // item shows its prompt, and the idle text returns when it closes.
+            QObject::connect(pMenu, &QMenu::aboutToShow, w, [this, pMenu] {
+                for (QAction* pAction : pMenu->actions())
+                    if (const UINT nID = IdOfAction(pAction)) {
+                        CActionCmdUI state(pAction, nID);
+                        state.DoUpdate(this, TRUE);
+                    }
+            });
+            QObject::connect(pMenu, &QMenu::hovered, w, [this](QAction* pAction) {
+                if (const UINT nID = IdOfAction(pAction))
+                    SetMessageText(nID);
+                else
+                    SetMessageText(u"");
+            });
+            QObject::connect(pMenu, &QMenu::aboutToHide, w,
+                             [this] { SetMessageText(static_cast<UINT>(AFX_IDS_IDLEMESSAGE)); });
+        };
+        for (const AFX_MENU_ITEM& top : items) {
+            if (top.IsPopup()) {
+                QMenu* pMenu = pBar->addMenu(AfxToQString(top.strText));
+                fill(pMenu, top.children);
+            }
+        }
+        // F10 takes the keyboard to the menu bar, as Alt does: its first menu opens.
+        auto* pMenuKey = new QAction(w);
+        pMenuKey->setObjectName(QStringLiteral("afxMenuBarKey"));
+        pMenuKey->setShortcut(QKeySequence(Qt::Key_F10));
+        pMenuKey->setShortcutContext(Qt::WindowShortcut);
+        QObject::connect(pMenuKey, &QAction::triggered, pBar, [pBar] {
+            const QList<QAction*> menus = pBar->actions();
+            const auto it = std::find_if(menus.begin(), menus.end(), [](QAction* a) { return a->isVisible() && a->isEnabled(); });
+            if (it != menus.end())
+                pBar->setActiveAction(*it);
+        });
+        w->addAction(pMenuKey);
+    }
+
+    std::vector<ACCEL> keys;
+    const BOOL bKeys = AfxLoadAcceleratorTable(nIDResource, &keys);
+    for (const ACCEL& accel : keys) {
+        int key = (accel.fVirt & FVIRTKEY) ? QtKeyOfVirtualKey(accel.key) : accel.key;
+        if (!key)
+            continue;
+        if (accel.fVirt & FCONTROL)
+            key |= Qt::ControlModifier;
+        if (accel.fVirt & FSHIFT)
+            key |= Qt::ShiftModifier;
+        if (accel.fVirt & FALT)
+            key |= Qt::AltModifier;
+        auto* pAction = new QAction(w);
+        pAction->setShortcut(QKeySequence(key));
+        pAction->setShortcutContext(Qt::WindowShortcut);
+        pAction->setProperty("korvalithCommand", static_cast<UINT>(accel.cmd));
+        const UINT nID = accel.cmd;
+        // A key of a disabled command does nothing: OnCommand checks the state.
+        QObject::connect(pAction, &QAction::triggered, w, [this, nID] { SendMessage(WM_COMMAND, nID, 0); });
+        w->addAction(pAction);
+        m_pState->keyActions.push_back(pAction);
+    }
+    return bMenu && bKeys;
+}
+
+BOOL CFrameWnd::IsCommandEnabled(UINT nID, int* pnCheck)
+{
+    CCmdUI state(nID);
+    state.DoUpdate(this, TRUE);
+    if (pnCheck)
+        *pnCheck = state.m_nCheck;
+    return state.m_bEnabled;
+}
+
+BOOL CFrameWnd::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    (void)lParam;
+    const UINT nID = LOWORD(wParam);
+    // A command that has become disabled (or never had a handler) is dropped.
+    if (!IsCommandEnabled(nID))
+        return TRUE;
+    return OnCmdMsg(nID, CN_COMMAND, nullptr, nullptr);
+}
+
+BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
+{
+    if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+        return TRUE;
+    if (CView* pView = m_pViewActive) {
+        if (pView->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+            return TRUE;
+        if (CDocument* pDoc = pView->GetDocument(); pDoc && pDoc->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+            return TRUE;
+    }
+    if (CWinApp* pApp = AfxGetApp(); pApp && pApp->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+        return TRUE;
+    return FALSE;
+}
+
+void CFrameWnd::OnClose()
+{
+    if (m_lpfnCloseProc)
+        m_lpfnCloseProc(this);
+    // Closing the main window closes the documents, which takes the frame
+    // with them; any other frame just goes.
+    CWinApp* pApp = AfxGetApp();
+    if (pApp && pApp->m_pMainWnd == this) {
+        pApp->CloseAllDocuments(FALSE);
+        if (pApp->m_pMainWnd == this && GetSafeHwnd())
+            DestroyWindow();
+        return;
+    }
+    DestroyWindow();
+}
+
+void CFrameWnd::OnDestroy()
+{
+    if (m_lpfnCloseProc)
+        m_lpfnCloseProc(this);
+    // A preview still showing gives its place back, so that the view's
+    // window goes with the frame's and the preview's stays its owner's.
+    if (m_pPreviewClient)
+        SetPreviewClient(nullptr);
+    m_pViewActive = nullptr;
+    CWinApp* pApp = AfxGetApp();
+    if (pApp && pApp->m_pMainWnd == this) {
+        pApp->m_pMainWnd = nullptr;
+        // Queued: Qt's quit first sends every top-level window a close
+        // event, which must not reach this frame while it is being destroyed.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+    }
+}
+
+void CFrameWnd::PostNcDestroy()
+{
+    if (m_pbGone)
+        *m_pbGone = true;
+    delete this;
+}
+
+void CFrameWnd::AddControlBar(CControlBar* pBar)
+{
+    if (pBar && std::find(m_listControlBars.begin(), m_listControlBars.end(), pBar) == m_listControlBars.end())
+        m_listControlBars.push_back(pBar);
+}
+
+void CFrameWnd::RemoveControlBar(CControlBar* pBar)
+{
+    std::erase(m_listControlBars, pBar);
+    std::erase(m_listBarsHiddenForPreview, pBar);
+}
+
+CControlBar* CFrameWnd::GetControlBar(UINT nID)
+{
+    for (CControlBar* pBar : m_listControlBars)
+        if (static_cast<UINT>(pBar->GetDlgCtrlID()) == nID)
+            return pBar;
+    return nullptr;
+}
+
+void CFrameWnd::ShowControlBar(CControlBar* pBar, BOOL bShow, BOOL bDelay)
+{
+    (void)bDelay;
+    if (QWidget* w = AfxWidgetOf(pBar))
+        w->setVisible(bShow != FALSE);
+}
+
+void CFrameWnd::EnableDocking(DWORD dwDockStyle) { m_dwDockStyle = dwDockStyle; }
+
+void CFrameWnd::DockControlBar(CControlBar* pBar, UINT nDockBarID, LPCRECT lpRect)
+{
+    (void)lpRect;
+    if (pBar)
+        pBar->DockInto(this, nDockBarID);
+}
+
+void CFrameWnd::RecalcLayout(BOOL bNotify)
+{
+    (void)bNotify;
+    if (QWidget* w = AfxWidgetOf(this))
+        w->updateGeometry();
+}
+
+BOOL CFrameWnd::SetPreviewClient(CWnd* pWnd)
+{
+    auto* w = static_cast<QMainWindow*>(AfxWidgetOf(this));
+    if (!w || pWnd == m_pPreviewClient || (pWnd && !AfxWidgetOf(pWnd)))
+        return FALSE;
+    CWnd* pView = GetDescendantWindow(AFX_IDW_PANE_FIRST);
+    QWidget* pViewWidget = pView ? AfxWidgetOf(pView) : nullptr;
+    // The widget in the middle is taken out, never deleted: both the view and
+    // the preview belong to someone else.
+    if (QWidget* pOld = w->takeCentralWidget()) {
+        pOld->hide();
+        pOld->setParent(w);
+    }
+    if (pWnd) {
+        if (!m_pPreviewClient) {
+            m_listBarsHiddenForPreview.clear();
+            for (CControlBar* pBar : m_listControlBars)
+                if (QWidget* pBarWidget = AfxWidgetOf(pBar); pBarWidget && !pBarWidget->isHidden()) {
+                    m_listBarsHiddenForPreview.push_back(pBar);
+                    ShowControlBar(pBar, FALSE, FALSE);
+                }
+        }
+        m_pPreviewClient = pWnd;
+        QWidget* pPreview = AfxWidgetOf(pWnd);
+        w->setCentralWidget(pPreview);
+        pPreview->show();
+        pPreview->setFocus();
+    } else {
+        m_pPreviewClient = nullptr;
+        if (pViewWidget) {
+            w->setCentralWidget(pViewWidget);
+            pViewWidget->show();
+            pViewWidget->setFocus();
+        }
+        for (CControlBar* pBar : m_listBarsHiddenForPreview)
+            if (std::find(m_listControlBars.begin(), m_listControlBars.end(), pBar) != m_listControlBars.end())
+                ShowControlBar(pBar, TRUE, FALSE);
+        m_listBarsHiddenForPreview.clear();
+    }
+    return TRUE;
+}
+
+BOOL CFrameWnd::OnBarCheck(UINT nID)
+{
+    CControlBar* pBar = GetControlBar(nID);
+    if (!pBar)
+        return FALSE;
+    const QWidget* w = AfxWidgetOf(pBar);
+    ShowControlBar(pBar, w && w->isHidden(), FALSE);
+    return TRUE;
+}
+
+void CFrameWnd::OnUpdateControlBarMenu(CCmdUI* pCmdUI)
+{
+    CControlBar* pBar = GetControlBar(pCmdUI->m_nID);
+    if (!pBar) {
+        pCmdUI->Enable(FALSE);
+        return;
+    }
+    const QWidget* w = AfxWidgetOf(pBar);
+    pCmdUI->SetCheck(w && !w->isHidden() ? 1 : 0);
+}
+
+void CFrameWnd::SetMessageText(LPCWSTR lpszText)
+{
+    if (auto* pBar = DYNAMIC_DOWNCAST(CStatusBar, GetControlBar(AFX_IDW_STATUS_BAR)))
+        pBar->SetPaneText(0, lpszText ? lpszText : u"");
+}
+
+void CFrameWnd::SetMessageText(UINT nID)
+{
+    CString strFull, strPrompt;
+    if (AfxLoadString(strFull, nID))
+        AfxExtractSubString(strPrompt, strFull, 0);
+    SetMessageText(strPrompt.GetString());
+}
+
+LRESULT CFrameWnd::OnSetMessageString(WPARAM wParam, LPARAM lParam)
+{
+    if (wParam)
+        SetMessageText(static_cast<UINT>(wParam));
+    else
+        SetMessageText(reinterpret_cast<LPCWSTR>(lParam));
+    return 0;
+}
+
+void CFrameWnd::OnIdleUpdateCmdUI()
+{
+    // Copied: an update may add or remove bars.
+    const std::vector<CControlBar*> bars = m_listControlBars;
+    for (CControlBar* pBar : bars)
+        pBar->OnUpdateCmdUI(this, TRUE);
+}
+
+LRESULT CFrameWnd::OnIdleUpdateCmdUIMessage(WPARAM wParam, LPARAM lParam)
+{
+    (void)wParam;
+    (void)lParam;
+    OnIdleUpdateCmdUI();
+    return 0;
+}
+
+void AfxUpdateRecentFileMenu(CCmdUI* pCmdUI, const std::vector<CString>& texts)
+{
+    // Only a menu item can make room for the entries.
+    auto* pState = dynamic_cast<CActionCmdUI*>(pCmdUI);
+    QAction* pFirst = pState ? pState->Action() : nullptr;
+    auto* pMenu = pFirst ? qobject_cast<QMenu*>(pFirst->parent()) : nullptr;
+    if (!pMenu)
+        return;
+    // The old entries leave the menu now, and are deleted once the menu's
+    // own update, which may still hold them, is over.
+    for (QAction* pAction : pMenu->actions()) {
+        if (pAction->property("korvalithRecentFile").toBool()) {
+            pMenu->removeAction(pAction);
+            pAction->setProperty("korvalithCommand", QVariant());
+            pAction->deleteLater();
+        }
+    }
+    if (texts.empty())
+        return; // the placeholder keeps its own text
+    pFirst->setText(AfxToQString(texts.front()));
+    QWidget* pOwner = pMenu;
+    while (pOwner && !AfxWndOf(pOwner))
+        pOwner = pOwner->parentWidget();
+    CWnd* pWnd = pOwner ? AfxWndOf(pOwner) : nullptr;
+    const QList<QAction*> actions = pMenu->actions();
+    const qsizetype nAt = actions.indexOf(pFirst);
+    QAction* pBefore = nAt + 1 < actions.size() ? actions[nAt + 1] : nullptr;
+    for (size_t i = 1; i < texts.size(); ++i) {
+        auto* pAction = new QAction(AfxToQString(texts[i]), pMenu);
+        const UINT nID = pState->m_nID + static_cast<UINT>(i);
+        pAction->setProperty("korvalithCommand", nID);
+        pAction->setProperty("korvalithRecentFile", true);
+        if (pWnd)
+            QObject::connect(pAction, &QAction::triggered, pMenu, [pWnd, nID] { pWnd->SendMessage(WM_COMMAND, nID, 0); });
+        pMenu->insertAction(pBefore, pAction);
+    }
+}

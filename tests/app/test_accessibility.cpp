@@ -1,0 +1,365 @@
+// The real program as a screen reader reads it, through the toolkit's
+// accessibility objects on the offscreen platform: the drawing as a list of
+// nodes at their boxes, what an insert tells a reader, and the names of the
+// buttons, menu items, status panes and the About box.
+#include "app_fixture.h"
+#include "frame.h"
+#include "korvalith.h"
+#include "korvalithdoc.h"
+#include "korvalithview.h"
+#include "msgbox.h"
+#include "resource.h"
+#include "wnd_p.h"
+#include "wndaccessible_p.h"
+
+#include <QAbstractScrollArea>
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QImage>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// What readers were told while a test listened: each event with the name
+// of the object it concerns.
+struct Told {
+    QAccessible::Event event;
+    QString strName;
+};
+std::vector<Told> g_told;
+
+void Listen(QAccessibleEvent* e)
+{
+    QAccessibleInterface* pIface = e->accessibleInterface();
+    g_told.push_back({e->type(), pIface ? pIface->text(QAccessible::Name) : QString()});
+}
+
+bool WasTold(QAccessible::Event event, const QString& strName)
+{
+    for (const Told& told : g_told)
+        if (told.event == event && told.strName == strName)
+            return true;
+    return false;
+}
+
+QString Q(const char16_t* psz) { return QString::fromUtf16(psz); }
+
+class Accessibility : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_strCmdLine = u"";
+        AfxWinInit(nullptr, nullptr, const_cast<LPWSTR>(m_strCmdLine.GetString()), SW_SHOWNORMAL);
+        AfxFixTickCount(SeedForFirstKey(120));
+        ASSERT_TRUE(theApp.InitInstance());
+        AfxResetTickCount();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Window()));
+    }
+    void TearDown() override
+    {
+        AfxSetAccessibleEventHookForTesting({});
+        g_told.clear();
+        theApp.ExitInstance();
+    }
+
+    // Readers listen from here on.
+    static void StartListening() { AfxSetAccessibleEventHookForTesting(Listen); }
+
+    QMainWindow* Window() { return static_cast<QMainWindow*>(AfxWidgetOf(theApp.m_pMainWnd)); }
+    CKorvalithDoc* Doc()
+    {
+        return static_cast<CKorvalithDoc*>(static_cast<CFrameWnd*>(theApp.m_pMainWnd)->GetActiveDocument());
+    }
+    QAbstractScrollArea* ViewWidget()
+    {
+        return static_cast<QAbstractScrollArea*>(
+            AfxWidgetOf(static_cast<CFrameWnd*>(theApp.m_pMainWnd)->GetActiveView()));
+    }
+    QAccessibleInterface* Drawing() { return QAccessible::queryAccessibleInterface(ViewWidget()); }
+
+    // Adds the keys to the tree (values "v<key>") and tells the views, as the insert command does.
+    void Insert(const std::vector<int>& keys)
+    {
+        for (int nKey : keys)
+            Doc()->m_tree.Insert(nKey, CString::FromUtf8("v" + std::to_string(nKey)), false);
+        Doc()->UpdateAllViews(nullptr);
+    }
+
+    // The box of a part, in the coordinates of the view's painted area.
+    QRect OnViewport(QAccessibleInterface* pPart)
+    {
+        return pPart->rect().translated(-ViewWidget()->viewport()->mapToGlobal(QPoint(0, 0)));
+    }
+
+    // The keys a reader hears in the leaves' names.
+    int KeysRead()
+    {
+        int nKeys = 0;
+        QAccessibleInterface* pDrawing = Drawing();
+        for (int i = 0; i < pDrawing->childCount(); ++i) {
+            const QString strName = pDrawing->child(i)->text(QAccessible::Name);
+            if (strName.startsWith(QString::fromUtf16(u"리프 노드: ")))
+                nKeys += static_cast<int>(strName.count(u',')) + 1;
+        }
+        return nKeys;
+    }
+
+    CString m_strCmdLine;
+};
+
+TEST_F(Accessibility, TheDrawingIsAListOfItsNodesInDrawingOrder)
+{
+    Insert({310, 420, 500, 640});
+    QAccessibleInterface* pDrawing = Drawing();
+    ASSERT_NE(pDrawing, nullptr);
+    EXPECT_EQ(pDrawing->role(), QAccessible::List);
+    EXPECT_EQ(pDrawing->text(QAccessible::Name), Q(u"B+ 트리"));
+    EXPECT_EQ(pDrawing->text(QAccessible::Description), Q(u"노드 3개, 레벨 2개"));
+    ASSERT_EQ(pDrawing->childCount(), 3);
+
+    struct Expected {
+        const char16_t* pszName;
+        const char16_t* pszPlace;
+        QRect box; // as drawn, with the drawing's top-left at the view's
+    };
+    const Expected expected[] = {
+        {u"인덱스 노드: 500", u"레벨 1, 1개 중 1번째", QRect(10, 10, 40, 51)},
+        {u"리프 노드: 120 Mercedez-Benz, 310 v310, 420 v420", u"레벨 2, 2개 중 1번째", QRect(60, 10, 160, 51)},
+        {u"리프 노드: 500 v500, 640 v640", u"레벨 2, 2개 중 2번째", QRect(60, 70, 160, 51)},
+    };
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        QAccessibleInterface* pNode = pDrawing->child(i);
+        ASSERT_NE(pNode, nullptr);
+        EXPECT_TRUE(pNode->isValid());
+        EXPECT_EQ(pNode->role(), QAccessible::ListItem);
+        EXPECT_EQ(pNode->text(QAccessible::Name), Q(expected[i].pszName));
+        EXPECT_EQ(pNode->text(QAccessible::Description), Q(expected[i].pszPlace));
+        EXPECT_EQ(OnViewport(pNode), expected[i].box);
+        EXPECT_EQ(pNode->parent(), pDrawing);
+        EXPECT_EQ(pDrawing->indexOfChild(pNode), i);
+        EXPECT_EQ(pDrawing->childAt(pNode->rect().center().x(), pNode->rect().center().y()), pNode);
+    }
+    EXPECT_EQ(pDrawing->child(3), nullptr);
+}
+
+// Each part's rectangle is its box as it is on the screen: the outline the
+// view paints runs along the rectangle's edges, also when scrolled.
+TEST_F(Accessibility, EachNodesRectangleIsItsBoxOnTheScreenAlsoScrolled)
+{
+    std::vector<int> keys;
+    for (int nKey = 0; nKey < 1000; nKey += 7)
+        keys.push_back(nKey);
+    Insert(keys);
+    QApplication::processEvents();
+    QScrollBar* pBar = ViewWidget()->verticalScrollBar();
+    ASSERT_GT(pBar->maximum(), 400);
+
+    for (int nScroll : {0, 400}) {
+        SCOPED_TRACE(nScroll);
+        pBar->setValue(nScroll);
+        const QImage shot = ViewWidget()->viewport()->grab().toImage();
+        QAccessibleInterface* pDrawing = Drawing();
+        int nChecked = 0;
+        for (int i = 0; i < pDrawing->childCount(); ++i) {
+            QAccessibleInterface* pNode = pDrawing->child(i);
+            const QRect box = OnViewport(pNode);
+            const bool bLeaf = pNode->text(QAccessible::Name).startsWith(Q(u"리프"));
+            if (!shot.rect().contains(box.adjusted(-1, -1, 1, 1))) {
+                EXPECT_TRUE(pNode->state().offscreen || shot.rect().intersects(box));
+                continue;
+            }
+            EXPECT_FALSE(pNode->state().offscreen);
+            const QColor outline = bLeaf ? QColor(255, 0, 0) : QColor(0, 0, 255);
+            EXPECT_EQ(shot.pixelColor(box.topLeft()), outline) << i;
+            EXPECT_EQ(shot.pixelColor(box.bottomRight()), outline) << i;
+            EXPECT_NE(shot.pixelColor(box.bottomRight() + QPoint(1, 1)), outline) << i;
+            EXPECT_NE(shot.pixelColor(box.topLeft() - QPoint(1, 1)), outline) << i;
+            ++nChecked;
+        }
+        EXPECT_GT(nChecked, 10);
+    }
+}
+
+TEST_F(Accessibility, AnInsertTellsReadersWhatChanged)
+{
+    Insert({310, 420, 500});
+    QAccessibleInterface* pDrawing = Drawing();
+    ASSERT_EQ(pDrawing->childCount(), 1); // what a reader has seen
+    StartListening();
+
+    // The fifth key splits the leaf: the first node now reads as the new root, two leaves come.
+    Insert({640});
+    ASSERT_EQ(pDrawing->childCount(), 3);
+    EXPECT_TRUE(WasTold(QAccessible::NameChanged, Q(u"인덱스 노드: 500")));
+    EXPECT_TRUE(WasTold(QAccessible::ObjectCreated, Q(u"리프 노드: 120 Mercedez-Benz, 310 v310, 420 v420")));
+    EXPECT_TRUE(WasTold(QAccessible::ObjectCreated, Q(u"리프 노드: 500 v500, 640 v640")));
+    EXPECT_EQ(g_told.size(), 3u);
+
+    // The command as a person gives it: Ctrl+I adds a key to one of the leaves,
+    // and readers hear that leaf by its new name.
+    g_told.clear();
+    const int nCount = pDrawing->childCount();
+    QTest::keyClick(Window(), Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(KeysRead(), 6);
+    ASSERT_EQ(pDrawing->childCount(), nCount);
+    ASSERT_EQ(g_told.size(), 1u);
+    EXPECT_EQ(g_told[0].event, QAccessible::NameChanged);
+    EXPECT_TRUE(g_told[0].strName.startsWith(Q(u"리프 노드: ")));
+    bool bFound = false;
+    for (int i = 0; i < pDrawing->childCount(); ++i)
+        bFound = bFound || pDrawing->child(i)->text(QAccessible::Name) == g_told[0].strName;
+    EXPECT_TRUE(bFound);
+
+    // A repeated key changes nothing, and readers hear nothing.
+    g_told.clear();
+    Insert({640});
+    EXPECT_TRUE(g_told.empty());
+}
+
+TEST_F(Accessibility, TabReachesTheViewAndAReaderMovesFromNodeToNode)
+{
+    Insert({310, 420, 500, 640});
+    Window()->activateWindow();
+    ViewWidget()->clearFocus();
+    for (int i = 0; i < 10 && QApplication::focusWidget() != ViewWidget(); ++i)
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : Window(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), ViewWidget());
+
+    QAccessibleInterface* pDrawing = Drawing();
+    ASSERT_NE(pDrawing->focusChild(), nullptr);
+    EXPECT_EQ(pDrawing->focusChild(), pDrawing->child(0));
+    EXPECT_TRUE(pDrawing->child(0)->state().focused);
+
+    StartListening();
+    QAccessibleInterface* pLast = pDrawing->child(2);
+    ASSERT_NE(pLast->actionInterface(), nullptr);
+    pLast->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
+    EXPECT_EQ(pDrawing->focusChild(), pLast);
+    EXPECT_TRUE(pLast->state().focused);
+    EXPECT_FALSE(pDrawing->child(0)->state().focused);
+    EXPECT_TRUE(WasTold(QAccessible::Focus, Q(u"리프 노드: 500 v500, 640 v640")));
+}
+
+TEST_F(Accessibility, ToolbarButtonsAreNamedByTheirTooltips)
+{
+    auto* pBar = Window()->findChild<QToolBar*>();
+    ASSERT_NE(pBar, nullptr);
+    QStringList names;
+    for (QAction* pAction : pBar->actions()) {
+        if (pAction->isSeparator())
+            continue;
+        QAccessibleInterface* pButton = QAccessible::queryAccessibleInterface(pBar->widgetForAction(pAction));
+        ASSERT_NE(pButton, nullptr);
+        EXPECT_EQ(pButton->role(), QAccessible::Button);
+        EXPECT_EQ(pButton->text(QAccessible::Name), pAction->toolTip());
+        names << pButton->text(QAccessible::Name);
+    }
+    EXPECT_EQ(names, QStringList({Q(u"새로 만들기"), Q(u"열기"), Q(u"저장"), Q(u"잘라내기"), Q(u"복사"),
+                                  Q(u"붙여넣기"), Q(u"인쇄"), Q(u"정보")}));
+}
+
+TEST_F(Accessibility, MenuItemsAreNamedByTheirTextWithTheShortcutApart)
+{
+    int nItems = 0;
+    for (QAction* pTop : Window()->menuBar()->actions()) {
+        QAccessibleInterface* pMenu = QAccessible::queryAccessibleInterface(pTop->menu());
+        ASSERT_NE(pMenu, nullptr);
+        for (int i = 0; i < pMenu->childCount(); ++i) {
+            QAccessibleInterface* pItem = pMenu->child(i);
+            ASSERT_NE(pItem, nullptr);
+            EXPECT_EQ(pMenu->indexOfChild(pItem), i);
+            if (pItem->role() == QAccessible::Separator)
+                continue;
+            EXPECT_EQ(pItem->role(), QAccessible::MenuItem);
+            const QString strName = pItem->text(QAccessible::Name);
+            EXPECT_FALSE(strName.isEmpty());
+            EXPECT_FALSE(strName.contains(u'\t')) << strName.toStdString();
+            EXPECT_FALSE(strName.contains(u'&')) << strName.toStdString();
+            ++nItems;
+        }
+    }
+    EXPECT_EQ(nItems, 17);
+
+    struct Case {
+        int nMenu;
+        int nItem;
+        const char16_t* pszName;
+        const char16_t* pszKey;
+    };
+    const Case cases[] = {
+        {0, 0, u"새로 만들기(N)", u"Ctrl+N"},
+        {0, 1, u"열기(O)...", u"Ctrl+O"},
+        {0, 3, u"다른 이름으로 저장(A)...", u""},
+        {1, 6, u"난수삽입(I)", u"Ctrl+I"},
+        {3, 0, u"Korvalith 정보(A)...", u""},
+    };
+    for (const Case& c : cases) {
+        QMenu* pMenu = Window()->menuBar()->actions().at(c.nMenu)->menu();
+        QAccessibleInterface* pItem = QAccessible::queryAccessibleInterface(pMenu)->child(c.nItem);
+        EXPECT_EQ(pItem->text(QAccessible::Name), Q(c.pszName));
+        EXPECT_EQ(pItem->text(QAccessible::Accelerator), Q(c.pszKey));
+    }
+
+    // Pressing the item is choosing it: Ctrl+I's item inserts a key.
+    QMenu* pEdit = Window()->menuBar()->actions().at(1)->menu();
+    QAccessibleInterface* pInsert = QAccessible::queryAccessibleInterface(pEdit)->child(6);
+    ASSERT_NE(pInsert->actionInterface(), nullptr);
+    EXPECT_EQ(pInsert->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    EXPECT_EQ(KeysRead(), 1);
+    pInsert->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(KeysRead(), 2);
+}
+
+TEST_F(Accessibility, StatusPanesAreNamedWithTheirState)
+{
+    QStatusBar* pBar = Window()->statusBar();
+    QStringList names;
+    for (int i = 0; i < 4; ++i) {
+        auto* pPane = pBar->findChild<QLabel*>(QStringLiteral("AfxPane%1").arg(i));
+        ASSERT_NE(pPane, nullptr);
+        names << QAccessible::queryAccessibleInterface(pPane)->text(QAccessible::Name);
+    }
+    // Under the offscreen platform no lock key is on.
+    EXPECT_EQ(names, QStringList({Q(u"준비"), Q(u"CAP 꺼짐"), Q(u"NUM 꺼짐"), Q(u"SCRL 꺼짐")}));
+
+    // The message pane reads what it says.
+    static_cast<CFrameWnd*>(theApp.m_pMainWnd)->SetMessageText(ID_EDIT_INSERT_RANDOM);
+    auto* pMessage = pBar->findChild<QLabel*>(QStringLiteral("AfxPane0"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(pMessage)->text(QAccessible::Name), pMessage->text());
+    EXPECT_NE(pMessage->text(), Q(u"준비"));
+}
+
+TEST_F(Accessibility, TheAboutBoxSaysItsTexts)
+{
+    QString strName;
+    QString strDescription;
+    QTimer::singleShot(0, [&] {
+        auto* pDlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(pDlg, nullptr);
+        QAccessibleInterface* pIface = QAccessible::queryAccessibleInterface(pDlg);
+        strName = pIface->text(QAccessible::Name);
+        strDescription = pIface->text(QAccessible::Description);
+        pDlg->reject();
+    });
+    theApp.m_pMainWnd->SendMessage(WM_COMMAND, ID_APP_ABOUT);
+    EXPECT_EQ(strName, Q(u"Korvalith 정보"));
+    EXPECT_EQ(strDescription, Q(u"Korvalith, Version 1.0\nB+ 트리를 그리는 프로그램"));
+}
+
+} // namespace

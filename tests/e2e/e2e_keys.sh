@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# The window's keys, its print preview and its floating toolbar on a private
+# X server with a window manager (openbox), driven with xdotool as a user
+# drives them:
+#   - Ctrl+End and Ctrl+Home scroll the grown tree to its end and back;
+#   - F10 then V opens the print preview from the File menu, Page Down turns
+#     its page;
+#   - the toolbar dragged out by its gripper floats with its caption, the
+#     main window stays the active one, and the caption's close button hides it;
+#   - closing the window while the preview is open ends the program cleanly.
+# Screenshots go to OUTPUT_DIR.
+# Usage: e2e_keys.sh PROGRAM OUTPUT_DIR
+set -euo pipefail
+program=$1
+out=$2
+mkdir -p "$out"
+for tool in openbox xprop xwininfo; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/deps.sh installs it)"; exit 1; }
+done
+
+. "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+
+home=$(mktemp -d)
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$home"; }
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+start_xvfb 1024x768x24
+pids+=("$xvfb_pid")
+
+HOME=$home XDG_CONFIG_HOME=$home/.config openbox --sm-disable &
+pids+=($!)
+for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.1; done
+xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id" || fail "the window manager did not start"
+
+HOME=$home XDG_CONFIG_HOME=$home/.config XDG_RUNTIME_DIR=$home QT_QPA_PLATFORM=xcb \
+  "$program" --seed 1 &
+app=$!
+pids+=($app)
+
+window=$(wait_for_window "제목 없음 - Korvalith") || fail "the window did not appear"
+xdotool windowactivate --sync "$window"
+xdotool windowmove --sync "$window" 40 40
+sleep 0.5
+active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$window" ]; }
+active || fail "the main window is not the active one at the start"
+# A window's place on the screen (X, Y, WIDTH, HEIGHT), without the frame the window manager adds.
+geometry() {
+  local info
+  info=$(xwininfo -id "$1")
+  X=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
+  Y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
+  WIDTH=$(sed -n 's/.*Width: *//p' <<<"$info")
+  HEIGHT=$(sed -n 's/.*Height: *//p' <<<"$info")
+}
+shot() { import -window root "$out/$1"; }
+# The count of pixels of one colour in a screenshot.
+count() { convert "$1" -fill black +opaque "$2" -fill white -opaque "$2" -format "%[fx:round(w*h*mean)]" info:; }
+
+# A tree of some hundred keys: several screens and printed pages.
+xdotool key --delay 2 --repeat 400 ctrl+i
+sleep 1
+
+# Ctrl+End shows the end of the tree, Ctrl+Home its start again.
+xdotool key ctrl+Home
+sleep 0.3
+shot e2e_keys_home.png
+xdotool key ctrl+End
+sleep 0.3
+shot e2e_keys_end.png
+xdotool key ctrl+Home
+sleep 0.3
+shot e2e_keys_home_again.png
+cmp -s <(convert "$out/e2e_keys_home.png" rgb:-) <(convert "$out/e2e_keys_end.png" rgb:-) &&
+  fail "Ctrl+End did not scroll"
+cmp -s <(convert "$out/e2e_keys_home.png" rgb:-) <(convert "$out/e2e_keys_home_again.png" rgb:-) ||
+  fail "Ctrl+Home did not come back to the start"
+echo "Ctrl+End and Ctrl+Home scroll to the ends"
+
+# F10 opens the File menu; V is its print preview.
+grey_before=$(count "$out/e2e_keys_home.png" "rgb(128,128,128)")
+xdotool key F10
+sleep 0.3
+xdotool key v
+sleep 1
+shot e2e_preview_before_page_down.png
+grey_page1=$(count "$out/e2e_preview_before_page_down.png" "rgb(128,128,128)")
+echo "preview grey: $grey_before before, $grey_page1 with the preview"
+[ "$grey_page1" -gt $((grey_before + 50000)) ] || fail "F10 V did not open the print preview"
+xdotool key Next
+sleep 0.5
+shot e2e_preview_after_page_down.png
+cmp -s <(convert "$out/e2e_preview_before_page_down.png" rgb:-) <(convert "$out/e2e_preview_after_page_down.png" rgb:-) &&
+  fail "Page Down did not turn the preview's page"
+echo "the preview opened with F10 V and Page Down turned its page"
+xdotool key Escape
+sleep 0.5
+
+# The toolbar's gripper, at the left end of the bar under the menu bar.
+geometry "$window"
+echo "main window client area at $X,$Y"
+xdotool mousemove --sync $((X + 5)) $((Y + 34))
+xdotool mousedown 1
+for step in $(seq 1 10); do
+  xdotool mousemove --sync $((X + 5 + step * 30)) $((Y + 34 + step * 40))
+  sleep 0.05
+done
+xdotool mouseup 1
+sleep 1
+bar=$(xdotool search --onlyvisible --name "^도구 모음$" 2>/dev/null | head -n1 || true)
+[ -n "$bar" ] || fail "the toolbar did not float"
+shot e2e_toolbar_floating.png
+active || fail "floating the toolbar took the active title from the main window"
+echo "the toolbar floats in a window of its own; the main window stays active"
+geometry "$bar"
+convert "$out/e2e_toolbar_floating.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$out/e2e_toolbar_floating_bar.png"
+# A click on a button of the floating bar leaves the main window active too (New).
+xdotool mousemove --sync $((X + 30)) $((Y + HEIGHT - 14)) click 1
+sleep 0.5
+active || fail "a click on the floating toolbar took the active title"
+# Its close button, at the right end of its caption.
+xdotool mousemove --sync $((X + WIDTH - 9)) $((Y + 8)) click 1
+sleep 0.5
+[ -z "$(xdotool search --onlyvisible --name "^도구 모음$" 2>/dev/null || true)" ] || fail "the caption's close button did not hide the bar"
+active || fail "closing the floating toolbar left the main window inactive"
+echo "the caption's close button hides the bar"
+
+# The preview open again, the window closed: the program ends by itself.
+kill -0 "$app" 2>/dev/null || fail "the program is gone"
+xdotool key F10
+sleep 0.3
+xdotool key v
+sleep 0.5
+xdotool key alt+F4
+status=
+for _ in $(seq 50); do
+  if ! kill -0 "$app" 2>/dev/null; then
+    wait "$app" && status=0 || status=$?
+    break
+  fi
+  sleep 0.1
+done
+[ -n "$status" ] || fail "closing the window with the preview open did not end the program"
+[ "$status" -eq 0 ] || fail "the program ended with status $status"
+echo "closing the window with the preview open ends the program (status 0)"
