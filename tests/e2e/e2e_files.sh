@@ -149,25 +149,11 @@ for kind in pdf png svg; do
 done
 
 # --- the windowed program ----------------------------------------------------
-display=
-for n in $(seq 150 199); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "no free X display"; exit 1; }
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp &
-pids+=($!)
-export DISPLAY=$display QT_QPA_PLATFORM=xcb
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-
-wait_window() { # NAME -> window id
-  local w=
-  for _ in $(seq 150); do
-    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)
-    [ -n "$w" ] && { echo "$w"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
+source "$(dirname "$0")/xvfb.sh"
+start_xvfb
+pids+=("$xvfb_pid")
+export QT_QPA_PLATFORM=xcb
+wait_window() { wait_for_window "$@"; }
 docs=$work/docs
 mkdir -p "$docs"
 
@@ -177,7 +163,7 @@ for s in TERM INT HUP; do
   : > "$docs/by-$s.kvl"
   "${run[@]}" "$program" "$docs/by-$s.kvl" &
   p=$!
-  if wait_window "^by-$s.kvl - Korvalith$" >/dev/null; then
+  if wait_window "by-$s.kvl - Korvalith" >/dev/null; then
     sleep 0.5
     kill -"$s" "$p"
     signals=$((signals + 1))
@@ -193,7 +179,7 @@ rm -f "$settings"
 : > "$docs/first.kvl"; : > "$docs/second.kvl"
 "${run[@]}" "$program" "$docs/first.kvl" & a=$!
 "${run[@]}" "$program" "$docs/second.kvl" & b=$!
-wa=$(wait_window "^first.kvl - Korvalith$") && wb=$(wait_window "^second.kvl - Korvalith$") || fail "two windows"
+wa=$(wait_window "first.kvl - Korvalith") && wb=$(wait_window "second.kvl - Korvalith") || fail "two windows"
 sleep 0.5
 kill -TERM "$a"; finish "$a"; rca=$rc
 kill -TERM "$b"; finish "$b"; rcb=$rc
@@ -206,7 +192,7 @@ else fail "two instances: $(cat "$settings")"; fi
 mkfifo "$docs/pipe.kvl"
 printf '[Recent%%20File%%20List]\nFile1=%s\n' "$docs/pipe.kvl" > "$settings"
 "${run[@]}" "$program" & p=$!
-if w=$(wait_window "^제목 없음 - Korvalith$"); then
+if w=$(wait_window "제목 없음 - Korvalith"); then
   import -window root "$out/e2e_files_pipe_in_recent.png"
   pass "a pipe in the recent files: the window starts"
   kill -TERM "$p"; finish "$p"
@@ -214,7 +200,7 @@ if w=$(wait_window "^제목 없음 - Korvalith$"); then
 else fail "start-up hung on a pipe in the recent files"; kill -KILL "$p"; fi
 # A pipe on the command line: one message, which a person closes; the program ends.
 "${run[@]}" "$program" "$docs/pipe.kvl" & p=$!
-if w=$(wait_window "^Korvalith$"); then
+if w=$(wait_window "Korvalith"); then
   sleep 0.5
   import -window root "$out/e2e_files_pipe_message.png"
   # As a person does: the box has the focus, Enter presses its button.

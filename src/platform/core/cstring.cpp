@@ -234,6 +234,28 @@ std::u16string DecodeUtf8(std::string_view utf8, bool bEscape)
 
 bool IsEscapedByte(char16_t c) { return c >= 0xDC80 && c <= 0xDCFF; }
 
+// UTF-16 to UTF-8. Unpaired surrogates become U+FFFD, but with bBytes those
+// of U+DC80..U+DCFF give back the byte each stands for.
+std::string EncodeUtf8(std::u16string_view s, bool bBytes)
+{
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        const char16_t c = s[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+            AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (s[i + 1] - 0xDC00));
+            ++i;
+        } else if (bBytes && IsEscapedByte(c)) {
+            out += static_cast<char>(c - 0xDC00);
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            AppendUtf8(out, 0xFFFD);
+        } else {
+            AppendUtf8(out, c);
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 CString CString::FromUtf8(std::string_view utf8)
@@ -248,23 +270,7 @@ CString CString::FromSystem(std::string_view bytes)
 
 std::string CString::ToSystem() const
 {
-    std::string out;
-    const int n = GetLength();
-    out.reserve(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        const char16_t c = m_pchData[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && m_pchData[i + 1] >= 0xDC00 && m_pchData[i + 1] <= 0xDFFF) {
-            AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (m_pchData[i + 1] - 0xDC00));
-            ++i;
-        } else if (IsEscapedByte(c)) {
-            out += static_cast<char>(c - 0xDC00);
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            AppendUtf8(out, 0xFFFD);
-        } else {
-            AppendUtf8(out, c);
-        }
-    }
-    return out;
+    return EncodeUtf8(View(), true);
 }
 
 CString CString::ToDisplay() const
@@ -295,22 +301,7 @@ CString CString::ToDisplay() const
 
 std::string CString::ToUtf8() const
 {
-    std::string out;
-    const int n = GetLength();
-    out.reserve(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        const char16_t c = m_pchData[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && m_pchData[i + 1] >= 0xDC00 && m_pchData[i + 1] <= 0xDFFF) {
-            const char32_t cp = 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (m_pchData[i + 1] - 0xDC00);
-            AppendUtf8(out, cp);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            AppendUtf8(out, 0xFFFD);
-        } else {
-            AppendUtf8(out, c);
-        }
-    }
-    return out;
+    return EncodeUtf8(View(), false);
 }
 
 BOOL AfxExtractSubString(CString& rString, const CString& strFull, int iSubString, WCHAR chSep)

@@ -518,14 +518,24 @@ CString CSettingsStore::GetFilePath() const
     return strFolder + u"/" + m_strAppName + u".conf";
 }
 
+namespace {
+
+// The file as it is now, with what the read found noted for the store.
+Content ReadNoting(const CString& strPath, BOOL& bDamaged, BOOL& bUnreadable)
+{
+    ReadResult r = ReadContent(strPath);
+    bDamaged = r.bDamaged ? TRUE : FALSE;
+    bUnreadable = r.bUnreadable ? TRUE : FALSE;
+    return std::move(r.content);
+}
+
+} // namespace
+
 CString CSettingsStore::GetString(LPCWSTR lpszSection, LPCWSTR lpszEntry, LPCWSTR lpszDefault) const
 {
     const CString strSection = CString(lpszSection) == u"General" ? CString() : CString(lpszSection);
     const CString strEntry(lpszEntry);
-    ReadResult r = ReadContent(GetFilePath());
-    m_bDamaged = r.bDamaged ? TRUE : FALSE;
-    m_bUnreadable = r.bUnreadable ? TRUE : FALSE;
-    for (const Section& section : r.content.sections) {
+    for (const Section& section : ReadNoting(GetFilePath(), m_bDamaged, m_bUnreadable).sections) {
         if (section.strName != strSection)
             continue;
         for (const Line& line : section.lines)
@@ -587,10 +597,7 @@ std::vector<std::pair<CString, CString>> CSettingsStore::GetSection(LPCWSTR lpsz
 {
     const CString strSection = CString(lpszSection) == u"General" ? CString() : CString(lpszSection);
     std::vector<std::pair<CString, CString>> result;
-    ReadResult r = ReadContent(GetFilePath());
-    m_bDamaged = r.bDamaged ? TRUE : FALSE;
-    m_bUnreadable = r.bUnreadable ? TRUE : FALSE;
-    for (const Section& section : r.content.sections) {
+    for (const Section& section : ReadNoting(GetFilePath(), m_bDamaged, m_bUnreadable).sections) {
         if (section.strName != strSection)
             continue;
         for (const Line& line : section.lines)
