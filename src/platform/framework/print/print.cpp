@@ -195,7 +195,12 @@ void CPrintPages::LayOut(QPaintDevice* pDevice, int cxPage, int cyPage)
     m_info.m_nCurPage = 1;
     m_pView->OnPrepareDC(&dc, &m_info);
     const CPoint ptOrg = dc.GetViewportOrg();
-    m_pView->OnDraw(&dc);
+    try {
+        m_pView->OnDraw(&dc);
+    } catch (...) {
+        dc.AbandonSelection();
+        throw;
+    }
     dc.AttachBackend(nullptr);
 
     // The whole drawing: the scrollable size, and whatever reaches beyond it.
@@ -244,8 +249,9 @@ void CPrintPages::DrawPage(QPainter& painter, UINT nPage)
         try {
             m_pView->OnPrint(&dc, &m_info);
         } catch (...) {
-            // The context lets go of the painter before the unwinding.
-            dc.AttachBackend(nullptr);
+            // The context lets go of the painter (and of what the view had
+            // selected) before the unwinding.
+            dc.AbandonSelection();
             painter.restore();
             throw;
         }

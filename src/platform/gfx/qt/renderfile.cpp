@@ -61,7 +61,7 @@ bool DrawWithPainter(QPainter& painter, const std::function<void(CDC&)>& draw, i
         try {
             draw(dc);
         } catch (...) {
-            dc.AttachBackend(nullptr);
+            dc.AbandonSelection();
             throw;
         }
         dc.AttachBackend(nullptr);
@@ -122,7 +122,12 @@ BOOL RenderPicture(const CString& strPath, CSize size, const std::function<void(
         }
         case AfxPictureFormat::Svg: {
             CSvgDC dc(CSize(cx, cy));
-            draw(dc);
+            try {
+                draw(dc);
+            } catch (...) {
+                dc.AbandonSelection();
+                throw;
+            }
             const std::string text = dc.GetDocumentText();
             bDrawn = file.Write(text.data(), text.size());
             break;
