@@ -1,10 +1,12 @@
 #include "drawcli.h"
 
+#include "appmain.h"
 #include "cstring.h"
 #include "dc.h"
 #include "korvalithdoc.h"
 #include "korvalithview.h"
 #include "renderfile.h"
+#include "toolkitlog.h"
 #include "win32.h"
 
 #include <charconv>
@@ -12,11 +14,6 @@
 #include <memory>
 #include <ostream>
 #include <vector>
-
-namespace {
-// The random insertion draws its keys from 0 to 999.
-constexpr int kDistinctRandomKeys = 1000;
-} // namespace
 
 namespace {
 
@@ -31,74 +28,93 @@ bool ParseNumber(const std::string& text, unsigned long long nMax, unsigned long
 
 } // namespace
 
-bool ParseDrawOptions(const std::vector<std::string>& args, DrawOptions& options, std::string& strError,
-                      bool bOthersMayBeSwitches)
+CCommandLineInfo::OptionKind CKorvalithCommandLineInfo::FindOption(const CString& strName) const
 {
-    options = DrawOptions{};
-    bool bInsertSeen = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        const bool bNumber = arg == "--seed" || arg == "--insert";
-        if (bNumber || arg == "--render") {
-            if (i + 1 >= args.size()) {
-                strError = arg + (bNumber ? ": 숫자가 빠졌습니다." : ": 파일 이름이 빠졌습니다.");
-                return false;
-            }
-            const std::string& value = args[++i];
-            if ((arg == "--seed" && options.bSeed) || (arg == "--insert" && bInsertSeen) ||
-                (arg == "--render" && options.bRender)) {
-                strError = arg + ": 두 번 이상 주어졌습니다.";
-                return false;
-            }
-            unsigned long long nValue = 0;
-            if (arg == "--seed") {
-                if (!ParseNumber(value, std::numeric_limits<DWORD>::max(), nValue)) {
-                    strError = "--seed: \"" + value + "\"은(는) 0부터 4294967295까지의 숫자가 아닙니다.";
-                    return false;
-                }
-                options.bSeed = true;
-                options.dwSeed = static_cast<DWORD>(nValue);
-            } else if (arg == "--insert") {
-                if (!ParseNumber(value, static_cast<unsigned long long>(std::numeric_limits<int>::max()), nValue)) {
-                    strError = "--insert: \"" + value + "\"은(는) 0부터 2147483647까지의 횟수가 아닙니다.";
-                    return false;
-                }
-                bInsertSeen = true;
-                options.nInsert = static_cast<long long>(nValue);
-            } else {
-                if (value.empty()) {
-                    strError = "--render: 파일 이름이 비어 있습니다.";
-                    return false;
-                }
-                if (AfxPictureFormatFromPath(CString::FromSystem(value)) == AfxPictureFormat::Unknown) {
-                    strError = "--render: \"" + CString::FromSystem(value).ToDisplay().ToUtf8() + "\"은(는) 그림 파일의 확장자(.png, .svg, .pdf)로 끝나지 않습니다.";
-                    return false;
-                }
-                options.bRender = true;
-                options.strRenderPath = value;
-            }
-        } else if (arg == "--dump") {
-            options.bDump = true;
-        } else if (arg.size() > 1 && arg[0] == '-' && !bOthersMayBeSwitches) {
-            strError = "알 수 없는 옵션입니다: " + arg;
-            return false;
-        } else {
-            options.others.push_back(arg);
-        }
+    if (strName == u"-seed" || strName == u"-insert" || strName == u"-render")
+        return OptionWithValue;
+    if (strName == u"-dump")
+        return OptionFlag;
+    return NoOption;
+}
+
+void CKorvalithCommandLineInfo::OnOption(const CString& strOption, const CString& strValue)
+{
+    const std::string option = strOption.ToUtf8();
+    const std::string value = strValue.ToUtf8();
+    if ((strOption == u"--seed" && m_bSeed) || (strOption == u"--insert" && m_bInsert) ||
+        (strOption == u"--render" && m_bRender)) {
+        SetError(CString::FromUtf8(option + ": 두 번 이상 주어졌습니다."));
+        return;
     }
-    return true;
+    unsigned long long nValue = 0;
+    if (strOption == u"--seed") {
+        if (!ParseNumber(value, std::numeric_limits<DWORD>::max(), nValue)) {
+            SetError(CString::FromUtf8("--seed: \"" + value + "\"은(는) 0부터 4294967295까지의 숫자가 아닙니다."));
+            return;
+        }
+        m_bSeed = TRUE;
+        m_dwSeed = static_cast<DWORD>(nValue);
+    } else if (strOption == u"--insert") {
+        if (!ParseNumber(value, static_cast<unsigned long long>(std::numeric_limits<int>::max()), nValue)) {
+            SetError(CString::FromUtf8("--insert: \"" + value + "\"은(는) 0부터 2147483647까지의 횟수가 아닙니다."));
+            return;
+        }
+        m_bInsert = TRUE;
+        m_nInsert = static_cast<long long>(nValue);
+    } else if (strOption == u"--render") {
+        if (value.empty()) {
+            SetError(CString(u"--render: 파일 이름이 비어 있습니다."));
+            return;
+        }
+        if (AfxPictureFormatFromPath(strValue) == AfxPictureFormat::Unknown) {
+            SetError(CString::FromUtf8("--render: \"" + strValue.ToDisplay().ToUtf8() +
+                                       "\"은(는) 그림 파일의 확장자(.png, .svg, .pdf)로 끝나지 않습니다."));
+            return;
+        }
+        m_bRender = TRUE;
+        m_strRenderPath = strValue;
+    } else if (strOption == u"--dump") {
+        m_bDump = TRUE;
+    }
+}
+
+void CKorvalithCommandLineInfo::CheckComplete()
+{
+    CCommandLineInfo::CheckComplete();
+    if (!DrawsWithoutWindow() || m_nShellCommand == FileNothing)
+        return;
+    if (!m_strFileName.IsEmpty() || m_nShellCommand != FileNew) {
+        const CString strOther = m_strFileName.IsEmpty() ? m_strPrinterName : m_strFileName;
+        SetError(CString(u"\"") + strOther + u"\"은(는) --render나 --dump와 함께 쓸 수 없습니다.");
+        return;
+    }
+    m_nShellCommand = FileNothing;
+}
+
+CString CKorvalithCommandLineInfo::GetOptionsUsage() const
+{
+    return CString(u"  --seed N              난수 생성기를 N으로 초기화합니다.\n"
+                   u"  --insert N            시작한 뒤 난수 삽입을 N번 실행합니다.\n"
+                   u"  --render 파일         트리 전체를 파일(.png, .svg, .pdf)로 그리고 끝냅니다.\n"
+                   u"  --dump                트리를 단계마다 한 줄씩 출력하고 끝냅니다.\n");
+}
+
+CKorvalithCommandLineInfo ParseKorvalithCommandLine(const std::vector<std::string>& args)
+{
+    std::vector<CString> wide;
+    for (const std::string& arg : args)
+        wide.push_back(CString::FromSystem(arg)); // a file name keeps its bytes
+    CKorvalithCommandLineInfo info;
+    AfxParseCommandArgs(wide, info);
+    return info;
 }
 
 bool TreeCanStillChange(CKorvalithDoc* pDoc)
 {
-    using Node = CBPTreeNode<int, CString, 4>;
-    using Index = CBPTreeIndex<int, CString, 4>;
-    using Leaf = CBPTreeLeaf<int, CString, 4>;
-    Node* pNode = pDoc->m_tree.GetRoot();
-    while (pNode && !pNode->IsLeaf())
-        pNode = static_cast<Index*>(pNode)->m_pChild[0];
+    // The random insertion draws its keys from 0 to 999.
+    constexpr int kDistinctRandomKeys = 1000;
     int nKeys = 0;
-    for (auto* pLeaf = static_cast<Leaf*>(pNode); pLeaf; pLeaf = pLeaf->GetNext())
+    for (auto* pLeaf = pDoc->m_tree.m_pFirstLeaf; pLeaf; pLeaf = pLeaf->m_pNext)
         nKeys += pLeaf->m_nCount;
     return nKeys < kDistinctRandomKeys;
 }
@@ -140,24 +156,29 @@ std::string DumpTree(CKorvalithDoc* pDoc)
 
 int RunDrawCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
-    DrawOptions options;
-    std::string strError;
-    if (!ParseDrawOptions(args, options, strError)) {
-        err << "korvalith: " << strError << "\n";
+    const CKorvalithCommandLineInfo info = ParseKorvalithCommandLine(args);
+    if (!info.m_strError.IsEmpty()) {
+        err << AfxGetCommandName().ToUtf8() << ": " << info.m_strError.ToUtf8() << "\n";
         return kDrawBadArguments;
     }
-    if (!options.ExitsWithoutWindow())
+    return RunDrawCommandLine(info, out, err);
+}
+
+int RunDrawCommandLine(const CKorvalithCommandLineInfo& options, std::ostream& out, std::ostream& err)
+{
+    if (!options.DrawsWithoutWindow())
         return kDrawStartWindow;
-    if (!options.others.empty()) {
-        err << "korvalith: \"" << options.others.front() << "\"은(는) --render나 --dump와 함께 쓸 수 없습니다.\n";
+    // A picture needs fonts, and so the drawing toolkit (no window system).
+    if (options.m_bRender && !AfxInitDrawingToolkit()) {
+        err << AfxGetCommandName().ToUtf8() << ": 그림을 그릴 수 없습니다.\n";
         return kDrawBadArguments;
     }
 
     // The same start-up as with a window: the document, then its view.
-    if (options.bSeed)
-        AfxFixTickCount(options.dwSeed);
+    if (options.m_bSeed)
+        AfxFixTickCount(options.m_dwSeed);
     std::unique_ptr<CObject> pDocObject(RUNTIME_CLASS(CKorvalithDoc)->CreateObject());
-    if (options.bSeed)
+    if (options.m_bSeed)
         AfxResetTickCount();
     auto* pDoc = static_cast<CKorvalithDoc*>(pDocObject.get());
     std::unique_ptr<CObject> pViewObject(RUNTIME_CLASS(CKorvalithView)->CreateObject());
@@ -165,13 +186,13 @@ int RunDrawCommandLine(const std::vector<std::string>& args, std::ostream& out, 
     pDoc->AddView(pView);
     pDoc->OnNewDocument();
     pView->OnInitialUpdate();
-    RunDrawInserts(pDoc, options.nInsert);
+    RunDrawInserts(pDoc, options.m_nInsert);
 
-    if (options.bDump)
+    if (options.m_bDump)
         out << DumpTree(pDoc);
 
     int nExit = 0;
-    if (options.bRender) {
+    if (options.m_bRender) {
         // A first pass without output sets the scrollable size, which covers the whole drawing.
         {
             CDC measure;
@@ -180,14 +201,14 @@ int RunDrawCommandLine(const std::vector<std::string>& args, std::ostream& out, 
         }
         CString strMessage;
         const BOOL bOk = AfxRenderPicture(
-            CString::FromSystem(options.strRenderPath), pView->GetTotalSize(),
+            options.m_strRenderPath, pView->GetTotalSize(),
             [pView](CDC& dc) {
                 pView->OnPrepareDC(&dc);
                 pView->OnDraw(&dc);
             },
             strMessage);
         if (!bOk) {
-            err << "korvalith: " << strMessage.ToUtf8() << "\n";
+            err << AfxGetCommandName().ToUtf8() << ": " << strMessage.ToUtf8() << "\n";
             nExit = kDrawBadArguments;
         }
     }

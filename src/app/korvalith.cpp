@@ -2,6 +2,7 @@
 
 #include "commctrl.h"
 #include "dialog.h"
+#include "drawcli.h"
 #include "doctemplate.h"
 #include "korvalithdoc.h"
 #include "korvalithview.h"
@@ -9,6 +10,11 @@
 #include "msgbox.h"
 #include "oleinit.h"
 #include "resource.h"
+#include "win32.h"
+#include "wnd.h"
+
+#include <iostream>
+#include <new>
 
 // The About box: dialog 100, with "확인" as its only button.
 class CAboutDlg : public CDialog {
@@ -72,10 +78,25 @@ BOOL CKorvalithApp::InitInstance()
         return FALSE;
     AddDocTemplate(pDocTemplate);
 
-    CCommandLineInfo cmdInfo;
+    CKorvalithCommandLineInfo cmdInfo;
     ParseCommandLine(cmdInfo);
+    // The document takes its seed from the tick count while it is made.
+    if (cmdInfo.m_bSeed && cmdInfo.m_strError.IsEmpty())
+        AfxFixTickCount(cmdInfo.m_dwSeed);
+    // --render and --dump draw in the terminal and end (the platform has
+    // nothing to do for them; it answers --help, --version and faults first).
     if (!ProcessShellCommand(cmdInfo))
         return FALSE;
+    if (cmdInfo.DrawsWithoutWindow()) {
+        try {
+            m_nExitCode = RunDrawCommandLine(cmdInfo, std::cout, std::cerr);
+        } catch (const std::bad_alloc&) {
+            // Whatever was being written went with its writer.
+            std::cerr << "korvalith: 메모리가 부족합니다.\n";
+            m_nExitCode = kDrawBadArguments;
+        }
+        return FALSE;
+    }
 
     // A command line that succeeds without making a window (nothing to
     // open, a print run) leaves nothing to show.
@@ -83,6 +104,12 @@ BOOL CKorvalithApp::InitInstance()
         m_pMainWnd->ShowWindow(SW_SHOW);
         m_pMainWnd->UpdateWindow();
     }
+    // The clock was held at --seed while the document was made; the inserts
+    // of --insert then run as the menu command would.
+    AfxResetTickCount();
+    auto* pDoc = m_pMainWnd ? dynamic_cast<CKorvalithDoc*>(static_cast<CFrameWnd*>(m_pMainWnd)->GetActiveDocument()) : nullptr;
+    for (long long i = 0; m_pMainWnd && i < cmdInfo.m_nInsert && (!pDoc || TreeCanStillChange(pDoc)); ++i)
+        m_pMainWnd->SendMessage(WM_COMMAND, ID_EDIT_INSERT_RANDOM, 0);
     return TRUE;
 }
 

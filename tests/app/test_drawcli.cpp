@@ -38,15 +38,15 @@ TEST(DrawCommandLine, BadArgumentsGetOneMessageAndStatusTwo)
     };
     const Case cases[] = {
         {{"--frobnicate"}, "알 수 없는 옵션입니다: --frobnicate"},
-        {{"--seed"}, "--seed: 숫자가 빠졌습니다."},
+        {{"--seed"}, "--seed 옵션에 값이 필요합니다."},
         {{"--seed", "abc", "--dump"}, "숫자가 아닙니다"},
         {{"--seed", "12x", "--dump"}, "숫자가 아닙니다"},
         {{"--seed", "-1", "--dump"}, "숫자가 아닙니다"},
         {{"--seed", "4294967296", "--dump"}, "숫자가 아닙니다"},
         {{"--insert", "-5", "--dump"}, "--insert: \"-5\"은(는) 0부터 2147483647까지의 횟수가 아닙니다."},
         {{"--insert", "", "--dump"}, "횟수가 아닙니다"},
-        {{"--insert"}, "--insert: 숫자가 빠졌습니다."},
-        {{"--render"}, "--render: 파일 이름이 빠졌습니다."},
+        {{"--insert"}, "--insert 옵션에 값이 필요합니다."},
+        {{"--render"}, "--render 옵션에 값이 필요합니다."},
         {{"--render", "tree.bmp"}, "확장자(.png, .svg, .pdf)로 끝나지 않습니다"},
         {{"--render", "tree"}, "확장자(.png, .svg, .pdf)로 끝나지 않습니다"},
         {{"--dump", "--seed", "1", "--seed", "2"}, "두 번 이상 주어졌습니다"},
@@ -65,14 +65,15 @@ TEST(DrawCommandLine, BadArgumentsGetOneMessageAndStatusTwo)
 TEST(DrawCommandLine, WithoutRenderOrDumpTheWindowStarts)
 {
     EXPECT_EQ(RunCli({"--seed", "3", "--insert", "4"}).nExit, kDrawStartWindow);
-    DrawOptions options;
-    std::string strError;
-    ASSERT_TRUE(ParseDrawOptions({"--seed", "4294967295", "--insert", "0", "file.kvl"}, options, strError));
-    EXPECT_TRUE(options.bSeed);
-    EXPECT_EQ(options.dwSeed, 4294967295u);
-    EXPECT_EQ(options.nInsert, 0);
-    EXPECT_EQ(options.others, std::vector<std::string>{"file.kvl"});
-    EXPECT_FALSE(options.ExitsWithoutWindow());
+    const CKorvalithCommandLineInfo options =
+        ParseKorvalithCommandLine({"--seed", "4294967295", "--insert", "0", "file.kvl"});
+    EXPECT_TRUE(options.m_strError.IsEmpty()) << options.m_strError.ToUtf8();
+    EXPECT_TRUE(options.m_bSeed);
+    EXPECT_EQ(options.m_dwSeed, 4294967295u);
+    EXPECT_EQ(options.m_nInsert, 0);
+    EXPECT_EQ(options.m_strFileName, u"file.kvl");
+    EXPECT_EQ(options.m_nShellCommand, CCommandLineInfo::FileOpen);
+    EXPECT_FALSE(options.DrawsWithoutWindow());
 }
 
 TEST(DrawCommandLine, DumpPrintsOneLinePerLevel)

@@ -1,6 +1,6 @@
 // Fuzz target for the command line. The input is an argument list, the
 // arguments separated by NUL bytes (UTF-8, malformed sequences included). It
-// goes through the drawing options' parser and, made into one UTF-16
+// goes through the program's parser and, made into one UTF-16
 // command line as the program's main makes it, through the platform's
 // ParseCommandLine. Nothing starts a window. Neither may crash; a refused
 // list must come with a message; what is parsed must make sense.
@@ -28,20 +28,15 @@ namespace {
 
 void CheckDrawOptions(const std::vector<std::string>& args)
 {
-    DrawOptions options;
-    std::string strError;
-    if (!ParseDrawOptions(args, options, strError)) {
-        // The message may quote the bad argument as it is, line breaks and all.
-        if (strError.empty())
-            Fail("arguments refused without a message");
-        return;
-    }
-    if (!strError.empty())
-        Fail("arguments taken, yet a message: " + strError);
-    if (options.nInsert < 0)
+    const CKorvalithCommandLineInfo options = ParseKorvalithCommandLine(args);
+    if (!options.m_strError.IsEmpty())
+        return; // the message may quote the bad argument as it is, line breaks and all
+    if (options.m_nInsert < 0)
         Fail("a negative insert count");
-    if (options.bRender && options.strRenderPath.empty())
+    if (options.m_bRender && options.m_strRenderPath.IsEmpty())
         Fail("--render taken without a file name");
+    if (options.DrawsWithoutWindow() && options.m_nShellCommand != CCommandLineInfo::FileNothing)
+        Fail("--render or --dump taken, yet a shell command");
 }
 
 void CheckPlatformCommandLine(const std::vector<std::string>& args)

@@ -91,7 +91,7 @@ CString AfxFormatFileMessage(AfxFileMessage kind, const CString& str1, const CSt
     return CString();
 }
 
-CString AfxCommandLineUsage(const CString& strProgram)
+CString AfxCommandLineUsage(const CString& strProgram, const CString& strProgramOptions)
 {
     return Substitute(u"사용법: %1 [옵션] [파일]\n"
                       u"\n"
@@ -100,11 +100,13 @@ CString AfxCommandLineUsage(const CString& strProgram)
                       u"옵션:\n"
                       u"  -p 파일               파일의 그림을 기본 프린터로 인쇄하고 끝냅니다.\n"
                       u"  -pt 프린터 파일       파일의 그림을 지정한 프린터로 인쇄하고 끝냅니다.\n"
-                      u"  --seed N              난수 생성기를 N으로 초기화합니다.\n"
-                      u"  --insert N            시작한 뒤 난수 삽입을 N번 실행합니다.\n"
-                      u"  --render 파일         트리 전체를 파일(.png, .svg, .pdf)로 그리고 끝냅니다.\n"
-                      u"  --dump                트리를 단계마다 한 줄씩 출력하고 끝냅니다.\n"
+                      u"  -register             이 사용자의 데스크톱에 프로그램과 아이콘을 등록합니다.\n"
+                      u"  -unregister           데스크톱 등록을 지웁니다.\n"
+                      u"%2"
                       u"  --help                이 도움말을 출력하고 끝냅니다.\n"
-                      u"  --version             버전 정보를 출력하고 끝냅니다.\n",
-                      strProgram, CString());
+                      u"  --version             버전 정보를 출력하고 끝냅니다.\n"
+                      u"  --                    뒤의 인수는 모두 파일 이름입니다.\n"
+                      u"\n"
+                      u"값을 받는 옵션은 --이름 값과 --이름=값 어느 쪽으로도 쓸 수 있습니다.\n",
+                      strProgram, strProgramOptions);
 }

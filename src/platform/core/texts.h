@@ -25,5 +25,6 @@ CString AfxErrnoText(int nErrno);
 // are put in its place holders.
 CString AfxFormatFileMessage(AfxFileMessage kind, const CString& str1 = CString(), const CString& str2 = CString());
 
-// The usage text printed by --help.
-CString AfxCommandLineUsage(const CString& strProgram);
+// The usage text printed by --help: the platform's options with the
+// program's own (strProgramOptions, lines of "  --x N   what it does").
+CString AfxCommandLineUsage(const CString& strProgram, const CString& strProgramOptions = CString());

@@ -10,3 +10,6 @@ void AfxInstallFontSubstitutes();
 CString AfxGetResolvedFontFamily(const LOGFONT& lf);
 // The pixel size the system actually draws for this font.
 int AfxGetResolvedFontPixelSize(const LOGFONT& lf);
+// The ascent in pixels of this font as the system draws it: from the top of
+// a line of text to its baseline.
+int AfxGetFontAscent(const LOGFONT& lf);

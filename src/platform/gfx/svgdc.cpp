@@ -1,5 +1,7 @@
 #include "svgdc.h"
 
+#include "fontmap.h"
+
 #include <cstdio>
 
 std::string AfxXmlEscape(const std::string& utf8)
@@ -53,6 +55,13 @@ public:
     void SetBrush(const LOGBRUSH& lb) override { m_strFill = lb.lbStyle == BS_NULL ? "none" : Hex(lb.lbColor); }
     void SetFont(const LOGFONT& lf) override
     {
+        // A drawing selects the same few fonts again and again; asking the
+        // system for the face and ascent costs more than the rest together.
+        if (m_bFontKnown && lf.lfHeight == m_lastFont.lfHeight && lf.lfWeight == m_lastFont.lfWeight &&
+            lf.lfItalic == m_lastFont.lfItalic && lf.lfFaceName == m_lastFont.lfFaceName)
+            return;
+        m_bFontKnown = true;
+        m_lastFont = lf;
         const int nPixels = lf.lfHeight < 0 ? -lf.lfHeight : (lf.lfHeight > 0 ? lf.lfHeight : 16);
         std::string family;
         if (!lf.lfFaceName.IsEmpty())
@@ -61,8 +70,15 @@ public:
             family += AfxXmlEscape(lf.lfFaceName.ToUtf8());
             family += "', ";
         }
-        // The faces a reader without the Windows font can use instead.
-        family += "'NanumGothicCoding', monospace";
+        // The face this system draws instead, for a reader without the
+        // Windows font, then any fixed face.
+        const std::string resolved = AfxGetResolvedFontFamily(lf).ToUtf8();
+        if (!resolved.empty() && resolved != lf.lfFaceName.ToUtf8())
+            family += "'" + AfxXmlEscape(resolved) + "', ";
+        family += "monospace";
+        // Texts are placed by their baseline: viewers do not agree on
+        // dominant-baseline (librsvg ignores it).
+        m_nAscent = AfxGetFontAscent(lf);
         m_strFontAttrs = "font-family=\"" + family + "\" font-size=\"" + std::to_string(nPixels) + "\"";
         if (lf.lfWeight >= FW_BOLD)
             m_strFontAttrs += " font-weight=\"bold\"";
@@ -73,33 +89,60 @@ public:
 
     void Rectangle(const RECT& rc) override
     {
-        m_body += "<rect x=\"" + std::to_string(rc.left) + "\" y=\"" + std::to_string(rc.top) + "\" width=\"" +
-                  std::to_string(rc.right - rc.left) + "\" height=\"" + std::to_string(rc.bottom - rc.top) +
-                  "\" stroke=\"" + m_strStroke + "\" stroke-width=\"" + std::to_string(m_nPenWidth) + "\" fill=\"" +
-                  m_strFill + "\"/>\n";
+        if (m_strStroke == "none") {
+            // No outline: the fill covers the rectangle's pixels exactly.
+            FillRect(rc, m_strFill);
+            return;
+        }
+        // The outline lies inside the rectangle, on whole pixels, as the
+        // screen and PNG draw it: a stroke of width w runs along the middle of
+        // the first and last w rows and columns. Whole-unit coordinates would
+        // put a 1-unit line across two half-covered pixels.
+        const int w = m_nPenWidth;
+        const int cx = rc.right - rc.left - w;
+        const int cy = rc.bottom - rc.top - w;
+        if (cx <= 0 || cy <= 0) {
+            // Narrower than two strokes: all outline.
+            FillRect(rc, m_strStroke);
+            return;
+        }
+        m_body += "<rect x=\"" + Half(2 * rc.left + w) + "\" y=\"" + Half(2 * rc.top + w) + "\" width=\"" +
+                  std::to_string(cx) + "\" height=\"" + std::to_string(cy) + "\" stroke=\"" + m_strStroke +
+                  "\" stroke-width=\"" + std::to_string(w) + "\" fill=\"" + m_strFill + "\"/>\n";
     }
     void TextOut(int x, int y, const CString& text) override
     {
-        m_body += "<text x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" " + m_strFontAttrs +
-                  " fill=\"" + m_strTextFill + "\" dominant-baseline=\"text-before-edge\" xml:space=\"preserve\">" +
+        if (m_strFontAttrs.empty())
+            SetFont(LOGFONT{});
+        m_body += "<text x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y + m_nAscent) + "\" " +
+                  m_strFontAttrs + " fill=\"" + m_strTextFill + "\" xml:space=\"preserve\">" +
                   AfxXmlEscape(text.ToUtf8()) + "</text>\n";
     }
-    void FillSolidRect(const RECT& rc, COLORREF cr) override
-    {
-        m_body += "<rect x=\"" + std::to_string(rc.left) + "\" y=\"" + std::to_string(rc.top) + "\" width=\"" +
-                  std::to_string(rc.right - rc.left) + "\" height=\"" + std::to_string(rc.bottom - rc.top) +
-                  "\" stroke=\"none\" fill=\"" + Hex(cr) + "\"/>\n";
-    }
+    void FillSolidRect(const RECT& rc, COLORREF cr) override { FillRect(rc, Hex(cr)); }
 
     std::string Document() const
     {
         const std::string w = std::to_string(m_size.cx), h = std::to_string(m_size.cy);
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + w +
                "\" height=\"" + h + "\" viewBox=\"0 0 " + w + " " + h +
-               "\" style=\"background-color:#ffffff\">\n" + m_body + "</svg>\n";
+               "\">\n<path d=\"M0 0H" + w + "V" + h + "H0Z\" fill=\"#ffffff\"/>\n" + m_body + "</svg>\n";
     }
 
 private:
+    // n / 2 as an SVG number ("12" or "12.5").
+    static std::string Half(int n)
+    {
+        if (n < 0)
+            return "-" + Half(-n);
+        return std::to_string(n / 2) + (n % 2 ? ".5" : "");
+    }
+    void FillRect(const RECT& rc, const std::string& fill)
+    {
+        m_body += "<rect x=\"" + std::to_string(rc.left) + "\" y=\"" + std::to_string(rc.top) + "\" width=\"" +
+                  std::to_string(rc.right - rc.left) + "\" height=\"" + std::to_string(rc.bottom - rc.top) +
+                  "\" stroke=\"none\" fill=\"" + fill + "\"/>\n";
+    }
+
     CSize m_size;
     std::string m_body;
     std::string m_strStroke = "#000000";
@@ -107,6 +150,9 @@ private:
     std::string m_strFill = "#ffffff";
     std::string m_strTextFill = "#000000";
     std::string m_strFontAttrs;
+    int m_nAscent = 0;
+    bool m_bFontKnown = false;
+    LOGFONT m_lastFont;
 };
 
 CSvgDC::CSvgDC(CSize sizeTotal) : m_pWriter(std::make_unique<Writer>(sizeTotal))

@@ -1,10 +1,12 @@
 // CSvgDC: a drawing context that writes an SVG document.
 //
-// One <rect x y width height> per Rectangle call, from its corners, with
-// stroke in the selected pen's colour as #rrggbb and fill in the brush's;
-// one <text x y> per TextOut, exactly at the point given and anchored at its
-// top-left corner (dominant-baseline="text-before-edge"), its content
-// XML-escaped.
+// A white page (a path over the whole picture) first; then one
+// <rect x y width height> per Rectangle call, with stroke in the selected
+// pen's colour as #rrggbb and fill in the brush's, its outline on the same
+// whole pixels as on the screen (inside the rectangle, the stroke's middle on
+// half units); one <text x y> per TextOut at the point given, y being its
+// baseline: the top plus the font's ascent, so that no viewer has to know
+// dominant-baseline; its content XML-escaped.
 #pragma once
 
 #include "dc.h"

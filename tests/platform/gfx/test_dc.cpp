@@ -128,29 +128,43 @@ TEST(SvgContext, WritesOneElementPerCallThatParsesBack)
         elements.push_back(e);
     }
     ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
-    ASSERT_EQ(elements.size(), 5u);
+    ASSERT_EQ(elements.size(), 6u);
     EXPECT_EQ(elements[0].name, "svg");
     EXPECT_EQ(elements[0].attrs["width"], "230");
     EXPECT_EQ(elements[0].attrs["height"], "71");
+    EXPECT_EQ(elements[0].attrs.count("style"), 0u);
 
-    Element& box = elements[1];
+    // An opaque white page of its own, for viewers with a dark background.
+    EXPECT_EQ(elements[1].name, "path");
+    EXPECT_EQ(elements[1].attrs["d"], "M0 0H230V71H0Z");
+    EXPECT_EQ(elements[1].attrs["fill"], "#ffffff");
+
+    // The outline on the rectangle's first and last pixel rows and columns:
+    // the stroke's middle half a unit inside.
+    Element& box = elements[2];
     EXPECT_EQ(box.name, "rect");
-    EXPECT_EQ(box.attrs["x"], "60");
-    EXPECT_EQ(box.attrs["y"], "10");
-    EXPECT_EQ(box.attrs["width"], "160");
-    EXPECT_EQ(box.attrs["height"], "51");
+    EXPECT_EQ(box.attrs["x"], "60.5");
+    EXPECT_EQ(box.attrs["y"], "10.5");
+    EXPECT_EQ(box.attrs["width"], "159");
+    EXPECT_EQ(box.attrs["height"], "50");
     EXPECT_EQ(box.attrs["stroke"], "#ff0000");
+    EXPECT_EQ(box.attrs["stroke-width"], "1");
     EXPECT_EQ(box.attrs["fill"], "#ffffff");
 
-    Element& key = elements[2];
+    // The baseline: the top given plus the font's ascent (10 pixels of
+    // NanumGothicCoding at 13).
+    Element& key = elements[3];
     EXPECT_EQ(key.name, "text");
     EXPECT_EQ(key.attrs["x"], "61");
-    EXPECT_EQ(key.attrs["y"], "11");
-    EXPECT_EQ(key.attrs["dominant-baseline"], "text-before-edge");
+    EXPECT_EQ(key.attrs["y"], "21");
+    EXPECT_EQ(key.attrs.count("dominant-baseline"), 0u);
     EXPECT_EQ(key.attrs["font-size"], "13");
-    EXPECT_TRUE(key.attrs["font-family"].startsWith(QString::fromUtf8("'굴림체'")));
+    EXPECT_TRUE(key.attrs["font-family"].startsWith(QString::fromUtf8("'굴림체', 'NanumGothicCoding'")))
+        << key.attrs["font-family"].toStdString();
     EXPECT_EQ(key.text, "417");
-    EXPECT_EQ(elements[3].text, QString::fromUtf8("<A&B> \"르노\" 'x'"));
-    EXPECT_EQ(elements[4].name, "rect");
-    EXPECT_EQ(elements[4].attrs["stroke"], "#000000");
+    EXPECT_EQ(elements[4].text, QString::fromUtf8("<A&B> \"르노\" 'x'"));
+    EXPECT_EQ(elements[5].name, "rect");
+    EXPECT_EQ(elements[5].attrs["x"], "0.5");
+    EXPECT_EQ(elements[5].attrs["width"], "4");
+    EXPECT_EQ(elements[5].attrs["stroke"], "#000000");
 }

@@ -2,6 +2,7 @@
 
 #include "texts.h"
 #include "resource.h"
+#include "winapp.h"
 
 #include <algorithm>
 #include <array>
@@ -17,19 +18,6 @@ bool EqualsNoCase(const CString& a, std::u16string_view b)
            });
 }
 
-// The drawing options, as switches (their leading '-' taken off once), and
-// whether each takes a value.
-struct DrawOption {
-    std::u16string_view name;
-    bool bValue;
-};
-constexpr std::array<DrawOption, 4> kDrawOptions = {{
-    {u"-seed", true},
-    {u"-insert", true},
-    {u"-render", true},
-    {u"-dump", false},
-}};
-
 } // namespace
 
 void CCommandLineInfo::SetError(const CString& strError)
@@ -38,31 +26,49 @@ void CCommandLineInfo::SetError(const CString& strError)
         m_strError = strError;
 }
 
+CCommandLineInfo::OptionKind CCommandLineInfo::FindOption(const CString& strName) const
+{
+    (void)strName;
+    return NoOption;
+}
+
+void CCommandLineInfo::OnOption(const CString& strOption, const CString& strValue)
+{
+    (void)strOption;
+    (void)strValue;
+}
+
 void CCommandLineInfo::ParseParam(LPCWSTR pszParam, BOOL bFlag, BOOL bLast)
 {
     const CString strParam(pszParam ? pszParam : u"");
     if (!m_strPendingOption.IsEmpty()) {
-        // A value may itself begin with '-' (a negative seed).
-        m_drawArgs.push_back(bFlag ? CString(u"-") + strParam : strParam);
+        // A value may itself begin with '-' (a negative number, which the
+        // option then refuses by name).
+        const CString strOption = m_strPendingOption;
         m_strPendingOption.Empty();
+        OnOption(strOption, bFlag ? CString(u"-") + strParam : strParam);
     } else if (bFlag) {
         const std::u16string_view v = strParam.View();
         const size_t nEquals = v.find(u'=');
         const CString strName(v.substr(0, nEquals));
-        const auto itDraw = std::find_if(kDrawOptions.begin(), kDrawOptions.end(),
-                                         [&](const DrawOption& o) { return strName.View() == o.name; });
-        if (itDraw != kDrawOptions.end()) {
-            m_drawArgs.push_back(CString(u"-") + strName);
-            if (nEquals != std::u16string_view::npos) {
-                if (itDraw->bValue)
-                    m_drawArgs.push_back(CString(v.substr(nEquals + 1)));
+        const OptionKind kind = FindOption(strName);
+        if (kind != NoOption) {
+            const CString strOption = CString(u"-") + strName;
+            if (kind == OptionWithValue) {
+                if (nEquals != std::u16string_view::npos)
+                    OnOption(strOption, CString(v.substr(nEquals + 1)));
                 else
-                    SetError(AfxFormatFileMessage(AfxFileMessage::BadValue, CString(u"-") + strName,
-                                                  CString(v.substr(nEquals + 1))));
-            } else if (itDraw->bValue) {
-                m_strPendingOption = CString(u"-") + strName;
+                    m_strPendingOption = strOption;
+            } else if (nEquals != std::u16string_view::npos) {
+                SetError(AfxFormatFileMessage(AfxFileMessage::BadValue, strOption, CString(v.substr(nEquals + 1))));
+            } else {
+                OnOption(strOption, CString());
             }
-        } else if (strParam == u"-help") {
+        } else if (nEquals != std::u16string_view::npos && (EqualsNoCase(strName, u"p") || EqualsNoCase(strName, u"pt"))) {
+            // "-p=FILE" as "-p FILE", "-pt=PRINTER FILE" as "-pt PRINTER FILE".
+            ParseParam(strName, TRUE, FALSE);
+            ParseParam(CString(v.substr(nEquals + 1)), FALSE, FALSE);
+} else if (strParam == u"-help") {
             m_bShowHelp = TRUE;
         } else if (strParam == u"-version") {
             m_bShowVersion = TRUE;
@@ -103,6 +109,14 @@ void CCommandLineInfo::ParseParam(LPCWSTR pszParam, BOOL bFlag, BOOL bLast)
 
     if (bLast)
         CheckComplete();
+}
+
+void CCommandLineInfo::EndOptions()
+{
+    if (!m_strPendingOption.IsEmpty()) {
+        SetError(AfxFormatFileMessage(AfxFileMessage::MissingValue, m_strPendingOption));
+        m_strPendingOption.Empty();
+    }
 }
 
 void CCommandLineInfo::CheckComplete()
@@ -150,11 +164,14 @@ std::vector<CString> AfxSplitCommandLine(LPCWSTR lpCmdLine)
 void AfxParseCommandArgs(const std::vector<CString>& args, CCommandLineInfo& rCmdInfo)
 {
     bool bSwitches = true;
+    if (args.empty())
+        rCmdInfo.CheckComplete();
     for (size_t i = 0; i < args.size(); ++i) {
         const CString& arg = args[i];
         const BOOL bLast = i + 1 == args.size();
         if (bSwitches && arg == u"--") {
             bSwitches = false;
+            rCmdInfo.EndOptions();
             if (bLast)
                 rCmdInfo.CheckComplete();
             continue;
@@ -170,7 +187,7 @@ CString AfxGetVersionText()
 {
     AFX_VERSION_INFO info;
     if (!AfxLoadVersionInfo(&info) || info.stringTables.empty())
-        return CString(u"Korvalith\n");
+        return CString(AfxGetAppName() ? AfxGetAppName() : u"") + u"\n";
     const AFX_VERSION_STRING_TABLE& table = info.stringTables.front();
     auto value = [&](const char16_t* pszName) {
         const std::u16string* p = table.Find(pszName);

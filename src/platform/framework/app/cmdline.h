@@ -6,8 +6,11 @@
 // the file to the default printer and "-pt PRINTER FILE" to the named one,
 // and the program then ends. Only a leading "-" makes a switch, since paths
 // begin with "/"; after "--" every argument is a file name. "--help" and
-// "--version" print and end. The drawing options "--seed N", "--insert N",
-// "--render FILE" and "--dump" are collected for the program to apply.
+// "--version" print and end, whatever else the line holds.
+//
+// A program adds its own options by deriving from this class: FindOption
+// says which names it knows and whether each takes a value, OnOption gets
+// each as it comes. "--name value" and "--name=value" are the same.
 #pragma once
 
 #include "cstring.h"
@@ -24,8 +27,12 @@ public:
     // know leave a message in m_strError (the first one only).
     virtual void ParseParam(LPCWSTR pszParam, BOOL bFlag, BOOL bLast);
     // The checks of the end of the arguments (a switch still missing its
-    // value); ParseParam runs them on the last argument.
-    void CheckComplete();
+    // value); ParseParam runs them on the last argument, AfxParseCommandArgs
+    // on an empty or "--"-ended line. A program adds its own checks of the
+    // whole line here.
+    virtual void CheckComplete();
+    // "--" ends the options: one still waiting for its value misses it.
+    void EndOptions();
 
     enum { FileNew, FileOpen, FilePrint, FilePrintTo, FileDDE, AppRegister, AppUnregister, FileNothing = -1 };
     int m_nShellCommand = FileNew;
@@ -39,14 +46,27 @@ public:
 
     BOOL m_bShowHelp = FALSE;
     BOOL m_bShowVersion = FALSE;
-    // The drawing options as they were given ("--seed", "7", "--dump" ...).
-    std::vector<CString> m_drawArgs;
     // Why the command line cannot be carried out (Korean), empty when it can.
+    // The first fault only, naming the argument at fault.
     CString m_strError;
 
-private:
+    // What a program's options add to --help's list ("  --x N    ...\n" lines).
+    virtual CString GetOptionsUsage() const { return CString(); }
+
+    // Whether a program's own option: strName is the switch as ParseParam
+    // gets it, without its first '-' and any "=value" ("-seed" for --seed).
+    enum OptionKind { NoOption, OptionFlag, OptionWithValue };
+    virtual OptionKind FindOption(const CString& strName) const;
+    // One of the program's options: strOption as the user wrote its name
+    // ("--seed"), strValue its value (empty for a flag).
+    virtual void OnOption(const CString& strOption, const CString& strValue);
+
+protected:
+    // Keeps the first message only.
     void SetError(const CString& strError);
-    CString m_strPendingOption; // a drawing option still waiting for its value
+
+private:
+    CString m_strPendingOption; // a program option still waiting for its value
 };
 
 // The arguments of a UTF-16 command line, split as the shell quotes them:
@@ -54,7 +74,8 @@ private:
 std::vector<CString> AfxSplitCommandLine(LPCWSTR lpCmdLine);
 
 // Gives each argument to rCmdInfo.ParseParam: "-x" as the switch "x", "--"
-// ends the switches, anything else (a lone "-" too) as a parameter.
+// ends the switches (an option still waiting for its value then misses it),
+// anything else (a lone "-" too) as a parameter.
 void AfxParseCommandArgs(const std::vector<CString>& args, CCommandLineInfo& rCmdInfo);
 
 // What --version prints: the product name and version, the description and

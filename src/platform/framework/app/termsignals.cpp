@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
@@ -63,33 +64,39 @@ void ExitAsFileExit()
 
 bool AfxInstallTerminationSignals()
 {
-    if (g_fdPipe[0] >= 0)
-        return true;
-    bool bPipe = ::pipe2(g_fdPipe, O_CLOEXEC | O_NONBLOCK) == 0;
-    if (!bPipe)
-        g_fdPipe[0] = g_fdPipe[1] = -1;
-    struct sigaction sa {};
-    sa.sa_handler = OnSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    for (const int nSignal : kSignals) {
-        struct sigaction old {};
-        // A signal the program was started to ignore (nohup) stays ignored.
-        if (::sigaction(nSignal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
-            continue;
-        ::sigaction(nSignal, &sa, nullptr);
+    static bool s_bHandlers = false;
+    if (!s_bHandlers) {
+        s_bHandlers = true;
+        if (::pipe2(g_fdPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+            g_fdPipe[0] = g_fdPipe[1] = -1;
+        struct sigaction sa {};
+        sa.sa_handler = OnSignal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        for (const int nSignal : kSignals) {
+            struct sigaction old {};
+            // A signal the program was started to ignore (nohup) stays ignored.
+            if (::sigaction(nSignal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
+                continue;
+            ::sigaction(nSignal, &sa, nullptr);
+        }
     }
-    if (!bPipe || !QCoreApplication::instance())
+    // The event loop's side, once there is an application (and again for a new one).
+    static QPointer<QSocketNotifier> s_pNotifier;
+    QCoreApplication* pApp = QCoreApplication::instance();
+    if (g_fdPipe[0] < 0 || !qobject_cast<QApplication*>(pApp))
         return false;
-    auto* pNotifier = new QSocketNotifier(g_fdPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(pNotifier, &QSocketNotifier::activated, pNotifier, [] {
+    if (s_pNotifier && s_pNotifier->parent() == pApp)
+        return true;
+    s_pNotifier = new QSocketNotifier(g_fdPipe[0], QSocketNotifier::Read, pApp);
+    QObject::connect(s_pNotifier.data(), &QSocketNotifier::activated, s_pNotifier.data(), [] {
         char buf[64];
         while (::read(g_fdPipe[0], buf, sizeof buf) > 0) {
         }
         ExitAsFileExit();
     });
     // The loop runs once this fires; after the loop, signals end the program directly.
-    QTimer::singleShot(0, QCoreApplication::instance(), [] { g_bLoopRunning = 1; });
-    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { g_bLoopRunning = 0; });
+    QTimer::singleShot(0, pApp, [] { g_bLoopRunning = 1; });
+    QObject::connect(pApp, &QCoreApplication::aboutToQuit, [] { g_bLoopRunning = 0; });
     return true;
 }

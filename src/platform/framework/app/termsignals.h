@@ -7,7 +7,8 @@
 // program as the signal would.
 #pragma once
 
-// Installs the handlers; once per program, after the QApplication exists.
-// FALSE when the pipe could not be made (the signals then keep their
-// default action, apart from removing temporary files).
+// Installs the handlers (the first time) and, once a QApplication exists,
+// the event loop's side; called again when the toolkit starts. FALSE while
+// there is no event loop's side (no application yet, or no pipe): a signal
+// then removes the temporary files and ends the program as it would.
 bool AfxInstallTerminationSignals();

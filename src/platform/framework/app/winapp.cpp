@@ -8,6 +8,7 @@
 #include "resource.h"
 #include "stdids.h"
 #include "termsignals.h"
+#include "toolkitlog.h"
 #include "translations.h"
 #include "wnd.h"
 
@@ -127,6 +128,19 @@ void CWinApp::OnAppExit()
 namespace {
 // The toolkit's application, when the platform made it; it lives for the run.
 std::unique_ptr<QApplication> g_qtApp;
+
+// The application's name and the Korean user interface, once there is a
+// toolkit's application of widgets.
+void SetUpToolkit(const CWinApp& app)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    QApplication::setApplicationName(AfxToQString(app.m_pszAppName ? app.m_pszAppName : u""));
+    QApplication::setQuitOnLastWindowClosed(false);
+    AfxInstallKoreanUi();
+    // From now on the event loop ends the program on SIGTERM, SIGINT, SIGHUP.
+    AfxInstallTerminationSignals();
+}
 } // namespace
 
 BOOL AfxWinInit(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR lpCmdLine, int nCmdShow)
@@ -144,24 +158,42 @@ BOOL AfxWinInit(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR lpCmdLine, 
             pApp->m_strAppName = u"";
         pApp->m_pszAppName = pApp->m_strAppName;
     }
+    // SIGTERM, SIGINT and SIGHUP end the program as File > Exit does; until
+    // there is an event loop they remove what is being written and end it.
+    AfxInstallTerminationSignals();
+    // The toolkit keeps the name for what it makes (a PDF's creator ...),
+    // with or without its application.
+    QCoreApplication::setApplicationName(AfxToQString(pApp->m_pszAppName));
+    // The toolkit starts when the first window is wanted (AfxInitToolkit):
+    // what ends in the terminal needs no display. A program (or a test) that
+    // made its own application keeps it.
+    SetUpToolkit(*pApp);
+    return TRUE;
+}
 
-    // A program (or a test) that made its own application keeps it.
+BOOL AfxInitToolkit()
+{
+    CWinApp* pApp = AfxGetApp();
     if (!QCoreApplication::instance()) {
-        static int s_argc = 1;
-        static char s_name[] = "korvalith";
+        // The toolkit's own arguments (-platform, -style ...) go to it; a
+        // toolkit that cannot start ends the process with one message
+        // (toolkitlog.h).
+        static char s_name[] = "program";
         static char* s_argv[] = {s_name, nullptr};
+        static int s_argc = 1;
         static int s_realArgc = 0;
         s_realArgc = AfxGetArgc();
+        AfxBeginToolkitStart();
         if (s_realArgc > 0)
             g_qtApp = std::make_unique<QApplication>(s_realArgc, AfxGetArgv());
         else
             g_qtApp = std::make_unique<QApplication>(s_argc, s_argv);
+        AfxEndToolkitStart();
     }
-    QApplication::setApplicationName(AfxToQString(pApp->m_pszAppName));
-    QApplication::setQuitOnLastWindowClosed(false);
-    AfxInstallKoreanUi();
-    // SIGTERM, SIGINT and SIGHUP end the program as File > Exit does.
-    AfxInstallTerminationSignals();
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return FALSE;
+    if (pApp)
+        SetUpToolkit(*pApp);
     return TRUE;
 }
 
@@ -176,8 +208,15 @@ int AfxWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR lpCmdLine, i
         if (CWnd* pMainWnd = pApp->m_pMainWnd; pMainWnd && pMainWnd->GetSafeHwnd())
             pMainWnd->DestroyWindow();
         nReturnCode = pApp->ExitInstance();
+    } else if (!AfxInitToolkit()) {
+        nReturnCode = pApp->ExitInstance();
     } else {
         nReturnCode = pApp->Run();
     }
+    // The toolkit's application ends here, while all that it made still
+    // exists; at the process's exit, after the toolkit's own globals, its
+    // destructor would crash.
+    g_qtApp.reset();
+    AfxEndDrawingToolkit();
     return nReturnCode;
 }

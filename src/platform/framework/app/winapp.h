@@ -99,10 +99,17 @@ CWinApp* AfxGetApp();
 BOOL AfxLoadString(CString& rString, UINT nID);
 
 // Sets the application object up for a run: its instance, command line and
-// show command, its name, the toolkit's application (unless one exists) and
+// show command, its name, and (when a toolkit's application already exists)
 // the Korean user interface. AfxWinMain calls it; tests call it before
 // running InitInstance themselves.
 BOOL AfxWinInit(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR lpCmdLine, int nCmdShow);
+
+// Starts the toolkit of windows, unless it runs already: the toolkit's
+// application with the toolkit's arguments of the command line, the
+// application's name and the Korean user interface. Called before the first
+// window; where no display can be reached the process ends with one Korean
+// message and status 1. FALSE when another kind of toolkit application runs.
+BOOL AfxInitToolkit();
 
 // The platform's main routine: sets the application up, runs InitInstance
 // and, when it returned TRUE, the message loop. The process exit code.

@@ -2,6 +2,8 @@
 // menu, File > Open and Print Setup, and carrying out the command line.
 #include "winapp.h"
 
+#include "appmain.h"
+#include "desktopentry.h"
 #include "diag.h"
 #include "doctemplate.h"
 #include "document.h"
@@ -154,13 +156,10 @@ void CWinApp::ParseCommandLine(CCommandLineInfo& rCmdInfo)
 BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo)
 {
     // FALSE ends the program with m_nExitCode as the process's status.
-    if (!rCmdInfo.m_strError.IsEmpty()) {
-        Print(stderr, CString(u"korvalith: ") + rCmdInfo.m_strError + u"\n자세한 내용은 korvalith --help를 보십시오.\n");
-        m_nExitCode = 2;
-        return FALSE;
-    }
+    // --help and --version win over anything else on the line, a fault too.
+    const CString strCommand = AfxGetCommandName();
     if (rCmdInfo.m_bShowHelp) {
-        Print(stdout, AfxCommandLineUsage(CString(u"korvalith")));
+        Print(stdout, AfxCommandLineUsage(strCommand, rCmdInfo.GetOptionsUsage()));
         m_nExitCode = 0;
         return FALSE;
     }
@@ -168,6 +167,32 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo)
         Print(stdout, AfxGetVersionText());
         m_nExitCode = 0;
         return FALSE;
+    }
+    if (!rCmdInfo.m_strError.IsEmpty()) {
+        Print(stderr, strCommand + u": " + rCmdInfo.m_strError + u"\n자세한 내용은 " + strCommand +
+                          u" --help를 보십시오.\n");
+        m_nExitCode = 2;
+        return FALSE;
+    }
+    switch (rCmdInfo.m_nShellCommand) {
+    case CCommandLineInfo::AppRegister:
+    case CCommandLineInfo::AppUnregister: {
+        // The current user's desktop entry and icons; the program then ends.
+        CString strError;
+        const BOOL bDone = rCmdInfo.m_nShellCommand == CCommandLineInfo::AppRegister ? AfxRegisterDesktopEntry(strError)
+                                                                                      : AfxUnregisterDesktopEntry(strError);
+        if (!bDone)
+            Print(stderr, strCommand + u": " + strError + u"\n");
+        m_nExitCode = bDone ? 0 : 1;
+        return FALSE;
+    }
+    case CCommandLineInfo::FileNothing:
+        // Nothing of the platform's to do: the program goes on by itself.
+        return TRUE;
+    default:
+        // Everything else opens windows.
+        AfxInitToolkit();
+        break;
     }
 
     BOOL bResult = TRUE;
@@ -203,11 +228,6 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo)
         m_pCmdInfo = nullptr;
         return FALSE;
     }
-    case CCommandLineInfo::AppRegister:
-    case CCommandLineInfo::AppUnregister:
-        // Nothing is registered with the desktop: the program just ends.
-        m_pCmdInfo = nullptr;
-        return FALSE;
     default:
         break;
     }

@@ -5,10 +5,12 @@
 #include "atomicfile.h"
 #include "cmdtarget.h"
 #include "dc.h"
+#include "document.h"
 #include "diag.h"
 #include "texts.h"
 #include "fontmap_p.h"
 #include "msgbox.h"
+#include "pageband_p.h"
 #include "print_p.h"
 #include "printdlg_p.h"
 #include "printinfo.h"
@@ -17,6 +19,7 @@
 #include "stdids.h"
 #include "view.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QPainter>
@@ -30,94 +33,21 @@
 
 namespace {
 
-// The space kept above the first item of a page that follows a break, as the
-// drawing keeps above its first row.
-constexpr int kBreakMargin = 10;
-
-// Between the print context and the painter: measures what the drawing
-// draws (the items the page breaks must not cut), or, while drawing a page,
-// passes on only what touches the page's band, measured exactly, so that an
-// item of the neighbouring page never shows (not even as clipped text in a
-// PDF file). Coordinates are device units of the page.
-class CPrintBandBackend : public CDCBackend {
-public:
-    // pInner null: measure only.
-    CPrintBandBackend(CDCBackend* pInner, QPaintDevice* pDevice) : m_pInner(pInner), m_pDevice(pDevice) {}
-
-    void SetBand(const QRect& rc) { m_band = rc; }
-    const std::vector<QRect>& Items() const { return m_items; }
-
-    void SetPen(const LOGPEN& lp) override
-    {
-        if (m_pInner)
-            m_pInner->SetPen(lp);
+// The PDF file proposed for a document: its name with ".pdf", in its folder;
+// for an untitled document its title in the current folder.
+QString DefaultPdfFile(const CDocument* pDoc)
+{
+    const QString path = pDoc ? AfxToQString(pDoc->GetPathName()) : QString();
+    if (!path.isEmpty()) {
+        const QFileInfo fi(path);
+        return fi.absolutePath() + QLatin1Char('/') + fi.completeBaseName() + QStringLiteral(".pdf");
     }
-    void SetBrush(const LOGBRUSH& lb) override
-    {
-        if (m_pInner)
-            m_pInner->SetBrush(lb);
-    }
-    void SetFont(const LOGFONT& lf) override
-    {
-        m_metrics = std::make_unique<QFontMetrics>(AfxQFontFromLogFont(lf), m_pDevice);
-        if (m_pInner)
-            m_pInner->SetFont(lf);
-    }
-    void SetTextAttributes(COLORREF crText, COLORREF crBk, int nBkMode) override
-    {
-        if (m_pInner)
-            m_pInner->SetTextAttributes(crText, crBk, nBkMode);
-    }
-    void Rectangle(const RECT& rc) override
-    {
-        if (Take(QRect(QPoint(rc.left, rc.top), QPoint(rc.right - 1, rc.bottom - 1))))
-            m_pInner->Rectangle(rc);
-    }
-    void TextOut(int x, int y, const CString& text) override
-    {
-        if (!m_metrics)
-            SetFont(LOGFONT{});
-        const QString s = AfxToQString(text);
-        if (Take(QRect(x, y, std::max(1, m_metrics->horizontalAdvance(s)), m_metrics->height())))
-            m_pInner->TextOut(x, y, text);
-    }
-    void FillSolidRect(const RECT& rc, COLORREF cr) override
-    {
-        if (Take(QRect(QPoint(rc.left, rc.top), QPoint(rc.right - 1, rc.bottom - 1))))
-            m_pInner->FillSolidRect(rc, cr);
-    }
-    BOOL GetClipBox(RECT& rc) const override
-    {
-        if (!m_pInner)
-            return FALSE;
-        rc = RECT{m_band.left(), m_band.top(), m_band.right() + 1, m_band.bottom() + 1};
-        return TRUE;
-    }
-    int GetLogPixelsY() const override { return CDC::kScreenDpi; }
-    void OnSelectObject(const CDC& dc, const CGdiObject* pNew, const CGdiObject* pOld) override
-    {
-        if (m_pInner)
-            m_pInner->OnSelectObject(dc, pNew, pOld);
-    }
-
-private:
-    // Measuring: records the item. Drawing: whether it reaches the band.
-    bool Take(const QRect& rc)
-    {
-        if (!m_pInner) {
-            if (!rc.isEmpty())
-                m_items.push_back(rc);
-            return false;
-        }
-        return rc.intersects(m_band);
-    }
-
-    CDCBackend* m_pInner;
-    QPaintDevice* m_pDevice;
-    std::unique_ptr<QFontMetrics> m_metrics;
-    QRect m_band;
-    std::vector<QRect> m_items;
-};
+    QString title = pDoc ? AfxToQString(pDoc->GetTitle()) : QString();
+    title.replace(QLatin1Char('/'), QLatin1Char('_'));
+    if (title.isEmpty())
+        title = QStringLiteral("인쇄");
+    return QDir::currentPath() + QLatin1Char('/') + title + QStringLiteral(".pdf");
+}
 
 CString Message(const QString& text)
 {
@@ -132,60 +62,6 @@ QString Where(const CPrintSettings& s)
 }
 
 } // namespace
-
-std::vector<AfxPrintBand> AfxCutIntoBands(std::vector<std::pair<int, int>> spans, int nTotal, int nPage)
-{
-    nTotal = std::max(nTotal, 1);
-    nPage = std::max(nPage, 1);
-    // The occupied stretches: overlapping items merged; touching ones may part.
-    std::sort(spans.begin(), spans.end());
-    std::vector<std::pair<int, int>> busy;
-    for (const auto& s : spans) {
-        if (s.second <= s.first)
-            continue;
-        if (!busy.empty() && s.first < busy.back().second)
-            busy.back().second = std::max(busy.back().second, s.second);
-        else
-            busy.push_back(s);
-    }
-
-    std::vector<AfxPrintBand> bands;
-    int nBegin = 0;
-    while (nBegin < nTotal) {
-        // Only blank space is left (the margin below the drawing): no page for it.
-        if (!bands.empty() && (busy.empty() || busy.back().second <= nBegin))
-            break;
-        const int nLimit = nBegin + nPage;
-        if (nLimit >= nTotal) {
-            bands.push_back({nBegin, nTotal});
-            break;
-        }
-        // Break in the last gap that begins on this page, keeping a little
-        // space above what comes after it; if the page holds no gap at all (an
-        // item longer than a page), cut at the page's end.
-        int nBreak = nLimit;
-        bool bGap = false;
-        for (size_t i = 0; i < busy.size() && busy[i].second <= nLimit; ++i) {
-            if (busy[i].second <= nBegin)
-                continue;
-            const int nNext = i + 1 < busy.size() ? busy[i + 1].first : nTotal;
-            nBreak = std::min(nLimit, std::max(busy[i].second, nNext - kBreakMargin));
-            bGap = true;
-        }
-        if (!bGap) {
-            // Nothing ends on this page: the gap before an item that starts on it.
-            for (const auto& b : busy) {
-                if (b.first > nBegin && b.first <= nLimit) {
-                    nBreak = b.first - kBreakMargin > nBegin ? b.first - kBreakMargin : b.first;
-                    break;
-                }
-            }
-        }
-        bands.push_back({nBegin, nBreak});
-        nBegin = nBreak;
-    }
-    return bands;
-}
 
 void CPrintPages::LayOut(QPaintDevice* pDevice, int cxPage, int cyPage)
 {
@@ -316,6 +192,7 @@ BOOL CView::DoPreparePrinting(CPrintInfo* pInfo)
         return TRUE;
     }
     CPrintDialog* pDlg = pInfo->m_pPD;
+    pDlg->Settings().m_defaultFile = DefaultPdfFile(GetDocument());
     pDlg->m_nMinPage = pInfo->GetMinPage();
     pDlg->m_nMaxPage = pInfo->GetMaxPage();
     if (pDlg->DoModal() != IDOK)

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "cstring.h"
+#include "pagebands.h"
 #include "wintypes.h"
 
 #include <utility>
@@ -26,12 +27,3 @@ BOOL AfxPrintView(CView* pView, CPrintInfo& info);
 // the name ends in ".pdf", or to the kept printer choice when it is null or
 // empty. The result as AfxPrintView gives it.
 BOOL AfxPrintViewDirect(CView* pView, LPCWSTR lpszPrinter = nullptr);
-
-// The page-sized bands of a drawing along one axis: where each page starts
-// and ends, in logical units. Spans are the drawing's items [begin, end);
-// a page never ends inside one unless the item is longer than a page.
-struct AfxPrintBand {
-    int nBegin;
-    int nEnd;
-};
-std::vector<AfxPrintBand> AfxCutIntoBands(std::vector<std::pair<int, int>> spans, int nTotal, int nPage);

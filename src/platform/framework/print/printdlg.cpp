@@ -7,10 +7,12 @@
 #include "stdids.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,6 +23,7 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -76,7 +79,7 @@ void CPrintSettings::ApplyTo(QPrinter& printer) const
     }
     printer.setPageLayout(m_layout);
     printer.setResolution(CDC::kScreenDpi);
-    printer.setCreator(QStringLiteral("Korvalith"));
+    printer.setCreator(QCoreApplication::applicationName());
 }
 
 void CPrintSettings::ReadFrom(const QPrinter& printer)
@@ -89,6 +92,13 @@ void CPrintSettings::ReadFrom(const QPrinter& printer)
         m_outputFile.clear();
     }
     m_layout = printer.pageLayout();
+}
+
+QString AfxWithPdfSuffix(const QString& path)
+{
+    if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty() || path.endsWith(QLatin1Char('/')))
+        return path;
+    return path + QStringLiteral(".pdf");
 }
 
 CPrintSettings AfxPrintSettingsFor(const CString& strPrinter)
@@ -129,14 +139,19 @@ CPrintDialog::~CPrintDialog() = default;
 
 INT_PTR CPrintDialog::DoModal()
 {
+    // The kept choice, with the file proposed for this job's document.
+    const QString defaultFile = m_pSettings->m_defaultFile;
     *m_pSettings = CPrintSettings::Kept();
+    m_pSettings->m_defaultFile = defaultFile;
     INT_PTR nResult = IDCANCEL;
     if (Hook())
         nResult = Hook()(*this);
     else
         nResult = m_bPrintSetupOnly ? RunSetupDialog() : RunPrintDialog();
-    if (nResult == IDOK)
+    if (nResult == IDOK) {
         CPrintSettings::Kept() = *m_pSettings;
+        CPrintSettings::Kept().m_defaultFile.clear();
+    }
     return nResult;
 }
 
@@ -200,15 +215,33 @@ INT_PTR CPrintDialog::RunPrintDialog()
 {
     QPrinter printer(QPrinter::HighResolution);
     m_pSettings->ApplyTo(printer);
-    if (m_pSettings->m_outputFile.isEmpty() && m_pSettings->m_printerName.isEmpty())
+    // Qt proposes "print.pdf" in the home folder unless told the document's
+    // name: the file as the print command proposed it, and the name for a
+    // switch from a printer to a file.
+    if (!m_pSettings->m_defaultFile.isEmpty())
+        printer.setDocName(QFileInfo(m_pSettings->m_defaultFile).completeBaseName());
+    if (m_pSettings->m_outputFile.isEmpty() && m_pSettings->m_printerName.isEmpty()) {
         printer.setOutputFormat(QPrinter::PdfFormat);
+        if (!m_pSettings->m_defaultFile.isEmpty())
+            printer.setOutputFileName(m_pSettings->m_defaultFile);
+    }
     QPrintDialog dlg(&printer, AfxGetDialogOwner(m_pParentWnd));
     dlg.setWindowTitle(AfxToQString(u"인쇄"));
     dlg.setMinMax(static_cast<int>(m_nMinPage), static_cast<int>(m_nMaxPage));
     dlg.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    // Qt's dialog fills its file field (named "filename", where the PDF file
+    // goes) from the home or current folder as it is shown: once it is up,
+    // the file of the kept choice, or the one proposed for the document.
+    const QString file = !m_pSettings->m_outputFile.isEmpty() ? m_pSettings->m_outputFile : m_pSettings->m_defaultFile;
+    if (!file.isEmpty())
+        QTimer::singleShot(0, &dlg, [&dlg, file] {
+            if (auto* pFileEdit = dlg.findChild<QLineEdit*>(QStringLiteral("filename")))
+                pFileEdit->setText(file);
+        });
     if (dlg.exec() != QDialog::Accepted)
         return IDCANCEL;
     m_pSettings->ReadFrom(printer);
+    m_pSettings->m_outputFile = AfxWithPdfSuffix(m_pSettings->m_outputFile);
     if (printer.printRange() == QPrinter::PageRange)
         SetPageRange(static_cast<UINT>(printer.fromPage()), static_cast<UINT>(printer.toPage()));
     else
@@ -270,7 +303,7 @@ INT_PTR CPrintDialog::RunSetupDialog()
     const bool bToFile = !m_pSettings->m_outputFile.isEmpty() || m_pSettings->m_printerName.isEmpty();
     pPrinter->setCurrentIndex(bToFile ? pPrinter->count() - 1
                                       : qMax(0, pPrinter->findData(m_pSettings->m_printerName)));
-    pFile->setText(m_pSettings->m_outputFile);
+    pFile->setText(m_pSettings->m_outputFile.isEmpty() ? m_pSettings->m_defaultFile : m_pSettings->m_outputFile);
     const int nPaper = pPaper->findData(static_cast<int>(GetPaperSize()));
     pPaper->setCurrentIndex(nPaper < 0 ? 0 : nPaper);
     (GetOrientation() == DMORIENT_LANDSCAPE ? pLandscape : pPortrait)->setChecked(true);
@@ -293,7 +326,7 @@ INT_PTR CPrintDialog::RunSetupDialog()
     const QString printerName = pPrinter->currentData().toString();
     if (printerName.isEmpty()) {
         m_pSettings->m_printerName.clear();
-        m_pSettings->m_outputFile = pFile->text();
+        m_pSettings->m_outputFile = AfxWithPdfSuffix(pFile->text());
     } else {
         m_pSettings->m_printerName = printerName;
         m_pSettings->m_outputFile.clear();

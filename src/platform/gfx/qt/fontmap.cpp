@@ -3,6 +3,7 @@
 #include "fontmap_p.h"
 
 #include <QFontInfo>
+#include <QFontMetrics>
 
 void AfxInstallFontSubstitutes()
 {
@@ -44,4 +45,9 @@ CString AfxGetResolvedFontFamily(const LOGFONT& lf)
 int AfxGetResolvedFontPixelSize(const LOGFONT& lf)
 {
     return QFontInfo(AfxQFontFromLogFont(lf)).pixelSize();
+}
+
+int AfxGetFontAscent(const LOGFONT& lf)
+{
+    return QFontMetrics(AfxQFontFromLogFont(lf)).ascent();
 }

@@ -212,8 +212,43 @@ void CQtPainterBackend::TextOut(int x, int y, const CString& text)
     UseTextPen();
     if (CanReuseLayout())
         DrawKeptText(x, y, text);
+    else if (const QPaintEngine* pEngine = m_pPainter->paintEngine();
+             pEngine && pEngine->type() == QPaintEngine::Pdf && text.View().find(u' ') != std::u16string_view::npos)
+        DrawDocumentText(x, y, AfxToQString(text));
     else
         m_pPainter->drawText(QPoint(x, y + m_nAscent), AfxToQString(text));
+}
+
+void CQtPainterBackend::DrawDocumentText(int x, int y, const QString& text)
+{
+    // In a PDF the space would be stored as the first code the font maps to
+    // its glyph, and some fonts map the control characters there too: readers
+    // would then find U+0001 where the space is. Each word goes on by itself
+    // at the place it has in the whole text, and readers see the gaps as the
+    // spaces they are.
+    const QFontMetricsF fm(m_font, m_pPainter->device());
+    const QPointF baseline(x, y + m_nAscent);
+    const bool bOpaque = m_pPainter->backgroundMode() == Qt::OpaqueMode;
+    if (bOpaque) {
+        m_pPainter->fillRect(QRectF(baseline.x(), baseline.y() - m_dAscent, fm.horizontalAdvance(text),
+                                    m_dAscent + m_dDescent),
+                             m_pPainter->background());
+        m_pPainter->setBackgroundMode(Qt::TransparentMode);
+    }
+    qsizetype nStart = 0;
+    while (nStart < text.size()) {
+        while (nStart < text.size() && text[nStart] == QLatin1Char(' '))
+            ++nStart;
+        qsizetype nEnd = nStart;
+        while (nEnd < text.size() && text[nEnd] != QLatin1Char(' '))
+            ++nEnd;
+        if (nEnd > nStart)
+            m_pPainter->drawText(QPointF(baseline.x() + fm.horizontalAdvance(text.left(nStart)), baseline.y()),
+                                 text.mid(nStart, nEnd - nStart));
+        nStart = nEnd;
+    }
+    if (bOpaque)
+        m_pPainter->setBackgroundMode(Qt::OpaqueMode);
 }
 
 bool CQtPainterBackend::CanReuseLayout() const

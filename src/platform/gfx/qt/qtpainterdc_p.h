@@ -52,6 +52,8 @@ private:
     // others (printers, previews, files) lay every text out as before.
     bool CanReuseLayout() const;
     void DrawKeptText(int x, int y, const CString& text);
+    // A text with spaces into a PDF, word by word.
+    void DrawDocumentText(int x, int y, const QString& text);
     void RealizeFont();
 
     QPainter* m_pPainter;

@@ -3,11 +3,14 @@
 #include "atomicdevice_p.h"
 #include "atomicfile.h"
 #include "dc.h"
+#include "pageband_p.h"
 #include "texts.h"
 #include "qtstring_p.h"
 #include "qtpainterdc_p.h"
 #include "svgdc.h"
 
+#include <QBuffer>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QImage>
 #include <QPageLayout>
@@ -16,8 +19,8 @@
 #include <QPdfWriter>
 
 #include <cerrno>
-#include <memory>
 #include <new>
+#include <vector>
 
 AfxPictureFormat AfxPictureFormatFromPath(const CString& strPath)
 {
@@ -48,9 +51,59 @@ QString CannotWrite(const QString& path, int nErrno)
     return message;
 }
 
+// Runs the drawing; when it throws (memory ran out), the context lets go of
+// its backend and of what the drawing had selected before the unwinding.
+void DrawSafely(CDC& dc, const std::function<void(CDC&)>& draw)
+{
+    try {
+        draw(dc);
+    } catch (...) {
+        dc.AbandonSelection();
+        throw;
+    }
+}
+
+// Ends a painter that an exception left active, outside the unwinding.
+void EndSafely(QPainter& painter) noexcept
+{
+    if (painter.isActive()) {
+        try {
+            painter.end();
+        } catch (...) {
+        }
+    }
+}
+
+// The largest page side of a PDF picture: 14400 points, in units.
+constexpr int kMaxPdfPage = 14400 * CDC::kScreenDpi / 72;
+
+// The pages of a PDF picture, in drawing units: the drawing measured, then
+// cut across and down between its items.
+std::vector<QRect> PdfPages(QPaintDevice& device, const std::function<void(CDC&)>& draw, int cx, int cy)
+{
+    if (cx <= kMaxPdfPage && cy <= kMaxPdfPage)
+        return {QRect(0, 0, cx, cy)};
+    CPrintBandBackend measure(nullptr, &device);
+    {
+        CDC dc(&measure);
+        DrawSafely(dc, draw);
+        dc.AttachBackend(nullptr);
+    }
+    std::vector<std::pair<int, int>> spansX;
+    std::vector<std::pair<int, int>> spansY;
+    for (const QRect& r : measure.Items()) {
+        spansX.emplace_back(r.left(), r.right() + 1);
+        spansY.emplace_back(r.top(), r.bottom() + 1);
+    }
+    std::vector<QRect> pages;
+    for (const AfxPrintBand& y : AfxCutIntoBands(std::move(spansY), cy, kMaxPdfPage))
+        for (const AfxPrintBand& x : AfxCutIntoBands(spansX, cx, kMaxPdfPage))
+            pages.emplace_back(QPoint(x.nBegin, y.nBegin), QPoint(x.nEnd - 1, y.nEnd - 1));
+    return pages;
+}
+
 // Draws through the painter and ends it; FALSE when the painter failed.
-// The context lets go of the painter before an exception leaves, and the
-// painter is ended outside the unwinding, so that nothing throws from a
+// The painter is ended outside any unwinding, so that nothing throws from a
 // destructor; a failed allocation comes back as ENOMEM.
 bool DrawWithPainter(QPainter& painter, const std::function<void(CDC&)>& draw, int nDpi, int& nErrno)
 {
@@ -58,24 +111,13 @@ bool DrawWithPainter(QPainter& painter, const std::function<void(CDC&)>& draw, i
     try {
         CQtPainterBackend backend(&painter, nDpi);
         CDC dc(&backend);
-        try {
-            draw(dc);
-        } catch (...) {
-            dc.AbandonSelection();
-            throw;
-        }
+        DrawSafely(dc, draw);
         dc.AttachBackend(nullptr);
         bOk = painter.end();
     } catch (const std::bad_alloc&) {
         nErrno = ENOMEM;
     }
-    if (painter.isActive()) {
-        try {
-            painter.end();
-        } catch (...) {
-        }
-        bOk = false;
-    }
+    EndSafely(painter);
     return bOk;
 }
 
@@ -92,8 +134,9 @@ BOOL RenderPicture(const CString& strPath, CSize size, const std::function<void(
     const int cx = size.cx > 0 ? size.cx : 1;
     const int cy = size.cy > 0 ? size.cy : 1;
 
-    // The file is written whole or not at all (atomicfile.h); a device or a
-    // pipe (/dev/stdout) is written in place.
+    // The file is written whole or not at all (atomicfile.h): a folder of
+    // that name, a read-only file and a pipe nobody reads are refused by
+    // name; a device or a pipe (/dev/stdout) is written in place.
     CAtomicFile file;
     if (const int nErrno = file.Open(strPath.ToSystem(), CAtomicFile::writeSpecialInPlace))
         return Fail(strError, CannotWrite(path, nErrno));
@@ -101,61 +144,91 @@ BOOL RenderPicture(const CString& strPath, CSize size, const std::function<void(
     bool bDrawn = false;
     int nErrno = 0;
     try {
-        CAtomicFileDevice device(file);
-        switch (format) {
-        case AfxPictureFormat::Png: {
-            QImage image(cx, cy, QImage::Format_RGB32);
-            if (image.isNull()) {
-                nErrno = ENOMEM; // too big a picture for the memory
-                break;
-            }
-            image.setDotsPerMeterX(3780); // 96 dots per inch
-            image.setDotsPerMeterY(3780);
-            image.fill(Qt::white);
-            QPainter painter;
-            if (!painter.begin(&image)) {
-                nErrno = ENOMEM;
-                break;
-            }
-            bDrawn = DrawWithPainter(painter, draw, CDC::kScreenDpi, nErrno) && image.save(&device, "PNG");
+    CAtomicFileDevice device(file);
+    switch (format) {
+    case AfxPictureFormat::Png: {
+        QImage image(cx, cy, QImage::Format_RGB32);
+        if (image.isNull()) {
+            nErrno = ENOMEM; // too big a picture for the memory
             break;
         }
-        case AfxPictureFormat::Svg: {
-            CSvgDC dc(CSize(cx, cy));
+        image.setDotsPerMeterX(3780); // 96 dots per inch
+        image.setDotsPerMeterY(3780);
+        image.fill(Qt::white);
+        QPainter painter;
+        if (!painter.begin(&image)) {
+            nErrno = ENOMEM;
+            break;
+        }
+        // Encoded in memory, then written: a write error inside the PNG
+        // library would reach the terminal as its own English text.
+        QByteArray png;
+        QBuffer buffer(&png);
+        bDrawn = DrawWithPainter(painter, draw, CDC::kScreenDpi, nErrno) && buffer.open(QIODevice::WriteOnly) &&
+                 image.save(&buffer, "PNG");
+        bDrawn = bDrawn && file.Write(png.constData(), static_cast<size_t>(png.size()));
+        break;
+    }
+    case AfxPictureFormat::Svg: {
+        CSvgDC dc(CSize(cx, cy));
+        DrawSafely(dc, draw);
+        const std::string text = dc.GetDocumentText();
+        bDrawn = file.Write(text.data(), text.size());
+        break;
+    }
+    case AfxPictureFormat::Pdf: {
+        QPdfWriter writer(&device);
+        writer.setResolution(CDC::kScreenDpi); // one unit is one dot
+        writer.setCreator(QCoreApplication::applicationName());
+        // Readers refuse pages beyond 14400 units (200 inches): a taller or
+        // wider drawing goes on several pages, cut between its boxes as
+        // printing cuts it.
+        const std::vector<QRect> pages = PdfPages(writer, draw, cx, cy);
+        QPainter painter;
+        for (size_t i = 0; i < pages.size(); ++i) {
+            const QRect& page = pages[i];
+            const QPageLayout layout(QPageSize(QSizeF(page.width() * 72.0 / CDC::kScreenDpi,
+                                                      page.height() * 72.0 / CDC::kScreenDpi),
+                                               QPageSize::Point, QString(), QPageSize::ExactMatch),
+                                     QPageLayout::Portrait, QMarginsF());
+            if (!writer.setPageLayout(layout))
+                return Fail(strError, CannotWrite(path, 0));
+            if (i == 0 ? !painter.begin(&writer) : !writer.newPage())
+                return Fail(strError, CannotWrite(path, 0));
+            painter.save();
+            painter.translate(-page.left(), -page.top());
+            painter.setClipRect(page);
+            CQtPainterBackend backend(&painter, CDC::kScreenDpi);
+            CPrintBandBackend band(&backend, &writer);
+            band.SetBand(page);
+            CDC dc(&band);
             try {
-                draw(dc);
-            } catch (...) {
-                dc.AbandonSelection();
-                throw;
-            }
-            const std::string text = dc.GetDocumentText();
-            bDrawn = file.Write(text.data(), text.size());
-            break;
-        }
-        case AfxPictureFormat::Pdf: {
-            QPdfWriter writer(&device);
-            writer.setResolution(CDC::kScreenDpi); // one unit is one dot
-            writer.setPageLayout(QPageLayout(QPageSize(QSizeF(cx * 72.0 / CDC::kScreenDpi, cy * 72.0 / CDC::kScreenDpi),
-                                                       QPageSize::Point, QString(), QPageSize::ExactMatch),
-                                             QPageLayout::Portrait, QMarginsF()));
-            writer.setCreator(QStringLiteral("Korvalith"));
-            QPainter painter;
-            if (!painter.begin(&writer))
+                DrawSafely(dc, draw);
+            } catch (const std::bad_alloc&) {
+                nErrno = ENOMEM;
+                EndSafely(painter);
                 break;
-            bDrawn = DrawWithPainter(painter, draw, CDC::kScreenDpi, nErrno);
-            break;
+            }
+            dc.AttachBackend(nullptr);
+            painter.restore();
         }
-        case AfxPictureFormat::Unknown:
-            break;
-        }
-        if (!device.Finish())
-            bDrawn = false;
+        bDrawn = nErrno == 0 && painter.end();
+        EndSafely(painter);
+        break;
+    }
+    case AfxPictureFormat::Unknown:
+        break;
+    }
+    if (!device.Finish())
+        bDrawn = false;
     } catch (const std::bad_alloc&) {
         nErrno = ENOMEM;
         bDrawn = false;
     }
     if (!bDrawn) {
-        nErrno = file.Error() ? file.Error() : nErrno;
+        // The system's reason when writing failed, else what the drawing met.
+        if (file.Error())
+            nErrno = file.Error();
         file.Abort();
         return Fail(strError, CannotWrite(path, nErrno));
     }

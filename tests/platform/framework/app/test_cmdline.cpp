@@ -59,18 +59,57 @@ TEST(CommandLine, TheShellCommands)
     }
 }
 
-TEST(CommandLine, HelpVersionAndTheDrawingOptions)
+// A program's options on top of the platform's: "--level N" and "--quiet".
+class CProgramCommandLineInfo : public CCommandLineInfo {
+public:
+    OptionKind FindOption(const CString& strName) const override
+    {
+        return strName == u"-level" ? OptionWithValue : strName == u"-quiet" ? OptionFlag : NoOption;
+    }
+    void OnOption(const CString& strOption, const CString& strValue) override
+    {
+        m_given.push_back(strOption);
+        m_given.push_back(strValue);
+    }
+    std::vector<CString> m_given; // name, value, name, value ...
+};
+
+CProgramCommandLineInfo ParseProgram(std::initializer_list<const char16_t*> args)
+{
+    CProgramCommandLineInfo info;
+    AfxParseCommandArgs(Strings(args), info);
+    return info;
+}
+
+TEST(CommandLine, HelpVersionAndAProgramsOwnOptions)
 {
     const CCommandLineInfo help = Parse({u"--help"});
     EXPECT_TRUE(help.m_bShowHelp);
     EXPECT_FALSE(help.m_bShowVersion);
     EXPECT_TRUE(Parse({u"--version"}).m_bShowVersion);
 
-    const CCommandLineInfo draw = Parse({u"--seed", u"-5", u"--insert=30", u"--dump", u"/t.kvl", u"--render", u"out.svg"});
-    EXPECT_EQ(draw.m_drawArgs, Strings({u"--seed", u"-5", u"--insert", u"30", u"--dump", u"--render", u"out.svg"}));
-    EXPECT_EQ(draw.m_nShellCommand, CCommandLineInfo::FileOpen);
-    EXPECT_EQ(draw.m_strFileName, u"/t.kvl");
-    EXPECT_TRUE(draw.m_strError.IsEmpty());
+    // Both spellings of a value, a value that begins with '-', a flag, a file between.
+    const CProgramCommandLineInfo program =
+        ParseProgram({u"--level", u"-5", u"--level=30", u"--quiet", u"/t.kvl", u"--level", u"a=b"});
+    EXPECT_EQ(program.m_given,
+              Strings({u"--level", u"-5", u"--level", u"30", u"--quiet", u"", u"--level", u"a=b"}));
+    EXPECT_EQ(program.m_nShellCommand, CCommandLineInfo::FileOpen);
+    EXPECT_EQ(program.m_strFileName, u"/t.kvl");
+    EXPECT_TRUE(program.m_strError.IsEmpty());
+
+    // The platform alone knows none of them; after "--" they are file names.
+    EXPECT_EQ(Parse({u"--level=3"}).m_strError, u"알 수 없는 옵션입니다: --level=3");
+    const CProgramCommandLineInfo after = ParseProgram({u"--", u"--quiet"});
+    EXPECT_TRUE(after.m_given.empty());
+    EXPECT_EQ(after.m_strFileName, u"--quiet");
+    EXPECT_EQ(ParseProgram({u"--level", u"--", u"x"}).m_strError, u"--level 옵션에 값이 필요합니다.");
+    EXPECT_EQ(ParseProgram({u"--quiet=yes"}).m_strError, u"--quiet 옵션의 값이 올바르지 않습니다: yes");
+    EXPECT_EQ(ParseProgram({u"--level"}).m_strError, u"--level 옵션에 값이 필요합니다.");
+
+    // "-p=FILE" is "-p FILE".
+    const CCommandLineInfo print = Parse({u"-p=/x.kvl"});
+    EXPECT_EQ(print.m_nShellCommand, CCommandLineInfo::FilePrint);
+    EXPECT_EQ(print.m_strFileName, u"/x.kvl");
 }
 
 TEST(CommandLine, BadArgumentsSayWhatIsWrongInKorean)
@@ -82,11 +121,11 @@ TEST(CommandLine, BadArgumentsSayWhatIsWrongInKorean)
     const Case cases[] = {
         {{u"--frobnicate"}, u"알 수 없는 옵션입니다: --frobnicate"},
         {{u"-x", u"/a"}, u"알 수 없는 옵션입니다: -x"},
-        {{u"--seed"}, u"--seed 옵션에 값이 필요합니다."},
+        {{u"--seed"}, u"알 수 없는 옵션입니다: --seed"},
         {{u"-p"}, u"-p 옵션에 값이 필요합니다."},
         {{u"-pt", u"printer"}, u"-pt 옵션에 값이 필요합니다."},
         {{u"-p", u"--"}, u"-p 옵션에 값이 필요합니다."},
-        {{u"--dump=yes"}, u"--dump 옵션의 값이 올바르지 않습니다: yes"},
+        {{u"--dump"}, u"알 수 없는 옵션입니다: --dump"},
         {{u"/a", u"/b"}, u"파일은 하나만 열 수 있습니다: /b"},
     };
     for (const Case& c : cases) {

@@ -14,6 +14,9 @@ public:
     QString m_printerName; // a CUPS printer; empty with a PDF file
     QString m_outputFile;  // a PDF file; empty for a printer
     QPageLayout m_layout;
+    // What the dialogs propose for a PDF file when none was chosen: the
+    // document's name with ".pdf" in its folder (set by the print command).
+    QString m_defaultFile;
 
     // The system's default printer (or PDF output when there is none), A4, portrait.
     static CPrintSettings Defaults();
@@ -25,6 +28,9 @@ public:
     void ApplyTo(QPrinter& printer) const;
     void ReadFrom(const QPrinter& printer);
 };
+
+// A PDF file's name as typed: ".pdf" added when it has no extension.
+QString AfxWithPdfSuffix(const QString& path);
 
 // Fills settings for a direct job: a printer's name or a path ending in ".pdf".
 CPrintSettings AfxPrintSettingsFor(const CString& strPrinter);

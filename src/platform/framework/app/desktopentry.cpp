@@ -1,0 +1,207 @@
+#include "desktopentry.h"
+
+#include "appmain.h"
+#include "texts.h"
+#include "qtstring_p.h"
+#include "resource.h"
+#include "stdids.h"
+#include "winapp.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <climits>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+QString DataFolder()
+{
+    const QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
+    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
+        return QDir::cleanPath(xdg);
+    return QDir::cleanPath(qEnvironmentVariable("HOME") + QStringLiteral("/.local/share"));
+}
+
+QString CommandName() { return AfxToQString(AfxGetCommandName()); }
+
+QString EntryPath() { return DataFolder() + QStringLiteral("/applications/") + CommandName() + QStringLiteral(".desktop"); }
+
+QString IconPath(int nSize)
+{
+    return DataFolder() + QStringLiteral("/icons/hicolor/%1x%1/apps/").arg(nSize) + CommandName() + QStringLiteral(".png");
+}
+
+// The sizes the hicolor theme has folders for by default.
+constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 96, 128, 256};
+
+bool Fail(CString& strError, const QString& path, const QString& what, int nErrno)
+{
+    QString message = QStringLiteral("데스크톱 등록 파일 \"%1\"을(를) %2 수 없습니다.").arg(path, what);
+    if (nErrno != 0)
+        message += QLatin1Char(' ') + AfxToQString(AfxErrnoText(nErrno));
+    strError = AfxFromQString(message);
+    return false;
+}
+
+// The folders of path, made as needed; a file where a folder should be is named.
+bool MakeFolderOf(const QString& path, CString& strError)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (QFileInfo(folder).isDir())
+        return true;
+    QString done;
+    for (const QString& part : folder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        done += QLatin1Char('/') + part;
+        const QFileInfo info(done);
+        if (info.isDir())
+            continue;
+        if (info.exists())
+            return Fail(strError, done, QStringLiteral("폴더로 만들"), ENOTDIR);
+        if (!QDir().mkdir(done))
+            return Fail(strError, done, QStringLiteral("폴더로 만들"), errno);
+    }
+    return true;
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes, CString& strError)
+{
+    if (!MakeFolderOf(path, strError))
+        return false;
+    if (QFileInfo(path).isDir())
+        return Fail(strError, path, QStringLiteral("쓸"), EISDIR);
+    QSaveFile file(path);
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly))
+        return Fail(strError, path, QStringLiteral("쓸"), errno);
+    if (file.write(bytes) != bytes.size()) {
+        const int nErrno = errno;
+        file.cancelWriting();
+        return Fail(strError, path, QStringLiteral("쓸"), nErrno);
+    }
+    errno = 0;
+    if (!file.commit())
+        return Fail(strError, path, QStringLiteral("쓸"), errno);
+    return true;
+}
+
+// The icon group of the lowest id: the application's icon.
+bool LoadAppIcon(std::vector<BYTE>& bytes)
+{
+    int nLowest = -1;
+    for (const AFX_RESOURCE& res : AfxEnumResources())
+        if (res.wType == RT_GROUP_ICON && (nLowest < 0 || res.wID < nLowest))
+            nLowest = res.wID;
+    return nLowest >= 0 && AfxLoadIconFile(static_cast<UINT>(nLowest), &bytes);
+}
+
+// One value of a desktop entry: no line breaks, backslashes kept as such.
+QString EntryValue(QString value)
+{
+    value.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    value.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    value.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+    return value;
+}
+
+// The executable for Exec: quoted as the desktop entry specification asks.
+QString ExecValue()
+{
+    char szPath[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", szPath, sizeof(szPath) - 1);
+    QString path = n > 0 ? QString::fromLocal8Bit(szPath, static_cast<qsizetype>(n)) : CommandName();
+    QString quoted;
+    for (const QChar c : path) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+            quoted += QLatin1Char('\\');
+        if (c == QLatin1Char('%'))
+            quoted += QLatin1Char('%');
+        quoted += c;
+    }
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString VersionString(const char16_t* pszName)
+{
+    AFX_VERSION_INFO info;
+    if (!AfxLoadVersionInfo(&info) || info.stringTables.empty())
+        return QString();
+    const std::u16string* p = info.stringTables.front().Find(pszName);
+    return p ? QString::fromStdU16String(*p) : QString();
+}
+
+} // namespace
+
+CString AfxGetUserDataFolder() { return AfxFromQString(DataFolder()); }
+
+BOOL AfxRegisterDesktopEntry(CString& strError)
+{
+    const QString name = QString::fromUtf16(AfxGetAppName() ? AfxGetAppName() : u"");
+    const QString comment = VersionString(u"FileDescription");
+
+    // The icons first: the entry names them.
+    std::vector<BYTE> ico;
+    bool bIcon = false;
+    if (LoadAppIcon(ico)) {
+        QByteArray data(reinterpret_cast<const char*>(ico.data()), static_cast<qsizetype>(ico.size()));
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "ico");
+        std::vector<QImage> images;
+        do {
+            QImage image = reader.read();
+            if (!image.isNull() && image.width() == image.height())
+                images.push_back(std::move(image));
+        } while (reader.jumpToNextImage());
+        for (const QImage& image : images) {
+            bool bThemeSize = false;
+            for (int nSize : kIconSizes)
+                bThemeSize = bThemeSize || nSize == image.width();
+            if (!bThemeSize)
+                continue;
+            QByteArray png;
+            QBuffer out(&png);
+            out.open(QIODevice::WriteOnly);
+            if (!image.save(&out, "PNG"))
+                return Fail(strError, IconPath(image.width()), QStringLiteral("만들"), 0);
+            if (!WriteFile(IconPath(image.width()), png, strError))
+                return FALSE;
+            bIcon = true;
+        }
+    }
+
+    QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nVersion=1.0\n");
+    entry += QStringLiteral("Name=%1\n").arg(EntryValue(name));
+    if (!comment.isEmpty())
+        entry += QStringLiteral("Comment=%1\n").arg(EntryValue(comment));
+    entry += QStringLiteral("Exec=%1 %f\n").arg(ExecValue());
+    if (bIcon)
+        entry += QStringLiteral("Icon=%1\n").arg(CommandName());
+    entry += QStringLiteral("Terminal=false\n");
+    return WriteFile(EntryPath(), entry.toUtf8(), strError);
+}
+
+BOOL AfxUnregisterDesktopEntry(CString& strError)
+{
+    std::vector<QString> paths{EntryPath()};
+    for (int nSize : kIconSizes)
+        paths.push_back(IconPath(nSize));
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (!info.exists() && !info.isSymLink())
+            continue;
+        if (info.isDir())
+            return Fail(strError, path, QStringLiteral("지울"), EISDIR);
+        errno = 0;
+        if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
+            return Fail(strError, path, QStringLiteral("지울"), errno);
+    }
+    return TRUE;
+}

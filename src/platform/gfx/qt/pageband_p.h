@@ -1,0 +1,102 @@
+// Private to the platform: cutting a drawing into pages, shared by printing
+// and the PDF pictures, so that both break between the same boxes.
+#pragma once
+
+#include "dc.h"
+#include "fontmap_p.h"
+#include "pagebands.h"
+#include "qtstring_p.h"
+
+#include <QFontMetrics>
+#include <QRect>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+class QPaintDevice;
+
+// Between the print context and the painter: measures what the drawing
+// draws (the items the page breaks must not cut), or, while drawing a page,
+// passes on only what touches the page's band, measured exactly, so that an
+// item of the neighbouring page never shows (not even as clipped text in a
+// PDF file). Coordinates are device units of the page.
+class CPrintBandBackend : public CDCBackend {
+public:
+    // pInner null: measure only.
+    CPrintBandBackend(CDCBackend* pInner, QPaintDevice* pDevice) : m_pInner(pInner), m_pDevice(pDevice) {}
+
+    void SetBand(const QRect& rc) { m_band = rc; }
+    const std::vector<QRect>& Items() const { return m_items; }
+
+    void SetPen(const LOGPEN& lp) override
+    {
+        if (m_pInner)
+            m_pInner->SetPen(lp);
+    }
+    void SetBrush(const LOGBRUSH& lb) override
+    {
+        if (m_pInner)
+            m_pInner->SetBrush(lb);
+    }
+    void SetFont(const LOGFONT& lf) override
+    {
+        m_metrics = std::make_unique<QFontMetrics>(AfxQFontFromLogFont(lf), m_pDevice);
+        if (m_pInner)
+            m_pInner->SetFont(lf);
+    }
+    void SetTextAttributes(COLORREF crText, COLORREF crBk, int nBkMode) override
+    {
+        if (m_pInner)
+            m_pInner->SetTextAttributes(crText, crBk, nBkMode);
+    }
+    void Rectangle(const RECT& rc) override
+    {
+        if (Take(QRect(QPoint(rc.left, rc.top), QPoint(rc.right - 1, rc.bottom - 1))))
+            m_pInner->Rectangle(rc);
+    }
+    void TextOut(int x, int y, const CString& text) override
+    {
+        if (!m_metrics)
+            SetFont(LOGFONT{});
+        const QString s = AfxToQString(text);
+        if (Take(QRect(x, y, std::max(1, m_metrics->horizontalAdvance(s)), m_metrics->height())))
+            m_pInner->TextOut(x, y, text);
+    }
+    void FillSolidRect(const RECT& rc, COLORREF cr) override
+    {
+        if (Take(QRect(QPoint(rc.left, rc.top), QPoint(rc.right - 1, rc.bottom - 1))))
+            m_pInner->FillSolidRect(rc, cr);
+    }
+    BOOL GetClipBox(RECT& rc) const override
+    {
+        if (!m_pInner)
+            return FALSE;
+        rc = RECT{m_band.left(), m_band.top(), m_band.right() + 1, m_band.bottom() + 1};
+        return TRUE;
+    }
+    int GetLogPixelsY() const override { return CDC::kScreenDpi; }
+    void OnSelectObject(const CDC& dc, const CGdiObject* pNew, const CGdiObject* pOld) override
+    {
+        if (m_pInner)
+            m_pInner->OnSelectObject(dc, pNew, pOld);
+    }
+
+private:
+    // Measuring: records the item. Drawing: whether it reaches the band.
+    bool Take(const QRect& rc)
+    {
+        if (!m_pInner) {
+            if (!rc.isEmpty())
+                m_items.push_back(rc);
+            return false;
+        }
+        return rc.intersects(m_band);
+    }
+
+    CDCBackend* m_pInner;
+    QPaintDevice* m_pDevice;
+    std::unique_ptr<QFontMetrics> m_metrics;
+    QRect m_band;
+    std::vector<QRect> m_items;
+};

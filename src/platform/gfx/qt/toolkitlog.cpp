@@ -1,0 +1,162 @@
+#include "toolkitlog.h"
+
+#include <QGuiApplication>
+#include <QString>
+#include <QtGlobal>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+#include <memory>
+#include <string>
+
+namespace {
+
+CString g_strProgram;
+bool g_bInstalled = false;
+bool g_bStarting = false;
+QString g_missingPlatform; // "bogus" from 'Could not find the Qt platform plugin "bogus"'
+QString g_display;         // ":99" from "could not connect to display :99"
+// The drawing toolkit's application, when made here. At namespace scope, so
+// that it goes after everything the toolkit made for it at exit.
+std::unique_ptr<QGuiApplication> g_pDrawingApp;
+// The terminal's stderr while the toolkit starts: the libraries under it
+// (Wayland's, X's) write their own complaints straight to the descriptor.
+int g_nSavedStderr = -1;
+
+bool Verbose()
+{
+    static const bool s_bVerbose = qEnvironmentVariable("AFX_TOOLKIT_MESSAGES") == QLatin1String("1");
+    return s_bVerbose;
+}
+
+void RestoreStderr()
+{
+    if (g_nSavedStderr < 0)
+        return;
+    std::fflush(stderr);
+    ::dup2(g_nSavedStderr, 2);
+    ::close(g_nSavedStderr);
+    g_nSavedStderr = -1;
+}
+
+QString Quoted(const QString& message, const QString& before)
+{
+    const qsizetype nAt = message.indexOf(before);
+    if (nAt < 0)
+        return QString();
+    const qsizetype nStart = message.indexOf(QLatin1Char('"'), nAt + before.size());
+    const qsizetype nEnd = nStart < 0 ? -1 : message.indexOf(QLatin1Char('"'), nStart + 1);
+    return nEnd < 0 ? QString() : message.mid(nStart + 1, nEnd - nStart - 1);
+}
+
+// The Korean message for a toolkit that cannot start, from what it said.
+QString StartFailure(const QString& fatal)
+{
+    const QString program = QString::fromUtf16(g_strProgram.GetString());
+    QString available;
+    const QString availableMark = QStringLiteral("Available platform plugins are: ");
+    if (const qsizetype nAt = fatal.indexOf(availableMark); nAt >= 0) {
+        available = fatal.mid(nAt + availableMark.size()).trimmed();
+        if (available.endsWith(QLatin1Char('.')))
+            available.chop(1);
+    }
+    if (!g_missingPlatform.isEmpty()) {
+        QString message = QStringLiteral("%1: 화면 플랫폼 \"%2\"을(를) 찾을 수 없습니다.").arg(program, g_missingPlatform);
+        if (!available.isEmpty())
+            message += QStringLiteral(" 쓸 수 있는 플랫폼: %1.").arg(available);
+        return message;
+    }
+    const QByteArray display = qgetenv("DISPLAY");
+    const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
+    if (display.isEmpty() && wayland.isEmpty())
+        return QStringLiteral("%1: 창을 열 화면이 없습니다. DISPLAY도 WAYLAND_DISPLAY도 정해져 있지 않습니다.").arg(program);
+    const QString where = !g_display.isEmpty() ? g_display : QString::fromLocal8Bit(display.isEmpty() ? wayland : display);
+    return QStringLiteral("%1: 화면 \"%2\"에 연결할 수 없습니다. 창을 열 수 없습니다.").arg(program, where);
+}
+
+void Handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    (void)context;
+    if (g_bStarting) {
+        if (const QString platform = Quoted(message, QStringLiteral("Could not find the Qt platform plugin"));
+            !platform.isEmpty())
+            g_missingPlatform = platform;
+        const QString displayMark = QStringLiteral("could not connect to display");
+        if (const qsizetype nAt = message.indexOf(displayMark); nAt >= 0)
+            g_display = message.mid(nAt + displayMark.size()).trimmed();
+    }
+    if (Verbose()) {
+        const std::string text = message.toLocal8Bit().toStdString();
+        std::fprintf(stderr, "%s\n", text.c_str());
+    }
+    if (type != QtFatalMsg)
+        return;
+    // The toolkit gives up: one message of ours, then the end (Qt would abort).
+    const QString text = g_bStarting ? StartFailure(message)
+                                     : QStringLiteral("%1: 화면 라이브러리에 복구할 수 없는 오류가 생겼습니다.")
+                                           .arg(QString::fromUtf16(g_strProgram.GetString()));
+    const QByteArray utf8 = text.toUtf8() + '\n';
+    RestoreStderr();
+    std::fflush(stdout);
+    std::fwrite(utf8.constData(), 1, static_cast<size_t>(utf8.size()), stderr);
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+} // namespace
+
+void AfxInstallToolkitMessageHandler(const CString& strProgram)
+{
+    g_strProgram = strProgram;
+    if (!g_bInstalled) {
+        g_bInstalled = true;
+        qInstallMessageHandler(Handler);
+    }
+}
+
+CString AfxGetToolkitProgramName() { return g_strProgram; }
+
+void AfxBeginToolkitStart()
+{
+    g_bStarting = true;
+    g_missingPlatform.clear();
+    g_display.clear();
+    if (Verbose() || g_nSavedStderr >= 0)
+        return;
+    std::fflush(stderr);
+    const int nSaved = ::fcntl(2, F_DUPFD_CLOEXEC, 3);
+    const int nNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (nSaved >= 0 && nNull >= 0 && ::dup2(nNull, 2) == 2) {
+        g_nSavedStderr = nSaved;
+    } else if (nSaved >= 0) {
+        ::close(nSaved);
+    }
+    if (nNull >= 0)
+        ::close(nNull);
+}
+
+void AfxEndToolkitStart()
+{
+    g_bStarting = false;
+    RestoreStderr();
+}
+
+BOOL AfxInitDrawingToolkit()
+{
+    if (QCoreApplication::instance())
+        return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+    // Lives for the rest of the run, as an application made by main would.
+    static int s_argc = 3;
+    static char s_name[] = "draw";
+    static char s_option[] = "-platform";
+    static char s_platform[] = "offscreen";
+    static char* s_argv[] = {s_name, s_option, s_platform, nullptr};
+    AfxBeginToolkitStart();
+    g_pDrawingApp = std::make_unique<QGuiApplication>(s_argc, s_argv);
+    AfxEndToolkitStart();
+    return TRUE;
+}
+
+void AfxEndDrawingToolkit() { g_pDrawingApp.reset(); }

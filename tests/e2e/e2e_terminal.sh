@@ -1,0 +1,179 @@
+#!/usr/bin/env bash
+# The real program in a terminal, as a user starts it over ssh or in a CI job:
+# every terminal mode with DISPLAY and WAYLAND_DISPLAY unset, with a DISPLAY
+# naming no server and with a WAYLAND_DISPLAY naming none. The same answers
+# everywhere, never an abort; a window that cannot open ends with one Korean
+# line and status 1; nothing of the toolkit reaches the terminal. Then the
+# spellings of the options, and (when Xvfb is there) a real window whose run
+# prints nothing.
+# Usage: e2e_terminal.sh PROGRAM OUTPUT_DIR
+set -uo pipefail
+program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+out=$2
+mkdir -p "$out"
+work=$(mktemp -d)
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"; }
+trap cleanup EXIT
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# A display number with no server behind it.
+stale=
+for n in $(seq 150 250); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then stale=":$n"; break; fi
+done
+
+# run ENV_KIND ARGS...: the program's status, stdout and stderr in $rc, $so, $se.
+run() {
+  local kind=$1
+  shift
+  local envs=(-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_RUNTIME_DIR -u XDG_SESSION_TYPE
+              HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share")
+  case "$kind" in
+    none) ;;
+    stale) envs+=(DISPLAY="$stale") ;;
+    wayland) envs+=(WAYLAND_DISPLAY=wayland-nothere XDG_SESSION_TYPE=wayland) ;;
+  esac
+  (cd "$work" && env "${envs[@]}" timeout 30 "$program" "$@" >"$work/so" 2>"$work/se")
+  rc=$?
+  so=$(cat "$work/so")
+  se=$(cat "$work/se")
+}
+
+# expect WHAT RC STDOUT_PATTERN STDERR_PATTERN: the last run's status and
+# output (grep -E patterns; "" means empty).
+expect() {
+  local what=$1 want_rc=$2 want_so=$3 want_se=$4
+  [ "$rc" = "$want_rc" ] || fail "$what: status $rc, not $want_rc (stderr: $se)"
+  if [ -z "$want_so" ]; then [ -z "$so" ] || fail "$what: stdout not empty: $so"
+  else grep -Eq -- "$want_so" <<<"$so" || fail "$what: stdout lacks /$want_so/: $so"; fi
+  if [ -z "$want_se" ]; then [ -z "$se" ] || fail "$what: stderr not empty: $se"
+  else grep -Eq -- "$want_se" <<<"$se" || fail "$what: stderr lacks /$want_se/: $se"; fi
+  # The program's own words only: no toolkit or library text.
+  if grep -Eqi 'qt\.|QStandardPaths|XDG_RUNTIME_DIR|plugin|abort|error:|warning' <<<"$se"; then
+    fail "$what: the toolkit speaks: $se"
+  fi
+}
+
+dump=
+for kind in none stale wayland; do
+  run "$kind" --help
+  expect "$kind --help" 0 '^사용법: korvalith ' ''
+  grep -q -- '--render 파일' <<<"$so" || fail "$kind --help: the program's options are not listed"
+  run "$kind" --version
+  expect "$kind --version" 0 '^Korvalith [0-9]' ''
+  run "$kind" --bogus
+  expect "$kind --bogus" 2 '' '^korvalith: 알 수 없는 옵션입니다: --bogus$'
+  run "$kind" --seed 5 --insert 30 --dump
+  expect "$kind --dump" 0 '^\[' ''
+  if [ -z "$dump" ]; then dump=$so; elif [ "$so" != "$dump" ]; then fail "$kind --dump: another tree"; fi
+  for ext in png svg pdf; do
+    rm -f "$work/tree.$ext"
+    run "$kind" --seed 5 --insert 30 --render "tree.$ext"
+    expect "$kind --render tree.$ext" 0 '' ''
+    [ -s "$work/tree.$ext" ] || fail "$kind --render tree.$ext: no picture"
+  done
+  mkdir -p "$work/folder.png"
+  run "$kind" --render folder.png
+  expect "$kind --render folder.png" 2 '' '^korvalith: 그림 파일 "folder.png"에 쓸 수 없습니다. 파일이 아니라 폴더입니다\.$'
+  # What needs a window: one Korean line, status 1.
+  for args in "" "-p tree.kvl" "--seed 3 --insert 5" "-- --dump"; do
+    # shellcheck disable=SC2086
+    run "$kind" $args
+    expect "$kind window ($args)" 1 '' '^korvalith: .*(화면|연결)'
+    [ "$(wc -l <<<"$se")" = 1 ] || fail "$kind window ($args): not one line: $se"
+  done
+  run "$kind" -platform bogus
+  expect "$kind -platform bogus" 1 '' '^korvalith: 화면 플랫폼 "bogus"을\(를\) 찾을 수 없습니다'
+done
+[ -n "$stale" ] || fail "no free display number for a stale DISPLAY"
+
+# The spellings of the options: the same meaning either way, the offending
+# argument named, --help and --version over anything else on the line.
+run none --seed=5 --insert=30 --dump
+expect "--x=v" 0 '^\[' ''
+[ "$so" = "$dump" ] || fail "--seed=5 --insert=30 --dump differs from --seed 5 --insert 30 --dump"
+run none --insert 30 --dump --seed=5
+[ "$so" = "$dump" ] || fail "options in another order give another tree"
+while IFS='|' read -r args want_rc want_so want_se; do
+  [ -n "$args" ] || continue
+  # shellcheck disable=SC2086
+  run none $args
+  expect "$args" "$want_rc" "$want_so" "$want_se"
+done <<'EOF'
+--seed 1 --seed 2 --dump|2||^korvalith: --seed: 두 번 이상 주어졌습니다\.$
+--seed=1 --seed=1 --dump|2||--seed: 두 번 이상
+--seed=abc --dump|2||--seed: "abc"은\(는\) 0부터 4294967295까지의 숫자가 아닙니다
+--seed -5 --dump|2||--seed: "-5"은\(는\)
+--insert=1e9 --dump|2||--insert: "1e9"은\(는\)
+--seed|2||^korvalith: --seed 옵션에 값이 필요합니다\.$
+--seed -- 5 --dump|2||--seed 옵션에 값이 필요합니다
+--dump=yes|2||^korvalith: --dump 옵션의 값이 올바르지 않습니다: yes$
+--render x.bmp|2||--render: "x.bmp"은\(는\) 그림 파일의 확장자
+--render=x.bmp|2||--render: "x.bmp"은\(는\)
+--dump -- --dump|2||"--dump"은\(는\) --render나 --dump와 함께 쓸 수 없습니다
+--dump tree.kvl|2||"tree.kvl"은\(는\) --render나 --dump와 함께
+--Seed=5|2||알 수 없는 옵션입니다: --Seed=5
+--bogus --help|0|^사용법: |
+--seed=abc --help --dump|0|^사용법: |
+--dump --help|0|^사용법: |
+--render x.bmp --version|0|^Korvalith |
+-- --help|1||^korvalith: 
+EOF
+rm -f "$work/both.png"
+run none --render=both.png --seed=5 --insert=30 --dump
+expect "--render=FILE with --dump" 0 '^\[' ''
+[ "$so" = "$dump" ] || fail "--render=FILE --dump: another tree"
+[ -s "$work/both.png" ] || fail "--render=both.png: no picture"
+
+# -register and -unregister: the user's desktop entry and icons.
+data="$work/home/.local/share"
+run none -register
+expect "-register" 0 '' ''
+grep -q '^Exec=".*korvalith" %f$' "$data/applications/korvalith.desktop" 2>/dev/null || fail "-register: no desktop entry"
+grep -q '^Icon=korvalith$' "$data/applications/korvalith.desktop" 2>/dev/null || fail "-register: the entry names no icon"
+ls "$data"/icons/hicolor/*/apps/korvalith.png >/dev/null 2>&1 || fail "-register: no icons"
+run none -unregister
+expect "-unregister" 0 '' ''
+[ -z "$(find "$data" -type f)" ] || fail "-unregister left: $(find "$data" -type f)"
+touch "$work/notafolder"
+(cd "$work" && env -u DISPLAY XDG_DATA_HOME="$work/notafolder" timeout 30 "$program" -register >"$work/so" 2>"$work/se")
+rc=$?; so=$(cat "$work/so"); se=$(cat "$work/se")
+expect "-register under a file" 1 '' '^korvalith: 데스크톱 등록 파일 .*notafolder.*폴더'
+
+# A real window (Xvfb) with XDG_RUNTIME_DIR unset: the run prints nothing.
+if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v import >/dev/null; then
+  # shellcheck source=tests/e2e/xvfb.sh
+  . "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+  saved_display=${DISPLAY-}
+  start_xvfb || fail "Xvfb did not start"
+  pids+=("$xvfb_pid")
+  display=$DISPLAY
+  if [ -n "$saved_display" ]; then export DISPLAY=$saved_display; else unset DISPLAY; fi
+  (cd "$work" && env -u XDG_RUNTIME_DIR -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY DISPLAY="$display" HOME="$work/home" \
+     XDG_CONFIG_HOME="$work/home/.config" "$program" --seed=3 --insert=40 >"$work/so" 2>"$work/se") &
+  pids+=($!)
+  window=
+  for _ in $(seq 100); do
+    window=$(DISPLAY=$display xdotool search --onlyvisible --name "Korvalith$" 2>/dev/null | head -n1 || true)
+    [ -n "$window" ] && break
+    sleep 0.1
+  done
+  if [ -z "$window" ]; then
+    fail "the window did not appear: $(cat "$work/se")"
+  else
+    sleep 1
+    DISPLAY=$display import -window root "$out/e2e_terminal_window.png"
+    [ -z "$(cat "$work/so" "$work/se")" ] || fail "a window run printed: $(cat "$work/so" "$work/se")"
+  fi
+else
+  echo "no Xvfb: the window run is left out"
+fi
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures failures"
+  exit 1
+fi
+echo "all terminal runs as expected"
