@@ -47,7 +47,9 @@ public:
     virtual void UpdateMenu(CCmdUI* pCmdUI);
 
     // Reads the list from / writes it to the store. ReadList skips empty and
-    // repeated entries; WriteList returns FALSE when the store could not be written.
+    // repeated entries. WriteList merges with what another program wrote
+    // meanwhile (this list's files first, then the others', up to the size);
+    // FALSE when the store could not be written.
     virtual void ReadList(const CSettingsStore& store);
     virtual BOOL WriteList(CSettingsStore& store) const;
 
@@ -61,6 +63,7 @@ protected:
     CString m_strSectionName;
     CString m_strEntryFormat;
     std::vector<CString> m_arrNames;
+    std::vector<CString> m_arrRemoved; // taken out of the list in this run: not merged back
 };
 
 // Shortens a path to nMaxLength characters by putting "..." for folders
