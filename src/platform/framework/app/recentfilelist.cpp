@@ -168,10 +168,17 @@ void CRecentFileList::ReadList(const CSettingsStore& store)
         if (std::find(m_arrNames.begin(), m_arrNames.end(), strPath) == m_arrNames.end())
             m_arrNames.push_back(strPath);
     }
+    m_arrAsRead = m_arrNames;
 }
 
 BOOL CRecentFileList::WriteList(CSettingsStore& store) const
 {
+    // A run that changed nothing (one that only printed its help, drew a
+    // picture or looked at the tree) leaves the file as it is: not a byte of
+    // the user's settings is touched, and what another instance wrote in the
+    // meantime stays in its order.
+    if (m_arrNames == m_arrAsRead && m_arrRemoved.empty())
+        return TRUE;
     // Another instance may have written its own files since this list was
     // read: under the store's lock, this list's files come first, then the
     // others' (those this list did not drop itself), as far as the size allows.
