@@ -67,7 +67,7 @@ void CKorvalithCommandLineInfo::OnOption(const CString& strOption, const CString
             return;
         }
         if (AfxPictureFormatFromPath(strValue) == AfxPictureFormat::Unknown) {
-            SetError(CString::FromUtf8("--render: \"" + value +
+            SetError(CString::FromUtf8("--render: \"" + strValue.ToDisplay().ToUtf8() +
                                        "\"은(는) 그림 파일의 확장자(.png, .svg, .pdf)로 끝나지 않습니다."));
             return;
         }
@@ -103,15 +103,25 @@ CKorvalithCommandLineInfo ParseKorvalithCommandLine(const std::vector<std::strin
 {
     std::vector<CString> wide;
     for (const std::string& arg : args)
-        wide.push_back(CString::FromUtf8(arg));
+        wide.push_back(CString::FromSystem(arg)); // a file name keeps its bytes
     CKorvalithCommandLineInfo info;
     AfxParseCommandArgs(wide, info);
     return info;
 }
 
+bool TreeCanStillChange(CKorvalithDoc* pDoc)
+{
+    // The random insertion draws its keys from 0 to 999.
+    constexpr int kDistinctRandomKeys = 1000;
+    int nKeys = 0;
+    for (auto* pLeaf = pDoc->m_tree.m_pFirstLeaf; pLeaf; pLeaf = pLeaf->m_pNext)
+        nKeys += pLeaf->m_nCount;
+    return nKeys < kDistinctRandomKeys;
+}
+
 void RunDrawInserts(CKorvalithDoc* pDoc, long long nInsert)
 {
-    for (long long i = 0; i < nInsert; ++i)
+    for (long long i = 0; i < nInsert && TreeCanStillChange(pDoc); ++i)
         pDoc->OnCmdMsg(ID_EDIT_INSERT_RANDOM, CN_COMMAND, nullptr, nullptr);
 }
 

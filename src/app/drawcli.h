@@ -48,7 +48,13 @@ constexpr int kDrawStartWindow = -1;
 // The options of args (without the program's name), read as the program reads them.
 CKorvalithCommandLineInfo ParseKorvalithCommandLine(const std::vector<std::string>& args);
 
-// Runs the insert commands on the document.
+// Whether another random insertion could still change the tree: FALSE once
+// every key the command draws (0 to 999) is in it. Inserting more then only
+// draws numbers, so the insertions stop there with the same result.
+bool TreeCanStillChange(CKorvalithDoc* pDoc);
+
+// Runs the insert commands on the document, up to the count or until the
+// tree can no longer change.
 void RunDrawInserts(CKorvalithDoc* pDoc, long long nInsert);
 
 // "[251 411] [721 773 897]": one line per level from the root.

@@ -14,6 +14,7 @@
 #include "wnd.h"
 
 #include <iostream>
+#include <new>
 
 // The About box: dialog 100, with "확인" as its only button.
 class CAboutDlg : public CDialog {
@@ -87,7 +88,13 @@ BOOL CKorvalithApp::InitInstance()
     if (!ProcessShellCommand(cmdInfo))
         return FALSE;
     if (cmdInfo.DrawsWithoutWindow()) {
-        m_nExitCode = RunDrawCommandLine(cmdInfo, std::cout, std::cerr);
+        try {
+            m_nExitCode = RunDrawCommandLine(cmdInfo, std::cout, std::cerr);
+        } catch (const std::bad_alloc&) {
+            // Whatever was being written went with its writer.
+            std::cerr << "korvalith: 메모리가 부족합니다.\n";
+            m_nExitCode = kDrawBadArguments;
+        }
         return FALSE;
     }
 
@@ -100,7 +107,8 @@ BOOL CKorvalithApp::InitInstance()
     // The clock was held at --seed while the document was made; the inserts
     // of --insert then run as the menu command would.
     AfxResetTickCount();
-    for (long long i = 0; m_pMainWnd && i < cmdInfo.m_nInsert; ++i)
+    auto* pDoc = m_pMainWnd ? dynamic_cast<CKorvalithDoc*>(static_cast<CFrameWnd*>(m_pMainWnd)->GetActiveDocument()) : nullptr;
+    for (long long i = 0; m_pMainWnd && i < cmdInfo.m_nInsert && (!pDoc || TreeCanStillChange(pDoc)); ++i)
         m_pMainWnd->SendMessage(WM_COMMAND, ID_EDIT_INSERT_RANDOM, 0);
     return TRUE;
 }

@@ -83,7 +83,7 @@ protected:
     {
         for (QAction* pTop : Window()->menuBar()->actions())
             for (QAction* pAction : pTop->menu()->actions())
-                if (pAction->property("korvalithCommand").toUInt() == nID)
+                if (pAction->property("afxCommand").toUInt() == nID)
                     return pAction;
         return nullptr;
     }

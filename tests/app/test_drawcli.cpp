@@ -197,3 +197,26 @@ TEST(DrawCommandLine, TheProgramRefusesBadDrawingValuesBeforeItStarts)
         EXPECT_TRUE(process.readAllStandardOutput().isEmpty());
     }
 }
+
+TEST(DrawCommandLine, InsertingStopsOnceTheTreeCanNoLongerChangeWithTheSameResult)
+{
+    // The command draws keys from 0 to 999: once all are in, more insertions
+    // change nothing. The largest count there is must give what a count that
+    // just fills the tree gives, and end (it used to run for minutes).
+    for (const char* pszSeed : {"1", "7", "4242"}) {
+        SCOPED_TRACE(pszSeed);
+        const CliRun full = RunCli({"--seed", pszSeed, "--insert", "40000", "--dump"});
+        const CliRun most = RunCli({"--seed", pszSeed, "--insert", "2147483647", "--dump"});
+        ASSERT_EQ(full.nExit, 0);
+        EXPECT_EQ(most.nExit, 0);
+        EXPECT_EQ(most.out, full.out);
+        // The leaves hold every key once.
+        const std::string leaves = full.out.substr(full.out.rfind('\n', full.out.size() - 2) + 1);
+        std::istringstream words(leaves);
+        std::string word;
+        int nKeys = 0;
+        for (; words >> word; ++nKeys) {
+        }
+        EXPECT_EQ(nKeys, 1000);
+    }
+}

@@ -172,12 +172,16 @@ TEST_F(FileStorage, AFullDeviceIsAFailure)
 {
     if (!QFileInfo::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
+    // A document is never saved into a device: refused before a byte is written.
     CFile file;
     CFileException error;
-    ASSERT_TRUE(file.Open(u"/dev/full", CFile::modeCreate | CFile::modeWrite, &error));
-    EXPECT_FALSE(file.Write("x", 1));
-    EXPECT_FALSE(file.Close(&error));
-    EXPECT_EQ(error.m_lOsError, ENOSPC);
+    EXPECT_FALSE(file.Open(u"/dev/full", CFile::modeCreate | CFile::modeWrite, &error));
+    EXPECT_EQ(error.m_lOsError, AFX_ENOTREGULAR);
+    // Where a device is written in place (a picture to a device), its full disk is a failure.
+    CAtomicFile writer;
+    ASSERT_EQ(writer.Open("/dev/full", CAtomicFile::writeSpecialInPlace), 0);
+    EXPECT_FALSE(writer.Write("x", 1));
+    EXPECT_EQ(writer.Commit(), ENOSPC);
     EXPECT_TRUE(QFileInfo("/dev/full").exists() && !QFileInfo("/dev/full").isFile()) << "the device stays a device";
 }
 

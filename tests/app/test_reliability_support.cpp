@@ -58,7 +58,7 @@ CKorvalithDoc* CStartedProgram::Doc() const { return static_cast<CKorvalithDoc*>
 QAction* CStartedProgram::InsertRandomKey() const
 {
     for (QAction* pAction : AfxWidgetOf(Frame())->actions())
-        if (pAction->property("korvalithCommand").toUInt() == ID_EDIT_INSERT_RANDOM &&
+        if (pAction->property("afxCommand").toUInt() == ID_EDIT_INSERT_RANDOM &&
             pAction->shortcut() == QKeySequence(Qt::ControlModifier | Qt::Key_I))
             return pAction;
     return nullptr;

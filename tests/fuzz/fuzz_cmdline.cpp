@@ -46,7 +46,10 @@ void CheckPlatformCommandLine(const std::vector<std::string>& args)
     std::vector<CString> wideArgs;
     for (const std::string& arg : args) {
         argv.push_back(arg.c_str());
-        wideArgs.push_back(CString::FromUtf8(arg));
+        // Arguments are bytes: whatever is no UTF-8 must come back exactly.
+        wideArgs.push_back(CString::FromSystem(arg));
+        if (wideArgs.back().ToSystem() != arg)
+            Fail("the argument \"" + arg + "\" does not come back as the same bytes");
     }
     const LPCWSTR lpCmdLine = AfxBuildCommandLine(static_cast<int>(argv.size()), argv.data());
     if (AfxSplitCommandLine(lpCmdLine) != wideArgs)

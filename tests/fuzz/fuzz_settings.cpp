@@ -2,8 +2,9 @@
 // written where the program looks for it (in a configuration folder of the
 // target's own); then the application loads its standard settings as
 // start-up does. Nothing may crash, the recent-file list must make sense (at
-// most 4 entries, none empty, none twice, each with its menu text), and what
-// the way out writes back must read back as the same list, undamaged.
+// most 4 entries, none empty, none twice, each with its menu text), and once a
+// file is opened, what the way out writes back must read back as the same
+// list, undamaged.
 #include "cstring.h"
 #include "recentfilelist.h"
 #include "settings.h"
@@ -82,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
 
     (void)store.GetSection(u"Recent File List");
     const bool bDamaged = store.WasDamaged() != FALSE;
-    CRecentFileList* pList = LoadedApp().GetRecentFileList();
+    CWinApp& app = LoadedApp();
+    CRecentFileList* pList = app.GetRecentFileList();
     if (pList == nullptr)
         Fail("no recent-file list after loading the settings");
     const std::vector<CString> names = Names(*pList);
@@ -99,11 +101,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
     }
     if (pList->GetMenuTexts().size() != names.size())
         Fail("menu texts do not match the list");
-    (void)LoadedApp().GetProfileString(u"Settings", u"PreviewPages", u"1");
-    (void)LoadedApp().GetProfileInt(u"Settings", u"PreviewPages", 1);
+    (void)app.GetProfileString(u"Settings", u"PreviewPages", u"1");
+    (void)app.GetProfileInt(u"Settings", u"PreviewPages", 1);
 
-    // What the program writes on its way out reads back as the same list.
-    LoadedApp().SaveStdProfileSettings();
+    // A run that opened a file writes the list on its way out (one that
+    // changed nothing leaves the file alone), and what it writes reads back
+    // as the same list.
+    pList->Add(u"/fuzz/opened.kvl");
+    const std::vector<CString> written = Names(*pList);
+    app.SaveStdProfileSettings();
     CSettingsStore again(kKey, kApp);
     (void)again.GetSection(u"Recent File List");
     if (again.WasDamaged())
@@ -114,9 +120,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
     // A damaged file was taken as empty; what is read after the way out
     // need only make sense then (Qt keeps what it could parse of the damaged
     // file for later reads in the same process).
-    if (!bDamaged && reread != names) {
+    if (!bDamaged && reread != written) {
         std::string strWhat = "the list written back reads back differently:";
-        for (const CString& name : names)
+        for (const CString& name : written)
             strWhat += " [" + name.ToUtf8() + "]";
         strWhat += " became";
         for (const CString& name : reread)

@@ -7,6 +7,7 @@
 // an exception unwinds) throws the temporary file away.
 #pragma once
 
+#include "atomicfile.h"
 #include "cstring.h"
 #include "object.h"
 
@@ -46,8 +47,9 @@ public:
     CFile& operator=(const CFile&) = delete;
 
     // Opens for reading, or with modeCreate for writing a new content safely
-    // (see above). A folder is refused for reading. On failure pError, when
-    // given, says why.
+    // (see above and atomicfile.h). Only a regular file is opened for
+    // reading, without blocking on a pipe or a device; a target that is not a
+    // regular file is not saved over. On failure pError, when given, says why.
     BOOL Open(LPCWSTR lpszFileName, UINT nOpenFlags, CFileException* pError = nullptr);
     // Ends the file: a written file is flushed, synced and renamed over its
     // target. FALSE (with pError) when that failed; the target keeps its old
@@ -55,7 +57,7 @@ public:
     BOOL Close(CFileException* pError = nullptr);
     // Ends the file without keeping anything written.
     void Abort();
-    BOOL IsOpen() const { return m_fd >= 0; }
+    BOOL IsOpen() const { return m_fd >= 0 || m_writer.IsOpen(); }
 
     UINT Read(void* lpBuf, UINT nCount);
     BOOL Write(const void* lpBuf, UINT nCount);
@@ -65,21 +67,12 @@ public:
     int GetLastOsError() const { return m_nError; }
 
 private:
-    int m_fd = -1;
-    bool m_bWriting = false;
+    int m_fd = -1;          // a file opened for reading
+    CAtomicFile m_writer;   // a new content being written
     int m_nError = 0;
     int m_nUncaught = 0;
     CString m_strPath;
-    std::string m_strTarget; // the file a written content replaces (symbolic links followed)
-    std::string m_strTemp;   // the temporary file beside it
 };
-
-// Test hook: makes one step of writing a file fail with an errno, as a full
-// disk or a failing device would (tests run as root, whom permission bits do
-// not stop). The hook gets the step and returns the errno to fail with, or 0.
-enum class AfxFileStep { CreateTemp, Write, Sync, Rename };
-using AfxFileFaultHook = int (*)(AfxFileStep step);
-AfxFileFaultHook AfxSetFileFaultHook(AfxFileFaultHook hook);
 
 class CArchive {
 public:

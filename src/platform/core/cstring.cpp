@@ -151,7 +151,12 @@ CString operator+(LPCWSTR a, const CString& b)
     return r;
 }
 
-CString CString::FromUtf8(std::string_view utf8)
+namespace {
+
+// UTF-8 to UTF-16. A byte that starts no valid sequence becomes U+FFFD, or,
+// with bEscape, the lone surrogate U+DC00 + byte, one for each such byte, so
+// that the bytes can be given back exactly.
+std::u16string DecodeUtf8(std::string_view utf8, bool bEscape)
 {
     std::u16string out;
     out.reserve(utf8.size());
@@ -177,16 +182,22 @@ CString CString::FromUtf8(std::string_view utf8)
             nMore = 3;
             minimum = 0x10000;
         } else {
-            out += u'\xFFFD';
+            out += bEscape ? static_cast<char16_t>(0xDC00 + c) : u'\xFFFD';
             ++p;
             continue;
         }
+        const unsigned char* pFirst = p;
         ++p;
         int i = 0;
         for (; i < nMore && p < end && (*p & 0xC0) == 0x80; ++i, ++p)
             cp = (cp << 6) | (*p & 0x3F);
         if (i < nMore || cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            out += u'\xFFFD';
+            if (bEscape) {
+                out += static_cast<char16_t>(0xDC00 + c);
+                p = pFirst + 1;
+            } else {
+                out += u'\xFFFD';
+            }
             continue;
         }
         if (cp >= 0x10000) {
@@ -197,20 +208,24 @@ CString CString::FromUtf8(std::string_view utf8)
             out += static_cast<char16_t>(cp);
         }
     }
-    return CString(std::u16string_view(out));
+    return out;
 }
 
-std::string CString::ToUtf8() const
+bool IsEscapedByte(char16_t c) { return c >= 0xDC80 && c <= 0xDCFF; }
+
+// UTF-16 to UTF-8. Unpaired surrogates become U+FFFD, but with bBytes those
+// of U+DC80..U+DCFF give back the byte each stands for.
+std::string EncodeUtf8(std::u16string_view s, bool bBytes)
 {
     std::string out;
-    const int n = GetLength();
-    out.reserve(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        const char16_t c = m_pchData[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && m_pchData[i + 1] >= 0xDC00 && m_pchData[i + 1] <= 0xDFFF) {
-            const char32_t cp = 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (m_pchData[i + 1] - 0xDC00);
-            AppendUtf8(out, cp);
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        const char16_t c = s[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+            AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (s[i + 1] - 0xDC00));
             ++i;
+        } else if (bBytes && IsEscapedByte(c)) {
+            out += static_cast<char>(c - 0xDC00);
         } else if (c >= 0xD800 && c <= 0xDFFF) {
             AppendUtf8(out, 0xFFFD);
         } else {
@@ -218,6 +233,54 @@ std::string CString::ToUtf8() const
         }
     }
     return out;
+}
+
+} // namespace
+
+CString CString::FromUtf8(std::string_view utf8)
+{
+    return CString(std::u16string_view(DecodeUtf8(utf8, false)));
+}
+
+CString CString::FromSystem(std::string_view bytes)
+{
+    return CString(std::u16string_view(DecodeUtf8(bytes, true)));
+}
+
+std::string CString::ToSystem() const
+{
+    return EncodeUtf8(View(), true);
+}
+
+CString CString::ToDisplay() const
+{
+    const int n = GetLength();
+    bool bEscaped = false;
+    for (int i = 0; i < n && !bEscaped; ++i)
+        bEscaped = IsEscapedByte(m_pchData[i]) && !(i > 0 && m_pchData[i - 1] >= 0xD800 && m_pchData[i - 1] <= 0xDBFF);
+    if (!bEscaped)
+        return *this;
+    static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+    std::u16string out;
+    for (int i = 0; i < n; ++i) {
+        const char16_t c = m_pchData[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && m_pchData[i + 1] >= 0xDC00 && m_pchData[i + 1] <= 0xDFFF) {
+            out += c;
+            out += m_pchData[++i];
+        } else if (IsEscapedByte(c)) {
+            out += u"\\x";
+            out += kHex[(c >> 4) & 0xF];
+            out += kHex[c & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    return CString(std::u16string_view(out));
+}
+
+std::string CString::ToUtf8() const
+{
+    return EncodeUtf8(View(), false);
 }
 
 BOOL AfxExtractSubString(CString& rString, const CString& strFull, int iSubString, WCHAR chSep)

@@ -43,6 +43,14 @@ public:
     // so do unpaired surrogates on the way out.
     static CString FromUtf8(std::string_view utf8);
     std::string ToUtf8() const;
+    // File names and arguments are bytes, not always UTF-8: FromSystem
+    // keeps each byte that is not part of valid UTF-8 as the lone surrogate
+    // U+DC80..U+DCFF, and ToSystem gives exactly those bytes back, so that
+    // two different names never become one.
+    static CString FromSystem(std::string_view bytes);
+    std::string ToSystem() const;
+    // The string as a message shows it: such kept bytes written as \xNN.
+    CString ToDisplay() const;
 
     int GetLength() const noexcept { return Header()->nLength; }
     bool IsEmpty() const noexcept { return GetLength() == 0; }

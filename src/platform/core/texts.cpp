@@ -1,5 +1,7 @@
 #include "texts.h"
 
+#include "atomicfile.h"
+
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -32,6 +34,9 @@ constexpr ErrnoText kErrnoTexts[] = {
     {ETXTBSY, u"파일을 다른 곳에서 사용하고 있습니다."},
     {EXDEV, u"다른 파일 시스템으로 옮길 수 없습니다."},
     {EINVAL, u"잘못된 파일 이름입니다."},
+    {ENOMEM, u"메모리가 부족합니다."},
+    {ENXIO, u"읽는 프로그램이 없는 파이프이거나 없는 장치입니다."},
+    {AFX_ENOTREGULAR, u"일반 파일이 아닙니다(장치나 파이프 같은 특수 파일입니다)."},
 };
 
 struct MessageText {
@@ -81,7 +86,7 @@ CString AfxFormatFileMessage(AfxFileMessage kind, const CString& str1, const CSt
 {
     for (const MessageText& entry : kMessages) {
         if (entry.kind == kind)
-            return Substitute(entry.pszText, str1, str2);
+            return Substitute(entry.pszText, str1.ToDisplay(), str2.ToDisplay());
     }
     return CString();
 }

@@ -36,6 +36,23 @@ CDC::~CDC()
     --m_pFont->m_nSelected;
 }
 
+void CDC::AbandonSelection() noexcept
+{
+    m_pBackend = nullptr;
+    if (m_pPen != &m_stockPen) {
+        m_pPen = &m_stockPen;
+        ++m_stockPen.m_nSelected;
+    }
+    if (m_pBrush != &m_stockBrush) {
+        m_pBrush = &m_stockBrush;
+        ++m_stockBrush.m_nSelected;
+    }
+    if (m_pFont != &m_stockFont) {
+        m_pFont = &m_stockFont;
+        ++m_stockFont.m_nSelected;
+    }
+}
+
 void CDC::AttachBackend(CDCBackend* pBackend)
 {
     m_pBackend = pBackend;

@@ -84,6 +84,10 @@ public:
     CDCBackend* GetBackend() const { return m_pBackend; }
     // Puts the backend into the context's current state.
     void AttachBackend(CDCBackend* pBackend);
+    // After an exception left a drawing function, the objects it had
+    // selected are gone with it: the context lets go of its backend and goes
+    // back to its own objects without touching those.
+    void AbandonSelection() noexcept;
 
     // Selection: each returns what was selected before, or null (and
     // changes nothing) when the object is null or empty.

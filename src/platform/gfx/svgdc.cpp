@@ -157,7 +157,14 @@ private:
 
 CSvgDC::CSvgDC(CSize sizeTotal) : m_pWriter(std::make_unique<Writer>(sizeTotal))
 {
-    AttachBackend(m_pWriter.get());
+    try {
+        AttachBackend(m_pWriter.get());
+    } catch (...) {
+        // Memory ran out while the state was sent: the context must not keep
+        // the writer, which goes before the context's own destructor runs.
+        AttachBackend(nullptr);
+        throw;
+    }
 }
 
 CSvgDC::~CSvgDC()

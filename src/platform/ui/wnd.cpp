@@ -38,7 +38,7 @@ public:
 };
 
 namespace {
-const char* const kWndProperty = "korvalithWnd";
+const char* const kWndProperty = "afxWnd";
 RECT g_paintRect = {0, 0, 0, 0};
 
 // A plain widget whose events go to its CWnd.

@@ -79,3 +79,45 @@ TEST(CString, MalformedInputBecomesReplacementCharacters)
     const WCHAR lone[] = {u'x', 0xD800, u'y', 0};
     EXPECT_EQ(CString(lone).ToUtf8(), "x\xEF\xBF\xBDy");
 }
+
+TEST(CStringSystemNames, BytesThatAreNoUtf8ComeBackExactly)
+{
+    const struct {
+        const char* pszWhat;
+        std::string bytes;
+        std::u16string units;
+    } cases[] = {
+        {"plain", "a/b.kvl", u"a/b.kvl"},
+        {"Hangul", "\xea\xb0\x80.kvl", u"\uac00.kvl"},
+        {"lone bytes", "\xff\xfe.png", u"\xdcff\xdcfe.png"},
+        {"a cut sequence", "\xea\xb0", u"\xdcea\xdcb0"},
+        {"an overlong slash", "\xc0\xaf", u"\xdcc0\xdcaf"},
+        {"a surrogate in UTF-8", "\xed\xb2\x80", u"\xdced\xdcb2\xdc80"},
+        {"beyond U+10FFFF", "\xf4\x90\x80\x80", u"\xdcf4\xdc90\xdc80\xdc80"},
+        {"a four-byte character", "\xf0\x9f\x98\x80", u"\xd83d\xde00"},
+        {"a valid one after a bad byte", "\xff\xea\xb0\x80", u"\xdcff\uac00"},
+    };
+    for (const auto& c : cases) {
+        const CString str = CString::FromSystem(c.bytes);
+        EXPECT_EQ(std::u16string(str.View()), c.units) << c.pszWhat;
+        EXPECT_EQ(str.ToSystem(), c.bytes) << c.pszWhat;
+    }
+    // Every byte from 0x80 to 0xFF, alone and in pairs.
+    for (int a = 0x80; a <= 0xFF; ++a) {
+        for (int b = 0; b <= 0xFF; b += 0x11) {
+            const std::string bytes{static_cast<char>(a), static_cast<char>(b), 'x'};
+            EXPECT_EQ(CString::FromSystem(bytes).ToSystem(), bytes) << a << " " << b;
+        }
+    }
+    // Two different names never become one.
+    EXPECT_NE(CString::FromSystem("\xff\xfe"), CString::FromSystem("\xfe\xff"));
+    EXPECT_NE(CString::FromSystem("\xff"), CString::FromSystem("\xef\xbf\xbd")); // U+FFFD itself
+}
+
+TEST(CStringSystemNames, MessagesShowKeptBytesReadably)
+{
+    EXPECT_EQ(CString::FromSystem("/tmp/\xff\xfe.png").ToDisplay(), u"/tmp/\\xFF\\xFE.png");
+    EXPECT_EQ(CString::FromSystem("/tmp/가.png").ToDisplay(), u"/tmp/가.png");
+    const CString plain(u"plain");
+    EXPECT_TRUE(plain.ToDisplay().SharesBufferWith(plain)) << "nothing to show differently: the same string";
+}

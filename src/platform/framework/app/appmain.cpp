@@ -93,7 +93,7 @@ LPCWSTR AfxBuildCommandLine(int argc, const char* const* argv)
 {
     CString line;
     for (int i = 1; i < argc; ++i) {
-        const CString arg = CString::FromUtf8(argv[i]);
+        const CString arg = CString::FromSystem(argv[i]); // a file name keeps its bytes
         bool bQuote = arg.IsEmpty();
         for (int j = 0; j < arg.GetLength(); ++j)
             if (arg[j] == u' ' || arg[j] == u'\t' || arg[j] == u'"')

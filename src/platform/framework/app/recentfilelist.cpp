@@ -46,6 +46,7 @@ void CRecentFileList::Add(LPCWSTR lpszPathName)
         return;
     const CString strPath = Normalised(lpszPathName);
     std::erase(m_arrNames, strPath);
+    std::erase(m_arrRemoved, strPath);
     m_arrNames.insert(m_arrNames.begin(), strPath);
     if (static_cast<int>(m_arrNames.size()) > m_nSize)
         m_arrNames.resize(static_cast<size_t>(m_nSize));
@@ -53,8 +54,10 @@ void CRecentFileList::Add(LPCWSTR lpszPathName)
 
 void CRecentFileList::Remove(int nIndex)
 {
-    if (nIndex >= 0 && nIndex < GetCount())
+    if (nIndex >= 0 && nIndex < GetCount()) {
+        m_arrRemoved.push_back(m_arrNames[static_cast<size_t>(nIndex)]);
         m_arrNames.erase(m_arrNames.begin() + nIndex);
+    }
 }
 
 CString AfxAbbreviateName(const CString& strPath, int nMaxLength, BOOL bAtLeastName)
@@ -119,7 +122,7 @@ std::vector<CString> CRecentFileList::GetMenuTexts() const
     for (int i = 0; i < GetCount(); ++i) {
         CString strName;
         GetDisplayName(strName, i, curDir, curDir.GetLength());
-        QString text = AfxToQString(strName);
+        QString text = AfxToQString(strName.ToDisplay());
         text.replace(QLatin1Char('&'), QStringLiteral("&&"));
         // Ten entries at most are numbered by a key of their own.
         const QString number = i < 9 ? QStringLiteral("&%1").arg(i + 1) : i == 9 ? QStringLiteral("1&0") : QString::number(i + 1);
@@ -165,12 +168,37 @@ void CRecentFileList::ReadList(const CSettingsStore& store)
         if (std::find(m_arrNames.begin(), m_arrNames.end(), strPath) == m_arrNames.end())
             m_arrNames.push_back(strPath);
     }
+    m_arrAsRead = m_arrNames;
 }
 
 BOOL CRecentFileList::WriteList(CSettingsStore& store) const
 {
-    std::vector<std::pair<CString, CString>> entries;
-    for (int i = 0; i < GetCount(); ++i)
-        entries.emplace_back(EntryName(m_strEntryFormat, i + 1), m_arrNames[static_cast<size_t>(i)]);
-    return store.WriteSection(m_strSectionName, entries);
+    // A run that changed nothing (one that only printed its help, drew a
+    // picture or looked at the tree) leaves the file as it is: not a byte of
+    // the user's settings is touched, and what another instance wrote in the
+    // meantime stays in its order.
+    if (m_arrNames == m_arrAsRead && m_arrRemoved.empty())
+        return TRUE;
+    // Another instance may have written its own files since this list was
+    // read: under the store's lock, this list's files come first, then the
+    // others' (those this list did not drop itself), as far as the size allows.
+    return store.UpdateSection(m_strSectionName, [this](const std::vector<std::pair<CString, CString>>& onDisk) {
+        std::vector<CString> names = m_arrNames;
+        for (int i = 0; i < m_nSize; ++i) {
+            const CString strEntry = EntryName(m_strEntryFormat, i + 1);
+            const auto it = std::find_if(onDisk.begin(), onDisk.end(), [&](const auto& e) { return e.first == strEntry; });
+            if (it == onDisk.end() || it->second.IsEmpty() || it->second.View().find(u'\0') != std::u16string_view::npos)
+                continue;
+            const CString strPath = Normalised(it->second);
+            if (std::find(names.begin(), names.end(), strPath) == names.end() &&
+                std::find(m_arrRemoved.begin(), m_arrRemoved.end(), strPath) == m_arrRemoved.end())
+                names.push_back(strPath);
+        }
+        if (static_cast<int>(names.size()) > m_nSize)
+            names.resize(static_cast<size_t>(m_nSize));
+        std::vector<std::pair<CString, CString>> entries;
+        for (size_t i = 0; i < names.size(); ++i)
+            entries.emplace_back(EntryName(m_strEntryFormat, static_cast<int>(i) + 1), names[i]);
+        return entries;
+    });
 }

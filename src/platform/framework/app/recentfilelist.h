@@ -47,7 +47,10 @@ public:
     virtual void UpdateMenu(CCmdUI* pCmdUI);
 
     // Reads the list from / writes it to the store. ReadList skips empty and
-    // repeated entries; WriteList returns FALSE when the store could not be written.
+    // repeated entries. WriteList merges with what another program wrote
+    // meanwhile (this list's files first, then the others', up to the size),
+    // and writes nothing when the list is as ReadList left it; FALSE when the
+    // store could not be written.
     virtual void ReadList(const CSettingsStore& store);
     virtual BOOL WriteList(CSettingsStore& store) const;
 
@@ -61,6 +64,8 @@ protected:
     CString m_strSectionName;
     CString m_strEntryFormat;
     std::vector<CString> m_arrNames;
+    std::vector<CString> m_arrRemoved; // taken out of the list in this run: not merged back
+    std::vector<CString> m_arrAsRead;  // the list as ReadList found it
 };
 
 // Shortens a path to nMaxLength characters by putting "..." for folders

@@ -8,6 +8,7 @@
 #include "recentfilelist.h"
 #include "resource.h"
 #include "stdids.h"
+#include "termsignals.h"
 #include "toolkitlog.h"
 #include "translations.h"
 #include "wnd.h"
@@ -138,6 +139,8 @@ void SetUpToolkit(const CWinApp& app)
     QApplication::setApplicationName(AfxToQString(app.m_pszAppName ? app.m_pszAppName : u""));
     QApplication::setQuitOnLastWindowClosed(false);
     AfxInstallKoreanUi();
+    // From now on the event loop ends the program on SIGTERM, SIGINT, SIGHUP.
+    AfxInstallTerminationSignals();
 }
 } // namespace
 
@@ -156,6 +159,9 @@ BOOL AfxWinInit(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR lpCmdLine, 
             pApp->m_strAppName = u"";
         pApp->m_pszAppName = pApp->m_strAppName;
     }
+    // SIGTERM, SIGINT and SIGHUP end the program as File > Exit does; until
+    // there is an event loop they remove what is being written and end it.
+    AfxInstallTerminationSignals();
     // The toolkit keeps the name for what it makes (a PDF's creator ...),
     // with or without its application.
     QCoreApplication::setApplicationName(AfxToQString(pApp->m_pszAppName));

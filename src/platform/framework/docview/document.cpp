@@ -197,18 +197,18 @@ void CDocument::SetPathName(LPCWSTR lpszPathName, BOOL bAddToMRU)
     // A document's name is its full path, whatever folder the program is in later.
     if (!m_strPathName.IsEmpty() && m_strPathName[0] != u'/') {
         std::error_code ec;
-        const auto full = std::filesystem::absolute(std::filesystem::path(m_strPathName.ToUtf8()), ec);
+        const auto full = std::filesystem::absolute(std::filesystem::path(m_strPathName.ToSystem()), ec);
         if (!ec)
-            m_strPathName = CString::FromUtf8(full.lexically_normal().string());
+            m_strPathName = CString::FromSystem(full.lexically_normal().string());
     }
     if (bAddToMRU && !m_strPathName.IsEmpty()) {
         if (CWinApp* pApp = AfxGetApp())
             pApp->AddToRecentFileList(m_strPathName);
     }
-    // The title is the file's name without its folder.
+    // The title is the file's name without its folder, as a person reads it.
     const std::u16string_view path = m_strPathName.View();
     const size_t nSlash = path.find_last_of(u'/');
-    SetTitle(CString(nSlash == std::u16string_view::npos ? path : path.substr(nSlash + 1)));
+    SetTitle(CString(nSlash == std::u16string_view::npos ? path : path.substr(nSlash + 1)).ToDisplay());
 }
 
 void CDocument::SetTitle(LPCWSTR lpszTitle)

@@ -92,7 +92,7 @@ int QtKeyOfVirtualKey(WORD vk)
 }
 
 
-UINT IdOfAction(const QAction* pAction) { return pAction ? pAction->property("korvalithCommand").toUInt() : 0; }
+UINT IdOfAction(const QAction* pAction) { return pAction ? pAction->property("afxCommand").toUInt() : 0; }
 } // namespace
 
 // What a frame keeps of its menu and keys.
@@ -317,7 +317,7 @@ BOOL CFrameWnd::LoadMenuAndKeys(UINT nIDResource)
                     pMenu->addSeparator();
                 } else {
                     QAction* pAction = pMenu->addAction(AfxToQString(item.strText));
-                    pAction->setProperty("korvalithCommand", item.nID);
+                    pAction->setProperty("afxCommand", item.nID);
                     pAction->setEnabled((item.nFlags & MF_GRAYED) == 0);
                     const UINT nID = item.nID;
                     QObject::connect(pAction, &QAction::triggered, w, [this, nID] { SendMessage(WM_COMMAND, nID, 0); });
@@ -377,7 +377,7 @@ BOOL CFrameWnd::LoadMenuAndKeys(UINT nIDResource)
         auto* pAction = new QAction(w);
         pAction->setShortcut(QKeySequence(key));
         pAction->setShortcutContext(Qt::WindowShortcut);
-        pAction->setProperty("korvalithCommand", static_cast<UINT>(accel.cmd));
+        pAction->setProperty("afxCommand", static_cast<UINT>(accel.cmd));
         const UINT nID = accel.cmd;
         // A key of a disabled command does nothing: OnCommand checks the state.
         QObject::connect(pAction, &QAction::triggered, w, [this, nID] { SendMessage(WM_COMMAND, nID, 0); });
@@ -619,9 +619,9 @@ void AfxUpdateRecentFileMenu(CCmdUI* pCmdUI, const std::vector<CString>& texts)
     // The old entries leave the menu now, and are deleted once the menu's
     // own update, which may still hold them, is over.
     for (QAction* pAction : pMenu->actions()) {
-        if (pAction->property("korvalithRecentFile").toBool()) {
+        if (pAction->property("afxRecentFile").toBool()) {
             pMenu->removeAction(pAction);
-            pAction->setProperty("korvalithCommand", QVariant());
+            pAction->setProperty("afxCommand", QVariant());
             pAction->deleteLater();
         }
     }
@@ -638,8 +638,8 @@ void AfxUpdateRecentFileMenu(CCmdUI* pCmdUI, const std::vector<CString>& texts)
     for (size_t i = 1; i < texts.size(); ++i) {
         auto* pAction = new QAction(AfxToQString(texts[i]), pMenu);
         const UINT nID = pState->m_nID + static_cast<UINT>(i);
-        pAction->setProperty("korvalithCommand", nID);
-        pAction->setProperty("korvalithRecentFile", true);
+        pAction->setProperty("afxCommand", nID);
+        pAction->setProperty("afxRecentFile", true);
         if (pWnd)
             QObject::connect(pAction, &QAction::triggered, pMenu, [pWnd, nID] { pWnd->SendMessage(WM_COMMAND, nID, 0); });
         pMenu->insertAction(pBefore, pAction);

@@ -168,7 +168,7 @@ public:
             return QString();
         for (const QMenu* pMenu : pMain->menuWidget()->findChildren<QMenu*>())
             for (const QAction* pAction : pMenu->actions())
-                if (pAction->property("korvalithCommand").toUInt() == id.toUInt())
+                if (pAction->property("afxCommand").toUInt() == id.toUInt())
                     return TitleOfMenuText(pAction->text());
         return QString();
     }

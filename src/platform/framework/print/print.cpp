@@ -1,10 +1,13 @@
 #include "print.h"
 #include "qtstring_p.h"
 
+#include "atomicdevice_p.h"
+#include "atomicfile.h"
 #include "cmdtarget.h"
 #include "dc.h"
 #include "document.h"
 #include "diag.h"
+#include "texts.h"
 #include "fontmap_p.h"
 #include "msgbox.h"
 #include "pageband_p.h"
@@ -20,12 +23,13 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
+#include <cerrno>
+#include <new>
 
 namespace {
 
@@ -53,7 +57,7 @@ CString Message(const QString& text)
 QString Where(const CPrintSettings& s)
 {
     if (!s.m_outputFile.isEmpty())
-        return AfxToQString(u"파일 \"%1\"에 쓸 수 없습니다.").arg(s.m_outputFile);
+        return AfxToQString(u"파일 \"%1\"에 쓸 수 없습니다.").arg(AfxToQString(AfxFromQString(s.m_outputFile).ToDisplay()));
     return AfxToQString(u"프린터 \"%1\"을(를) 열 수 없습니다.").arg(s.m_printerName);
 }
 
@@ -67,7 +71,12 @@ void CPrintPages::LayOut(QPaintDevice* pDevice, int cxPage, int cyPage)
     m_info.m_nCurPage = 1;
     m_pView->OnPrepareDC(&dc, &m_info);
     const CPoint ptOrg = dc.GetViewportOrg();
-    m_pView->OnDraw(&dc);
+    try {
+        m_pView->OnDraw(&dc);
+    } catch (...) {
+        dc.AbandonSelection();
+        throw;
+    }
     dc.AttachBackend(nullptr);
 
     // The whole drawing: the scrollable size, and whatever reaches beyond it.
@@ -113,37 +122,65 @@ void CPrintPages::DrawPage(QPainter& painter, UINT nPage)
         band.SetBand(devBand);
         painter.save();
         painter.setClipRect(devBand, Qt::IntersectClip);
-        m_pView->OnPrint(&dc, &m_info);
+        try {
+            m_pView->OnPrint(&dc, &m_info);
+        } catch (...) {
+            // The context lets go of the painter (and of what the view had
+            // selected) before the unwinding.
+            dc.AbandonSelection();
+            painter.restore();
+            throw;
+        }
         painter.restore();
     }
     dc.AttachBackend(nullptr);
 }
 
-BOOL AfxDrawPrintJob(CView* pView, CPrintInfo& info, QPrinter& printer)
+BOOL AfxDrawPrintJob(CView* pView, CPrintInfo& info, QPagedPaintDevice& printer, int& nErrno)
 {
     QPainter painter;
     if (!painter.begin(&printer))
         return FALSE;
-    const QRect rcPage = printer.pageLayout().paintRectPixels(CDC::kScreenDpi);
-
+    bool bOk = true;
+    bool bBegun = false;
     CDC dc;
     dc.m_bPrinting = TRUE;
-    pView->OnBeginPrinting(&dc, &info);
-    CPrintPages pages(pView, info);
-    pages.LayOut(&printer, rcPage.width(), rcPage.height());
-    bool bOk = true;
-    bool bFirst = true;
-    for (UINT nPage = info.GetFromPage(); nPage <= info.GetToPage() && info.m_bContinuePrinting; ++nPage) {
-        if (!bFirst && !printer.newPage()) {
-            bOk = false;
-            break;
+    try {
+        const QRect rcPage = printer.pageLayout().paintRectPixels(CDC::kScreenDpi);
+        pView->OnBeginPrinting(&dc, &info);
+        bBegun = true;
+        CPrintPages pages(pView, info);
+        pages.LayOut(&printer, rcPage.width(), rcPage.height());
+        bool bFirst = true;
+        for (UINT nPage = info.GetFromPage(); nPage <= info.GetToPage() && info.m_bContinuePrinting; ++nPage) {
+            if (!bFirst && !printer.newPage()) {
+                bOk = false;
+                break;
+            }
+            bFirst = false;
+            pages.DrawPage(painter, nPage);
         }
-        bFirst = false;
-        pages.DrawPage(painter, nPage);
-    }
-    pView->OnEndPrinting(&dc, &info);
-    if (!painter.end())
+    } catch (const std::bad_alloc&) {
+        nErrno = ENOMEM;
         bOk = false;
+    }
+    // The painter is ended here, never in its destructor while an exception
+    // unwinds.
+    try {
+        if (bBegun)
+            pView->OnEndPrinting(&dc, &info);
+        if (!painter.end())
+            bOk = false;
+    } catch (const std::bad_alloc&) {
+        nErrno = ENOMEM;
+        bOk = false;
+    }
+    if (painter.isActive()) {
+        try {
+            painter.end();
+        } catch (...) {
+        }
+    }
     return bOk ? TRUE : FALSE;
 }
 
@@ -196,32 +233,46 @@ BOOL AfxPrintView(CView* pView, CPrintInfo& info)
     if (s.m_outputFile.isEmpty() && QPrinterInfo::printerInfo(s.m_printerName).isNull())
         return fail(Where(s));
 
-    QPrinter printer(QPrinter::HighResolution);
-    s.ApplyTo(printer);
-    // A PDF file is written under a temporary name beside it and renamed over
-    // it at the end, so that a failure leaves no half-written file.
-    std::filesystem::path target;
-    std::filesystem::path partial;
-    if (!s.m_outputFile.isEmpty()) {
-        const QFileInfo fi(s.m_outputFile);
-        if (fi.isDir() || (fi.exists() && !fi.isWritable()))
-            return fail(Where(s));
-        target = std::filesystem::path(s.m_outputFile.toStdU16String());
-        partial = target;
-        partial += u".part";
-        printer.setOutputFileName(QString::fromStdU16String(partial.u16string()));
+    auto failWith = [&](int nErrno) {
+        QString text = Where(s);
+        if (nErrno)
+            text += QLatin1Char('\n') + AfxToQString(AfxErrnoText(nErrno));
+        return fail(text);
+    };
+    int nErrno = 0;
+    if (s.m_outputFile.isEmpty()) {
+        QPrinter printer(QPrinter::HighResolution);
+        s.ApplyTo(printer);
+        if (!AfxDrawPrintJob(pView, info, printer, nErrno))
+            return failWith(nErrno);
+        return TRUE;
     }
-    BOOL bOk = AfxDrawPrintJob(pView, info, printer);
-    std::error_code ec;
-    if (bOk && !partial.empty()) {
-        std::filesystem::rename(partial, target, ec);
-        if (ec)
+    // A PDF file is written whole or not at all (atomicfile.h), under a
+    // unique temporary name beside it; a device or a pipe is written in place.
+    CAtomicFile file;
+    if ((nErrno = file.Open(AfxFromQString(s.m_outputFile).ToSystem(), CAtomicFile::writeSpecialInPlace)) != 0)
+        return failWith(nErrno);
+    BOOL bOk = FALSE;
+    try {
+        CAtomicFileDevice device(file);
+        QPdfWriter writer(&device);
+        writer.setPageLayout(s.m_layout);
+        writer.setResolution(CDC::kScreenDpi);
+        writer.setCreator(QStringLiteral("Korvalith"));
+        bOk = AfxDrawPrintJob(pView, info, writer, nErrno);
+        if (!device.Finish())
             bOk = FALSE;
+    } catch (const std::bad_alloc&) {
+        nErrno = ENOMEM;
+        bOk = FALSE;
     }
     if (!bOk) {
-        if (!partial.empty())
-            std::filesystem::remove(partial, ec);
-        return fail(Where(s));
+        if (file.Error())
+            nErrno = file.Error();
+        file.Abort();
+        return failWith(nErrno);
     }
+    if ((nErrno = file.Commit()) != 0)
+        return failWith(nErrno);
     return TRUE;
 }

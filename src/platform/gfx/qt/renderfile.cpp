@@ -1,5 +1,7 @@
 #include "renderfile.h"
 
+#include "atomicdevice_p.h"
+#include "atomicfile.h"
 #include "dc.h"
 #include "pageband_p.h"
 #include "pngwriter_p.h"
@@ -15,9 +17,9 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 #include <cerrno>
+#include <new>
 #include <vector>
 
 AfxPictureFormat AfxPictureFormatFromPath(const CString& strPath)
@@ -49,6 +51,29 @@ QString CannotWrite(const QString& path, int nErrno)
     return message;
 }
 
+// Runs the drawing; when it throws (memory ran out), the context lets go of
+// its backend and of what the drawing had selected before the unwinding.
+void DrawSafely(CDC& dc, const std::function<void(CDC&)>& draw)
+{
+    try {
+        draw(dc);
+    } catch (...) {
+        dc.AbandonSelection();
+        throw;
+    }
+}
+
+// Ends a painter that an exception left active, outside the unwinding.
+void EndSafely(QPainter& painter) noexcept
+{
+    if (painter.isActive()) {
+        try {
+            painter.end();
+        } catch (...) {
+        }
+    }
+}
+
 // The largest page side of a PDF picture: 14400 points, in units.
 constexpr int kMaxPdfPage = 14400 * CDC::kScreenDpi / 72;
 
@@ -61,7 +86,7 @@ std::vector<QRect> PdfPages(QPaintDevice& device, const std::function<void(CDC&)
     CPrintBandBackend measure(nullptr, &device);
     {
         CDC dc(&measure);
-        draw(dc);
+        DrawSafely(dc, draw);
         dc.AttachBackend(nullptr);
     }
     std::vector<std::pair<int, int>> spansX;
@@ -79,24 +104,28 @@ std::vector<QRect> PdfPages(QPaintDevice& device, const std::function<void(CDC&)
 
 } // namespace
 
-BOOL AfxRenderPicture(const CString& strPath, CSize size, const std::function<void(CDC&)>& draw, CString& strError)
+namespace {
+
+BOOL RenderPicture(const CString& strPath, CSize size, const std::function<void(CDC&)>& draw, CString& strError)
 {
-    const QString path = AfxToQString(strPath);
+    const QString path = AfxToQString(strPath.ToDisplay());
     const AfxPictureFormat format = AfxPictureFormatFromPath(strPath);
     if (format == AfxPictureFormat::Unknown)
         return Fail(strError, QStringLiteral("\"%1\"은(는) 그림 파일의 확장자(.png, .svg, .pdf)로 끝나지 않습니다.").arg(path));
     const int cx = size.cx > 0 ? size.cx : 1;
     const int cy = size.cy > 0 ? size.cy : 1;
 
-    // A folder of that name: said as such (opening beside it would report
-    // only that some file is missing).
-    if (QFileInfo(path).isDir())
-        return Fail(strError, CannotWrite(path, EISDIR));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return Fail(strError, CannotWrite(path, errno));
+    // The file is written whole or not at all (atomicfile.h): a folder of
+    // that name, a read-only file and a pipe nobody reads are refused by
+    // name; a device or a pipe (/dev/stdout) is written in place.
+    CAtomicFile file;
+    if (const int nErrno = file.Open(strPath.ToSystem(), CAtomicFile::writeSpecialInPlace))
+        return Fail(strError, CannotWrite(path, nErrno));
 
     bool bDrawn = false;
+    int nErrno = 0;
+    try {
+    CAtomicFileDevice device(file);
     switch (format) {
     case AfxPictureFormat::Png: {
         // Encoded in memory, then written: a write error inside the PNG
@@ -104,20 +133,20 @@ BOOL AfxRenderPicture(const CString& strPath, CSize size, const std::function<vo
         QByteArray png;
         QBuffer buffer(&png);
         bDrawn = buffer.open(QIODevice::WriteOnly) && AfxDrawPng(CSize(cx, cy), CDC::kScreenDpi, draw, &buffer);
-        errno = 0;
-        bDrawn = bDrawn && file.write(png) == png.size();
+        if (!bDrawn)
+            nErrno = ENOMEM; // the picture or its encoding did not fit in memory
+        bDrawn = bDrawn && file.Write(png.constData(), static_cast<size_t>(png.size()));
         break;
     }
     case AfxPictureFormat::Svg: {
         CSvgDC dc(CSize(cx, cy));
-        draw(dc);
+        DrawSafely(dc, draw);
         const std::string text = dc.GetDocumentText();
-        errno = 0;
-        bDrawn = file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
+        bDrawn = file.Write(text.data(), text.size());
         break;
     }
     case AfxPictureFormat::Pdf: {
-        QPdfWriter writer(&file);
+        QPdfWriter writer(&device);
         writer.setResolution(CDC::kScreenDpi); // one unit is one dot
         writer.setCreator(QCoreApplication::applicationName());
         // Readers refuse pages beyond 14400 units (200 inches): a taller or
@@ -142,22 +171,52 @@ BOOL AfxRenderPicture(const CString& strPath, CSize size, const std::function<vo
             CPrintBandBackend band(&backend, &writer);
             band.SetBand(page);
             CDC dc(&band);
-            draw(dc);
+            try {
+                DrawSafely(dc, draw);
+            } catch (const std::bad_alloc&) {
+                nErrno = ENOMEM;
+                EndSafely(painter);
+                break;
+            }
             dc.AttachBackend(nullptr);
             painter.restore();
         }
-        bDrawn = painter.end();
+        bDrawn = nErrno == 0 && painter.end();
+        EndSafely(painter);
         break;
     }
     case AfxPictureFormat::Unknown:
         break;
     }
+    if (!device.Finish())
+        bDrawn = false;
+    } catch (const std::bad_alloc&) {
+        nErrno = ENOMEM;
+        bDrawn = false;
+    }
     if (!bDrawn) {
-        const int nErrno = errno; // the system's reason when writing failed, 0 otherwise
-        file.cancelWriting();
+        // The system's reason when writing failed, else what the drawing met.
+        if (file.Error())
+            nErrno = file.Error();
+        file.Abort();
         return Fail(strError, CannotWrite(path, nErrno));
     }
-    if (!file.commit())
-        return Fail(strError, CannotWrite(path, errno));
+    if (const int nCommit = file.Commit())
+        return Fail(strError, CannotWrite(path, nCommit));
     return TRUE;
+}
+
+} // namespace
+
+BOOL AfxRenderPicture(const CString& strPath, CSize size, const std::function<void(CDC&)>& draw, CString& strError)
+{
+    // Made before it is needed: when memory runs out, the message still fits.
+    static const CString s_strNoMemory(u"그림 파일을 쓸 수 없습니다. 메모리가 부족합니다.");
+    try {
+        return RenderPicture(strPath, size, draw, strError);
+    } catch (const std::bad_alloc&) {
+        // Nothing was left behind: the writer removed its temporary file.
+        strError = s_strNoMemory;
+        return FALSE;
+    }
 }

@@ -6,6 +6,9 @@
 #include "settings.h"
 #include "stdids.h"
 
+#include <string>
+#include <sys/stat.h>
+
 namespace {
 
 const char16_t kKey[] = u"로컬 응용 프로그램 마법사에서 생성된 응용 프로그램";
@@ -120,4 +123,30 @@ TEST_F(RecentFiles, TheEmptyListShowsTheGreyedPlaceholder)
     CCmdUI ui2(ID_FILE_MRU_FILE1);
     list.UpdateMenu(&ui2);
     EXPECT_TRUE(ui2.m_bEnabled);
+}
+
+TEST_F(RecentFiles, AListLeftAsItWasReadIsNotWrittenBack)
+{
+    CSettingsStore store(kKey, u"Korvalith");
+    for (const char16_t* path : {u"/d/1", u"/d/2"})
+        list.Add(path);
+    ASSERT_TRUE(list.WriteList(store));
+    const std::string strFile = store.GetFilePath().ToSystem();
+    struct stat before {};
+    ASSERT_EQ(stat(strFile.c_str(), &before), 0);
+
+    // A run that opened nothing (--help, --dump, a picture) reads the list
+    // and writes it on its way out: the file is not replaced.
+    CRecentFileList next(ID_FILE_MRU_FILE1, u"Recent File List", u"File%d", 4);
+    next.ReadList(store);
+    ASSERT_TRUE(next.WriteList(store));
+    struct stat after {};
+    ASSERT_EQ(stat(strFile.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+
+    // Once it changes, it is written.
+    next.Add(u"/d/3");
+    ASSERT_TRUE(next.WriteList(store));
+    ASSERT_EQ(stat(strFile.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
 }

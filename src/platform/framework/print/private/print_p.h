@@ -9,7 +9,7 @@
 
 class QPaintDevice;
 class QPainter;
-class QPrinter;
+class QPagedPaintDevice;
 class CPrintInfo;
 
 class CPrintPages {
@@ -34,7 +34,8 @@ private:
     std::vector<CRect> m_pages;
 };
 
-// Begins a painter on the printer (aimed and at 96 dpi), runs
+// Begins a painter on the printer or PDF file (aimed and at 96 dpi), runs
 // OnBeginPrinting, lays the pages out, draws the asked-for pages and runs
-// OnEndPrinting. FALSE when the printer failed.
-BOOL AfxDrawPrintJob(CView* pView, CPrintInfo& info, QPrinter& printer);
+// OnEndPrinting. FALSE when the printer failed; nErrno is ENOMEM when memory
+// ran out (the painter is ended, nothing throws).
+BOOL AfxDrawPrintJob(CView* pView, CPrintInfo& info, QPagedPaintDevice& printer, int& nErrno);

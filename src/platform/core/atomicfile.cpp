@@ -1,0 +1,369 @@
+#include "atomicfile.h"
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+AfxFileFaultHook g_pfnFaultHook = nullptr;
+
+int Fault(AfxFileStep step)
+{
+    return g_pfnFaultHook ? g_pfnFaultHook(step) : 0;
+}
+
+constexpr char kTempPrefix[] = ".korvalith-";
+// The target's name in the temporary name is cut to this many bytes, so that
+// the temporary name stays within NAME_MAX.
+constexpr size_t kNameInTemp = 180;
+
+// The temporary files of the writes in progress, for a signal handler to
+// remove: fixed buffers, so that reading them needs no allocation.
+constexpr int kSlots = 8;
+char g_szTemp[kSlots][PATH_MAX];
+volatile sig_atomic_t g_bSlotUsed[kSlots];
+
+int TakeSlot(const std::string& strTemp) noexcept
+{
+    if (strTemp.size() >= PATH_MAX)
+        return -1;
+    for (int i = 0; i < kSlots; ++i) {
+        if (!g_bSlotUsed[i]) {
+            std::memcpy(g_szTemp[i], strTemp.c_str(), strTemp.size() + 1);
+            g_bSlotUsed[i] = 1;
+            return i;
+        }
+    }
+    return -1;
+}
+
+void FreeSlot(int& nSlot) noexcept
+{
+    if (nSlot >= 0)
+        g_bSlotUsed[nSlot] = 0;
+    nSlot = -1;
+}
+
+std::string FolderOf(const std::string& strPath)
+{
+    const size_t nSlash = strPath.find_last_of('/');
+    if (nSlash == std::string::npos)
+        return ".";
+    return nSlash == 0 ? "/" : strPath.substr(0, nSlash);
+}
+
+std::string NameOf(const std::string& strPath)
+{
+    const size_t nSlash = strPath.find_last_of('/');
+    return nSlash == std::string::npos ? strPath : strPath.substr(nSlash + 1);
+}
+
+mode_t CurrentUmask()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+// Where a name that does not exist (yet) leads: the end of its chain of
+// symbolic links, so that a dangling link creates the file it names. 0, or
+// ELOOP for a chain too long.
+int FollowDanglingLinks(std::string& strPath)
+{
+    for (int nHops = 0; nHops < 40; ++nHops) {
+        struct stat st {};
+        if (::lstat(strPath.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return 0;
+        char szLink[PATH_MAX];
+        const ssize_t n = ::readlink(strPath.c_str(), szLink, sizeof szLink - 1);
+        if (n < 0)
+            return errno;
+        const std::string strLink(szLink, static_cast<size_t>(n));
+        strPath = !strLink.empty() && strLink[0] == '/' ? strLink : FolderOf(strPath) + "/" + strLink;
+    }
+    return ELOOP;
+}
+
+bool IsReadOnly(const struct stat& st)
+{
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Removes the temporary files that a killed writer of this target left: the
+// recognisable name with this target's name, of a process that is gone.
+void RemoveLeftTempFiles(const std::string& strFolder, const std::string& strName)
+{
+    DIR* pDir = ::opendir(strFolder.c_str());
+    if (!pDir)
+        return;
+    const std::string strTail = "-" + strName.substr(0, kNameInTemp) + ".";
+    const pid_t pidSelf = ::getpid();
+    while (const dirent* pEntry = ::readdir(pDir)) {
+        const std::string strEntry = pEntry->d_name;
+        if (strEntry.compare(0, sizeof kTempPrefix - 1, kTempPrefix) != 0)
+            continue;
+        // .korvalith-PID-NAME.XXXXXX
+        size_t nPos = sizeof kTempPrefix - 1;
+        long nPid = 0;
+        while (nPos < strEntry.size() && strEntry[nPos] >= '0' && strEntry[nPos] <= '9' && nPid < 100000000)
+            nPid = nPid * 10 + (strEntry[nPos++] - '0');
+        if (nPid <= 0 || strEntry.size() != nPos + strTail.size() + 6 || strEntry.compare(nPos, strTail.size(), strTail) != 0)
+            continue;
+        if (static_cast<pid_t>(nPid) == pidSelf || ::kill(static_cast<pid_t>(nPid), 0) == 0 || errno != ESRCH)
+            continue; // its writer may still be at work
+        const std::string strFull = strFolder + "/" + strEntry;
+        struct stat st {};
+        if (::lstat(strFull.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            ::unlink(strFull.c_str());
+    }
+    ::closedir(pDir);
+}
+
+int SyncFolder(const std::string& strFolder)
+{
+    const int fdDir = ::open(strFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fdDir < 0)
+        return errno == EACCES ? 0 : errno; // a folder one may write but not read
+    int nErrno = 0;
+    if (::fsync(fdDir) != 0 && errno != EINVAL && errno != EROFS)
+        nErrno = errno;
+    ::close(fdDir);
+    return nErrno;
+}
+
+} // namespace
+
+AfxFileFaultHook AfxSetFileFaultHook(AfxFileFaultHook hook)
+{
+    AfxFileFaultHook pOld = g_pfnFaultHook;
+    g_pfnFaultHook = hook;
+    return pOld;
+}
+
+void AfxRemoveTempFilesNow() noexcept
+{
+    for (int i = 0; i < kSlots; ++i) {
+        if (g_bSlotUsed[i]) {
+            ::unlink(g_szTemp[i]);
+            g_bSlotUsed[i] = 0;
+        }
+    }
+}
+
+int AfxCountTempFilesInProgress() noexcept
+{
+    int n = 0;
+    for (int i = 0; i < kSlots; ++i)
+        n += g_bSlotUsed[i] ? 1 : 0;
+    return n;
+}
+
+int AfxOpenRegularFileForReading(const std::string& strPath, int& nErrno) noexcept
+{
+    nErrno = 0;
+    if (strPath.empty()) {
+        nErrno = ENOENT;
+        return -1;
+    }
+    // The type first, so that a pipe or a device is not even opened.
+    struct stat st {};
+    if (::stat(strPath.c_str(), &st) != 0) {
+        nErrno = errno;
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        nErrno = S_ISDIR(st.st_mode) ? EISDIR : AFX_ENOTREGULAR;
+        return -1;
+    }
+    // Without blocking, in case it was swapped for a pipe meanwhile.
+    const int fd = ::open(strPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        nErrno = errno;
+        return -1;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        nErrno = S_ISDIR(st.st_mode) ? EISDIR : AFX_ENOTREGULAR;
+        ::close(fd);
+        return -1;
+    }
+    const int nFlags = ::fcntl(fd, F_GETFL);
+    if (nFlags >= 0)
+        ::fcntl(fd, F_SETFL, nFlags & ~O_NONBLOCK);
+    return fd;
+}
+
+int CAtomicFile::Open(const std::string& strPath, unsigned nFlags) noexcept
+{
+    Abort();
+    m_nError = 0;
+    try {
+        if (strPath.empty())
+            return ENOENT;
+        m_strTarget = strPath;
+        struct stat st {};
+        bool bExists = ::stat(strPath.c_str(), &st) == 0;
+        if (!bExists && errno != ENOENT)
+            return errno;
+        if (bExists) {
+            if (S_ISDIR(st.st_mode))
+                return EISDIR;
+            // A read-only file keeps its bytes: replacing it through the
+            // folder would get round its protection (and root's too, whom
+            // the bits alone do not stop).
+            if (IsReadOnly(st))
+                return EACCES;
+            if (!S_ISREG(st.st_mode)) {
+                if (!(nFlags & writeSpecialInPlace))
+                    return AFX_ENOTREGULAR;
+                // A device or a pipe cannot be replaced: it is written in
+                // place. A pipe without a reader fails at once (ENXIO).
+                m_fd = ::open(strPath.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+                if (m_fd < 0)
+                    return errno;
+                const int nFl = ::fcntl(m_fd, F_GETFL);
+                if (nFl >= 0)
+                    ::fcntl(m_fd, F_SETFL, nFl & ~O_NONBLOCK);
+                m_strTemp.clear();
+                return 0;
+            }
+            if (::access(strPath.c_str(), W_OK) != 0)
+                return errno;
+            // The file to replace is where the links lead.
+            if (char* pszReal = ::realpath(strPath.c_str(), nullptr)) {
+                m_strTarget = pszReal;
+                std::free(pszReal);
+            } else {
+                return errno;
+            }
+        } else if (const int nErrno = FollowDanglingLinks(m_strTarget)) {
+            return nErrno;
+        }
+
+        const std::string strFolder = FolderOf(m_strTarget);
+        const std::string strName = NameOf(m_strTarget);
+        RemoveLeftTempFiles(strFolder, strName);
+        if (const int nFault = Fault(AfxFileStep::CreateTemp))
+            return nFault;
+        std::string strTemplate = strFolder + "/" + kTempPrefix + std::to_string(::getpid()) + "-" +
+                                  strName.substr(0, kNameInTemp) + ".XXXXXX";
+        const int fd = ::mkostemp(strTemplate.data(), O_CLOEXEC);
+        if (fd < 0)
+            return errno;
+        m_fd = fd;
+        m_strTemp = std::move(strTemplate); // no allocation between making the file and knowing its name
+
+        m_nSlot = TakeSlot(m_strTemp);
+        // The new file gets the old one's mode and owner, or what a new file gets.
+        const mode_t mode = bExists ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
+        int nErrno = 0;
+        if (bExists) {
+            struct stat stTemp {};
+            if (::fstat(m_fd, &stTemp) != 0)
+                nErrno = errno;
+            else if ((stTemp.st_uid != st.st_uid || stTemp.st_gid != st.st_gid) &&
+                     ::fchown(m_fd, st.st_uid, st.st_gid) != 0)
+                nErrno = errno; // it would change hands: refused, the old file stays
+        }
+        if (!nErrno && ::fchmod(m_fd, mode) != 0)
+            nErrno = errno;
+        if (nErrno) {
+            Abort();
+            return nErrno;
+        }
+        return 0;
+    } catch (const std::bad_alloc&) {
+        Abort();
+        return ENOMEM;
+    }
+}
+
+bool CAtomicFile::Write(const void* pData, size_t nSize) noexcept
+{
+    if (m_fd < 0) {
+        if (!m_nError)
+            m_nError = EBADF;
+        return false;
+    }
+    if (m_nError)
+        return false;
+    if (const int nFault = Fault(AfxFileStep::Write)) {
+        m_nError = nFault;
+        return false;
+    }
+    const auto* p = static_cast<const char*>(pData);
+    size_t nDone = 0;
+    while (nDone < nSize) {
+        const ssize_t n = ::write(m_fd, p + nDone, nSize - nDone);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            m_nError = n < 0 ? errno : EIO;
+            return false;
+        }
+        nDone += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+void CAtomicFile::Fail(int nErrno) noexcept
+{
+    if (!m_nError)
+        m_nError = nErrno ? nErrno : EIO;
+}
+
+int CAtomicFile::Commit() noexcept
+{
+    if (m_fd < 0)
+        return m_nError ? m_nError : EBADF;
+    int nErrno = m_nError;
+    if (!nErrno)
+        nErrno = Fault(AfxFileStep::Sync);
+    // A pipe or a terminal cannot be synced (EINVAL); that is no failure.
+    if (!nErrno && ::fsync(m_fd) != 0 && errno != EINVAL && errno != EROFS)
+        nErrno = errno;
+    if (::close(m_fd) != 0 && !nErrno && errno != EINTR)
+        nErrno = errno;
+    m_fd = -1;
+    if (!m_strTemp.empty()) {
+        if (!nErrno)
+            nErrno = Fault(AfxFileStep::Rename);
+        if (!nErrno && ::rename(m_strTemp.c_str(), m_strTarget.c_str()) != 0)
+            nErrno = errno;
+        if (nErrno) {
+            ::unlink(m_strTemp.c_str());
+        } else {
+            FreeSlot(m_nSlot);
+            m_strTemp.clear();
+            // The rename itself is made durable through the folder.
+            try {
+                nErrno = SyncFolder(FolderOf(m_strTarget));
+            } catch (const std::bad_alloc&) {
+                nErrno = 0; // the new content is in place; only its folder's sync is left to the system
+            }
+        }
+    }
+    FreeSlot(m_nSlot);
+    m_strTemp.clear();
+    m_nError = 0;
+    return nErrno;
+}
+
+void CAtomicFile::Abort() noexcept
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    if (!m_strTemp.empty())
+        ::unlink(m_strTemp.c_str());
+    FreeSlot(m_nSlot);
+    m_strTemp.clear();
+}
