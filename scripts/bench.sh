@@ -3,6 +3,8 @@
 # figure, value, budget, and whether the budget holds. Each program's full
 # output goes to build/release/bench-logs/. Exits 1 when a budget does not hold.
 # Usage: scripts/bench.sh [start-up runs (default 21)]
+# With KORVALITH_BEFORE set to a program built from older code, the drawing
+# options are also timed against it, by turns.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 runs=${1:-21}
@@ -20,9 +22,13 @@ run() { # name, command...
   "$@" >"$logs/$name.txt" 2>"$logs/$name.err" || { echo "$name failed (see $logs/$name.err)" >&2; exit 1; }
 }
 
-run draw "$bin/app/bench_draw"
+# Repetitions of the repaints and their baselines interleaved in random order,
+# so that a change of the machine's load falls on all of them alike.
+run draw "$bin/app/bench_draw" --benchmark_enable_random_interleaving=true
 run insert "$bin/app/bench_insert"
 run startup "$bin/app/bench_startup" "$runs"
+run cli "$bin/app/bench_cli" "$runs" "$root/build/release/src/app/korvalith" ${KORVALITH_BEFORE:+"$KORVALITH_BEFORE"}
+run export "$bin/app/bench_export"
 run tree "$bin/app/bench_tree"
 # The work itself, counted by callgrind (only inside the named function of a
 # program's --work mode), which repeats from run to run where times on a
@@ -66,7 +72,7 @@ if [[ -x "$bin/bptree/bptree_bench" ]]; then
   run bptree "$bin/bptree/bptree_bench"
 fi
 
-table=$(cat "$logs"/{draw,insert,startup,tree,work}.txt | grep '^FIGURE|' | cut -d'|' -f2-)
+table=$(cat "$logs"/{draw,insert,startup,cli,export,tree,work}.txt | grep '^FIGURE|' | cut -d'|' -f2-)
 {
   echo "| figure | value | budget | holds |"
   echo "|---|---|---|---|"

@@ -1,9 +1,11 @@
 // The view's drawing as the user sees it.
 //
 // Repaint: OnDraw of a full tree (1000 keys) through the screen context into
-// an 800x600 viewport at the top, the middle and the end of the drawing,
+// an 800x600 viewport at the top, the middle and the end of the drawing
+// (the figures time the two sides by turns in blocks of ten repaints),
 // beside a baseline that paints the same boxes and texts of that viewport
-// straight with QPainter, culled by hand node by node.
+// straight with QPainter, its text layouts kept, culled by hand box by box
+// and text by text.
 // Full drawing: OnDraw into a recording context and into an image of the
 // whole drawing.
 // Growth: the full drawing and the viewport repaint at 10, 100 and 1000 keys.
@@ -17,12 +19,18 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QHash>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPen>
+#include <QStaticText>
 
 #include <algorithm>
+#include <chrono>
+#include <utility>
+#include <vector>
 #include <cstdio>
 #include <cstdlib>
 #include <queue>
@@ -84,35 +92,95 @@ void ScreenRepaint(CKorvalithView* pView, QImage& image, int nScrollY)
     pView->OnDraw(&dc);
 }
 
-// The same picture with QPainter alone: the same walk and places, and a node
-// is painted only when its band of lines meets the viewport. Returns the
-// boxes and texts painted.
+// The same picture with QPainter alone, as a careful Qt programmer would
+// paint it: the same walk and places; a node's box is painted when its band
+// of lines meets the viewport, and each of its texts when the text's own
+// rectangle does. Every string is laid out once and kept (QStaticText, keys
+// by number, values by their text), and painted over its background filled
+// as an opaque text's is. Returns the boxes and texts painted.
+struct BaselineText {
+    QStaticText text;
+    qreal dWidth = 0;
+};
+
+struct BaselineFont {
+    QFont font;
+    int nAscent = 0;
+    qreal dAscent = 0;
+    qreal dHeight = 0;
+    QHash<int, BaselineText> keys;
+    QHash<QString, BaselineText> values;
+
+    explicit BaselineFont(QPaintDevice* pDevice) : font(QStringLiteral("굴림체"))
+    {
+        font.setPixelSize(13);
+        nAscent = QFontMetrics(font, pDevice).ascent();
+        const QFontMetricsF fm(font, pDevice);
+        dAscent = fm.ascent();
+        dHeight = fm.ascent() + fm.descent();
+    }
+
+    BaselineText Make(const QString& s, QPaintDevice* pDevice) const
+    {
+        BaselineText t;
+        t.text = QStaticText(s);
+        t.text.setTextFormat(Qt::PlainText);
+        t.text.setPerformanceHint(QStaticText::AggressiveCaching);
+        t.text.prepare(QTransform(), font);
+        t.dWidth = QFontMetricsF(font, pDevice).horizontalAdvance(s);
+        return t;
+    }
+    const BaselineText& Key(int nKey, QPaintDevice* pDevice)
+    {
+        auto it = keys.find(nKey);
+        if (it == keys.end())
+            it = keys.insert(nKey, Make(QString::number(nKey), pDevice));
+        return *it;
+    }
+    const BaselineText& Value(const CString& v, QPaintDevice* pDevice)
+    {
+        const QString raw = QString::fromRawData(reinterpret_cast<const QChar*>(v.GetString()), v.GetLength());
+        auto it = values.find(raw);
+        if (it == values.end()) {
+            const QString owned(raw.constData(), raw.size());
+            it = values.insert(owned, Make(owned, pDevice));
+        }
+        return *it;
+    }
+};
+
 int BaselineRepaint(CKorvalithDoc* pDoc, QImage& image, int nScrollY)
 {
     using Node = CBPTreeNode<int, CString, 4>;
     using Index = CBPTreeIndex<int, CString, 4>;
     using Leaf = CBPTreeLeaf<int, CString, 4>;
 
+    static BaselineFont kept(&image);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
-    painter.translate(0, -nScrollY);
-    QFont font(QStringLiteral("굴림체"));
-    font.setPixelSize(13);
-    painter.setFont(font);
-    const int nAscent = QFontMetrics(font, &image).ascent();
+    painter.setFont(kept.font);
     QPen redPen(QColor(255, 0, 0));
     QPen bluePen(QColor(0, 0, 255));
     QPen textPen(QColor(0, 0, 0));
     redPen.setCosmetic(true);
     bluePen.setCosmetic(true);
     painter.setBrush(QColor(255, 255, 255));
-    painter.setBackground(QColor(255, 255, 255));
-    painter.setBackgroundMode(Qt::OpaqueMode);
+    const QColor background(255, 255, 255);
+    const QRectF viewport(0, 0, kViewWidth, kViewHeight);
     const int nTop = nScrollY;
     const int nBottom = nScrollY + kViewHeight;
 
     int nPainted = 0;
+    // One text at (x, y) of the drawing, when its rectangle meets the viewport.
+    const auto text = [&](const BaselineText& t, int x, int y) {
+        const QRectF rc(x, y - nScrollY + kept.nAscent - kept.dAscent, t.dWidth, kept.dHeight);
+        if (!rc.intersects(viewport))
+            return;
+        painter.fillRect(rc, background);
+        painter.drawStaticText(rc.topLeft(), t.text);
+        ++nPainted;
+    };
     Node* pRoot = pDoc->m_tree.GetRoot();
     Node* pNode = pRoot;
     std::queue<Node*> qNode;
@@ -143,26 +211,24 @@ int BaselineRepaint(CKorvalithDoc* pDoc, QImage& image, int nScrollY)
             const Leaf* pLeaf = static_cast<const Leaf*>(pNode);
             if (bVisible) {
                 painter.setPen(redPen);
-                painter.drawRect(QRect(x + 10, 12 * row + 10, 159, 50));
+                painter.drawRect(QRect(x + 10, 12 * row + 10 - nScrollY, 159, 50));
+                ++nPainted;
                 painter.setPen(textPen);
                 for (int i = 0; i < pLeaf->m_nCount; ++i) {
-                    const int y = 12 * row + 12 * i + 11 + nAscent;
-                    painter.drawText(QPoint(x + 11, y), QString::number(pLeaf->m_Keys[i]));
-                    const CString& v = pLeaf->m_Values[i];
-                    painter.drawText(QPoint(x + 61, y), QString::fromUtf16(v.GetString(), v.GetLength()));
+                    const int y = 12 * row + 12 * i + 11;
+                    text(kept.Key(pLeaf->m_Keys[i], &image), x + 11, y);
+                    text(kept.Value(pLeaf->m_Values[i], &image), x + 61, y);
                 }
-                nPainted += 1 + 2 * pLeaf->m_nCount;
             }
         } else {
             const Index* pIndex = static_cast<const Index*>(pNode);
             if (bVisible) {
                 painter.setPen(bluePen);
-                painter.drawRect(QRect(x + 10, 12 * row + 10, 39, 50));
+                painter.drawRect(QRect(x + 10, 12 * row + 10 - nScrollY, 39, 50));
+                ++nPainted;
                 painter.setPen(textPen);
                 for (int i = 0; i < pIndex->m_nCount; ++i)
-                    painter.drawText(QPoint(x + 12, 12 * row + 12 * i + 11 + nAscent),
-                                     QString::number(pIndex->m_Keys[i]));
-                nPainted += 1 + pIndex->m_nCount;
+                    text(kept.Key(pIndex->m_Keys[i], &image), x + 12, 12 * row + 12 * i + 11);
             }
             for (int i = 0; i <= pIndex->m_nCount; ++i)
                 qNode.push(pIndex->m_pChild[i]);
@@ -316,6 +382,35 @@ void Register()
         ->ReportAggregatesOnly(true);
 }
 
+// The program's repaint and the baseline's, timed by turns in short blocks
+// (a few milliseconds each), so that a change of the machine's load falls on
+// both alike: the medians of each side's blocks, nanoseconds per repaint.
+std::pair<double, double> PairedRepaintNs(BenchDocument& bd, Where where)
+{
+    constexpr int kBlocks = 301;
+    constexpr int kPerBlock = 10;
+    const int nScrollY = ScrollY(bd.pView, where);
+    QImage image = ViewportImage();
+    std::vector<double> screen, base;
+    for (int b = 0; b < kBlocks; ++b) {
+        for (int side = 0; side < 2; ++side) {
+            const bool bScreen = (b + side) % 2 == 0; // each goes first in turn
+            const auto t0 = std::chrono::steady_clock::now();
+            for (int i = 0; i < kPerBlock; ++i) {
+                if (bScreen)
+                    ScreenRepaint(bd.pView, image, nScrollY);
+                else
+                    BaselineRepaint(bd.pDoc, image, nScrollY);
+            }
+            const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+            (bScreen ? screen : base).push_back(ns / kPerBlock);
+        }
+    }
+    std::sort(screen.begin(), screen.end());
+    std::sort(base.begin(), base.end());
+    return {screen[screen.size() / 2], base[base.size() / 2]};
+}
+
 void PrintFigures(const MedianReporter& rep)
 {
     BenchDocument& full = DocumentOf(1000);
@@ -326,14 +421,14 @@ void PrintFigures(const MedianReporter& rep)
 
     for (Where where : {Where::Top, Where::Middle, Where::End}) {
         const std::string w = WhereName(where);
-        const double screen = rep.MedianNs("Repaint/screen/" + w + "/1000");
-        const double base = rep.MedianNs("Repaint/baseline/" + w + "/1000");
-        if (screen == 0 || base == 0)
-            continue;
+        if (rep.MedianNs("Repaint/screen/" + w + "/1000") == 0)
+            continue; // filtered out
+        const auto [screen, base] = PairedRepaintNs(full, where);
         const bool bSame = SamePixels(full, where);
         PrintFigure("repaint 800x600, " + w + " (1000 keys)", FormatMs(screen), "<= 2 ms", Holds(screen <= 2e6));
-        PrintFigure("  against hand-culled QPainter (" + FormatMs(base) + (bSame ? ", same pixels)" : ", PIXELS DIFFER)"),
-                    FormatRatio(screen / base), "<= 1.5x", Holds(screen <= 1.5 * base));
+        PrintFigure("  against hand-culled QPainter, kept layouts, culled text by text (" + FormatMs(base) +
+                        (bSame ? ", same pixels)" : ", PIXELS DIFFER)"),
+                    FormatRatio(screen / base), "<= 1.25x", Holds(bSame && screen <= 1.25 * base));
     }
 
     const double rec = rep.MedianNs("Full/recording/1000");

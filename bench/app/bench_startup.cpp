@@ -8,33 +8,15 @@
 //
 // Usage: bench_startup [runs] [program] [minimal program]
 #include "figures.h"
-
-#include <QDir>
-#include <QTemporaryDir>
-
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "process_support.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
-
-long long MonotonicNs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
-}
 
 struct Sample {
     bool bOk = false;
@@ -45,53 +27,18 @@ struct Sample {
 Sample RunOnce(const std::string& program, const char* pszArg = nullptr)
 {
     Sample s;
-    QTemporaryDir home;
-    setenv("HOME", home.path().toLocal8Bit().constData(), 1);
-    setenv("XDG_CONFIG_HOME", (home.path() + "/.config").toLocal8Bit().constData(), 1);
-    setenv("XDG_RUNTIME_DIR", home.path().toLocal8Bit().constData(), 1);
-    int fds[2];
-    if (pipe(fds) != 0)
-        return s;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addclose(&actions, fds[1]);
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    std::vector<std::string> args;
     if (pszArg)
-        argv.push_back(const_cast<char*>(pszArg));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const long long t0 = MonotonicNs();
-    const int nErr = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (nErr != 0) {
-        close(fds[0]);
+        args.push_back(pszArg);
+    const ProcessRun run = RunProcess(program, args);
+    const size_t at = run.out.find("first-paint ");
+    if (!run.bStarted || run.nExitCode != 0 || at == std::string::npos)
         return s;
-    }
-    std::string out;
-    char buf[256];
-    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
-        out.append(buf, static_cast<size_t>(n));
-    close(fds[0]);
-    int nStatus = 0;
-    rusage usage{};
-    wait4(pid, &nStatus, 0, &usage);
-    const size_t at = out.find("first-paint ");
-    if (at == std::string::npos || !WIFEXITED(nStatus) || WEXITSTATUS(nStatus) != 0)
-        return s;
-    const long long t1 = std::atoll(out.c_str() + at + 12);
+    const long long t1 = std::atoll(run.out.c_str() + at + 12);
     s.bOk = true;
-    s.dStartMs = double(t1 - t0) / 1e6;
-    s.dPeakMb = double(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
+    s.dStartMs = double(t1 - run.nStartNs) / 1e6;
+    s.dPeakMb = run.dPeakMb;
     return s;
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 } // namespace
@@ -134,9 +81,9 @@ int main(int argc, char** argv)
     const double dProg = Median(kinds[0].ms), dMin = Median(kinds[1].ms), dBare = Median(kinds[2].ms);
     const double dProgMb = Median(kinds[0].mb), dMinMb = Median(kinds[1].mb), dBareMb = Median(kinds[2].mb);
     PrintFigure("start-up to first paint (minimal 800x600 main window " + FormatUnit(dMin, "ms") + ")",
-                FormatUnit(dProg, "ms") + " (" + FormatRatio(dProg / dMin) + ")", "<= 1.3x", Holds(dProg <= 1.3 * dMin));
+                FormatUnit(dProg, "ms") + " (" + FormatRatio(dProg / dMin) + ")", "<= 1.15x", Holds(dProg <= 1.15 * dMin));
     PrintFigure("peak memory at first paint (minimal 800x600 main window " + FormatUnit(dMinMb, "MB") + ")",
-                FormatUnit(dProgMb, "MB") + " (" + FormatRatio(dProgMb / dMinMb) + ")", "<= 1.3x", Holds(dProgMb <= 1.3 * dMinMb));
+                FormatUnit(dProgMb, "MB") + " (" + FormatRatio(dProgMb / dMinMb) + ")", "<= 1.2x", Holds(dProgMb <= 1.2 * dMinMb));
     PrintFigure("  against the empty QMainWindow (" + FormatUnit(dBare, "ms") + ", " + FormatUnit(dBareMb, "MB") + ")",
                 FormatRatio(dProg / dBare) + ", " + FormatRatio(dProgMb / dBareMb), "report", "-");
     return 0;

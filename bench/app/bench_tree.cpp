@@ -1,25 +1,31 @@
 // The tree's memory and insert growth.
 //
 // Memory: heap bytes per entry of CBPTree<int, CString, 4> with 1000 keys and
-// with 10^6 keys, against std::map<int, CString>, counted by a replacement of
-// the global operator new (usable sizes of the blocks the heap hands out).
+// with 10^6 keys, against std::map<int, CString>, counted by the shared allocation
+// counter (usable sizes of the blocks the heap hands out).
 // The values are the program's sample names, shared as the program shares
 // them, so the figure is the cost of the structure itself.
 //
-// Growth: time per insert while a tree of N distinct keys in random order is
-// built, at N = 10, 100, 1000, 10^5 and 10^6, against the work of an insert:
-// the levels it descends.
+// Time: per insert while a tree of N distinct keys in random order is built,
+// at N = 10, 100, 1000, 10^5 and 10^6, for the tree at order 4 (the
+// program's) and at order 64, std::map and absl::btree_map, by turns in one
+// run with the same keys and values: order 4 against std::map, the ordered
+// container a careful programmer reaches for first, and order 64 against
+// absl's B-tree, the strongest ordered map at hand, whose nodes hold about
+// as many entries. Growth: each step against the work of an insert, the
+// levels it descends.
 //
 // Work: `bench_tree --work N` builds one tree of N random keys inside
 // InsertWork and nothing else, for callgrind to count the instructions of
 // exactly those inserts (scripts/bench.sh runs it with --toggle-collect). It
 // prints the tree's levels; instruction counts repeat from run to run, where
 // times on a shared machine do not.
+#include "alloc_counter.h"
 #include "bptree.h"
 #include "figures.h"
 #include "cstring.h"
 
-#include <malloc.h>
+#include <absl/container/btree_map.h>
 
 #include <algorithm>
 #include <chrono>
@@ -34,74 +40,11 @@
 #include <vector>
 
 namespace {
-std::size_t g_nLiveBytes = 0;
-std::size_t g_nLiveBlocks = 0;
-
-void* CountedAlloc(std::size_t n)
-{
-    void* p = std::malloc(n ? n : 1);
-    if (!p)
-        throw std::bad_alloc();
-    g_nLiveBytes += malloc_usable_size(p);
-    ++g_nLiveBlocks;
-    return p;
-}
-
-void CountedFree(void* p) noexcept
-{
-    if (!p)
-        return;
-    g_nLiveBytes -= malloc_usable_size(p);
-    --g_nLiveBlocks;
-    std::free(p);
-}
-} // namespace
-
-void* operator new(std::size_t n)
-{
-    return CountedAlloc(n);
-}
-void* operator new[](std::size_t n)
-{
-    return CountedAlloc(n);
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept
-{
-    try {
-        return CountedAlloc(n);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept
-{
-    try {
-        return CountedAlloc(n);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void operator delete(void* p) noexcept
-{
-    CountedFree(p);
-}
-void operator delete[](void* p) noexcept
-{
-    CountedFree(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    CountedFree(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    CountedFree(p);
-}
-
-namespace {
 
 using Tree = CBPTree<int, CString, 4>;
+using Tree64 = CBPTree<int, CString, 64>;
 using Map = std::map<int, CString>;
+using AbslMap = absl::btree_map<int, CString>;
 
 const std::vector<CString>& SampleValues()
 {
@@ -132,12 +75,11 @@ template <class Fill>
 Footprint Measure(int n, Fill fill)
 {
     const std::vector<int> keys = ShuffledKeys(n, 7);
-    const std::size_t nBytes0 = g_nLiveBytes;
-    const std::size_t nBlocks0 = g_nLiveBlocks;
+    const alloc_counter::CScope scope;
     Footprint f{};
     fill(keys, [&] {
-        f.dBytesPerEntry = double(g_nLiveBytes - nBytes0) / n;
-        f.dBlocksPerEntry = double(g_nLiveBlocks - nBlocks0) / n;
+        f.dBytesPerEntry = double(scope.LiveBytesDelta()) / n;
+        f.dBlocksPerEntry = double(scope.LiveDelta()) / n;
     });
     return f;
 }
@@ -164,35 +106,33 @@ Footprint MapFootprint(int n)
     });
 }
 
-int Levels(Tree& tree)
+int Levels(const Tree& tree)
 {
-    int nLevels = 1;
-    for (auto* p = tree.GetRoot(); !p->IsLeaf(); p = static_cast<CBPTreeIndex<int, CString, 4>*>(p)->m_pChild[0])
-        ++nLevels;
-    return nLevels;
+    return tree.m_nIndexLevels + 1;
 }
 
 // Median nanoseconds per insert while trees of n keys are built (several
 // trees per timing when n is small, so that each timing covers enough
 // inserts), and the levels of such a tree.
 template <class Container, class Insert>
-double InsertNs(int n, int nRepetitions, Insert insert)
+double InsertSampleNs(const std::vector<int>& keys, Insert insert)
 {
     const auto& values = SampleValues();
-    const std::vector<int> keys = ShuffledKeys(n, 11);
+    const int n = static_cast<int>(keys.size());
     const int nTrees = std::max(1, 200000 / n);
-    std::vector<double> samples;
-    for (int r = 0; r < nRepetitions; ++r) {
-        std::vector<std::unique_ptr<Container>> trees;
-        for (int t = 0; t < nTrees; ++t)
-            trees.push_back(std::make_unique<Container>());
-        const auto t0 = std::chrono::steady_clock::now();
-        for (auto& pTree : trees)
-            for (int k : keys)
-                insert(*pTree, k, values[static_cast<std::size_t>(k) % values.size()]);
-        const auto t1 = std::chrono::steady_clock::now();
-        samples.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count() / (double(nTrees) * n));
-    }
+    std::vector<std::unique_ptr<Container>> trees;
+    for (int t = 0; t < nTrees; ++t)
+        trees.push_back(std::make_unique<Container>());
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto& pTree : trees)
+        for (int k : keys)
+            insert(*pTree, k, values[static_cast<std::size_t>(k) % values.size()]);
+    const auto t1 = std::chrono::steady_clock::now();
+    return std::chrono::duration<double, std::nano>(t1 - t0).count() / (double(nTrees) * n);
+}
+
+double MedianOf(std::vector<double> samples)
+{
     std::sort(samples.begin(), samples.end());
     return samples[samples.size() / 2];
 }
@@ -235,48 +175,94 @@ int main(int argc, char** argv)
                     "-");
     }
 
-    std::printf("\nInsert growth (median ns per insert while building a tree of N random keys)\n");
-    std::printf("%10s %8s %12s %12s\n", "keys", "levels", "CBPTree", "std::map");
+    std::printf("\nInsert time (median ns per insert while building a tree of N random keys, CString values)\n");
+    std::printf("%10s %8s %12s %12s %12s %12s\n", "keys", "levels", "CBPTree<4>", "CBPTree<64>", "std::map",
+                "absl::btree");
     struct Row {
         int n;
         int nLevels;
         double dTree;
+        double dTree64;
         double dMap;
+        double dAbsl;
     };
     std::vector<Row> rows;
     for (int n : {10, 100, 1000, 100000, 1000000}) {
-        const int nRep = n >= 100000 ? 5 : 15;
-        Row row{n, 0, 0, 0};
+        const int nRep = n >= 100000 ? 7 : 15;
+        Row row{n, 0, 0, 0, 0, 0};
         {
             Tree tree;
             for (int k : ShuffledKeys(n, 11))
                 tree.Insert(k, CString(), false);
             row.nLevels = Levels(tree);
         }
-        row.dTree = InsertNs<Tree>(n, nRep, [](Tree& t, int k, const CString& v) { t.Insert(k, v, false); });
-        row.dMap = InsertNs<Map>(n, nRep, [](Map& m, int k, const CString& v) { m.emplace(k, v); });
-        std::printf("%10d %8d %9.1f ns %9.1f ns\n", n, row.nLevels, row.dTree, row.dMap);
+        // The four by turns, each repetition in another order, so that a
+        // change of the machine's load falls on all of them alike.
+        const std::vector<int> keys = ShuffledKeys(n, 11);
+        std::vector<double> samples[4];
+        for (int r = 0; r < nRep; ++r) {
+            for (int j = 0; j < 4; ++j) {
+                switch ((r + j) % 4) {
+                case 0:
+                    samples[0].push_back(InsertSampleNs<Tree>(
+                        keys, [](Tree& t, int k, const CString& v) { t.Insert(k, v, false); }));
+                    break;
+                case 1:
+                    samples[1].push_back(InsertSampleNs<Tree64>(
+                        keys, [](Tree64& t, int k, const CString& v) { t.Insert(k, v, false); }));
+                    break;
+                case 2:
+                    samples[2].push_back(
+                        InsertSampleNs<Map>(keys, [](Map& m, int k, const CString& v) { m.emplace(k, v); }));
+                    break;
+                default:
+                    samples[3].push_back(
+                        InsertSampleNs<AbslMap>(keys, [](AbslMap& m, int k, const CString& v) { m.emplace(k, v); }));
+                    break;
+                }
+            }
+        }
+        row.dTree = MedianOf(samples[0]);
+        row.dTree64 = MedianOf(samples[1]);
+        row.dMap = MedianOf(samples[2]);
+        row.dAbsl = MedianOf(samples[3]);
+        std::printf("%10d %8d %9.1f ns %9.1f ns %9.1f ns %9.1f ns\n", n, row.nLevels, row.dTree, row.dTree64, row.dMap,
+                    row.dAbsl);
         rows.push_back(row);
+    }
+    for (const Row& row : rows) {
+        const std::string keys = row.n == 1000000 ? "10^6" : row.n == 100000 ? "10^5" : std::to_string(row.n);
+        const bool bBudget = row.n == 1000000;
+        char name[200];
+        std::snprintf(name, sizeof name, "insert, %s random keys: order 4 against std::map (%.0f ns, %.0f ns)",
+                      keys.c_str(), row.dTree, row.dMap);
+        PrintFigure(name, FormatRatio(row.dTree / row.dMap), bBudget ? "<= 0.5x" : "report",
+                    bBudget ? Holds(row.dTree <= 0.5 * row.dMap) : "-");
+        std::snprintf(name, sizeof name, "insert, %s random keys: order 64 against absl::btree_map (%.0f ns, %.0f ns)",
+                      keys.c_str(), row.dTree64, row.dAbsl);
+        PrintFigure(name, FormatRatio(row.dTree64 / row.dAbsl), bBudget ? "<= 1.0x" : "report",
+                    bBudget ? Holds(row.dTree64 <= 1.0 * row.dAbsl) : "-");
     }
     // Each step against the one before. While the tree stays in the caches
     // (1000 keys: 41 kB) the time per insert may grow as the levels an insert
     // descends do, with some room. Beyond them (10^5 keys: 4 MB, 10^6: 41 MB,
     // against a 32 MB L3) every level is a miss to memory, so the time follows
     // the memory's latency rather than the work; those steps are reported
-    // beside std::map's, and the budget is put on the work itself
-    // (instructions per insert, counted by scripts/bench.sh with callgrind).
+    // beside std::map's and absl's over the same step, and the budget is put
+    // on the work itself (instructions per insert, counted by
+    // scripts/bench.sh with callgrind).
     for (std::size_t i = 1; i < rows.size(); ++i) {
         const Row& a = rows[i - 1];
         const Row& b = rows[i];
         const double dTime = b.dTree / a.dTree;
         const double dWork = double(b.nLevels) / a.nLevels;
-        const double dMapRatio = b.dMap / a.dMap;
         const bool bInCache = b.n <= 1000;
-        char name[200];
-        std::snprintf(name, sizeof name, "growth, insert time %d -> %d keys (levels %.2fx, std::map %.2fx%s)", a.n, b.n,
-                      dWork, dMapRatio, bInCache ? "" : "; beyond the caches");
+        char name[240];
+        std::snprintf(name, sizeof name,
+                      "growth, insert time %d -> %d keys (levels %.2fx, std::map %.2fx, absl %.2fx%s)", a.n, b.n, dWork,
+                      b.dMap / a.dMap, b.dAbsl / a.dAbsl, bInCache ? "" : "; beyond the caches");
         if (bInCache)
-            PrintFigure(name, FormatRatio(dTime), "<= levels x1.5", Holds(dTime <= 1.5 * dWork));
+            PrintFigure(name, FormatRatio(dTime), "<= levels x1.25", Holds(dTime <= 1.25 * dWork));
         else
             PrintFigure(name, FormatRatio(dTime), "report", "-");
     }

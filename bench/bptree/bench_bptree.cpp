@@ -1,7 +1,7 @@
 // Time per insert of N random keys into the tree at orders 4 and 64, into
 // std::map and into absl::btree_map, for int and short string values; then a
 // table of each against std::map, and the allocations an insert makes.
-#include "alloc_count.h"
+#include "alloc_counter.h"
 #include "bptree.h"
 
 #include <absl/container/btree_map.h>
@@ -176,9 +176,9 @@ void PrintAllocations(const char* pszName, std::size_t nCount)
             pNode = pIndex->m_pChild[pos];
         }
         const bool bRoom = pNode->m_nCount < Order;
-        const std::size_t nBefore = BenchAllocations();
+        const std::size_t nBefore = alloc_counter::Allocations();
         tree.Insert(keys[i], values[i], false);
-        const std::size_t nMade = BenchAllocations() - nBefore;
+        const std::size_t nMade = alloc_counter::Allocations() - nBefore;
         nAllocations += nMade;
         if (bRoom) {
             ++nQuiet;

@@ -152,6 +152,18 @@ void CKorvalithView::OnDraw(CDC* pDC)
 
     CFont* pOldFont = pDC->SelectObject(&font);
 
+    // The area being drawn. The texts of a box whose lines all lie above or
+    // below it, or which begins right of it, are neither formatted nor handed
+    // to the context, which would draw none of their pixels. A text's pixels
+    // lie within a row pitch (12 units) above its top and two below it (the
+    // font's line is 13); a value may run past its box to the right, so a box
+    // left of the area keeps its texts.
+    CRect rcClip;
+    pDC->GetClipBox(&rcClip);
+    const auto TextsMeetClip = [&rcClip](int nLeft, int nFirstLine, int nLastLine) {
+        return nFirstLine - 12 < rcClip.bottom && nLastLine + 2 * 12 > rcClip.top && nLeft - 12 < rcClip.right;
+    };
+
     const int nOrder = pDoc->m_tree.GetRoot()->GetOrder();
     int col = 0;
     int row = 0;
@@ -161,7 +173,8 @@ void CKorvalithView::OnDraw(CDC* pDC)
             CPen* pOldPen = pDC->SelectObject(&redPen);
             const CRect box = BoxOf(true, c, r, nOrder);
             pDC->Rectangle(&box);
-            for (int i = 0; i < pLeaf->m_nCount; ++i) {
+            const bool bTexts = TextsMeetClip(50 * c + 11, 12 * r + 11, 12 * r + 12 * (pLeaf->m_nCount - 1) + 11);
+            for (int i = 0; bTexts && i < pLeaf->m_nCount; ++i) {
                 pDC->TextOut(50 * c + 11, 12 * r + 12 * i + 11, KeyText(pLeaf->m_Keys[i]));
                 pDC->TextOut(50 * c + 61, 12 * r + 12 * i + 11, pLeaf->m_Values[i]);
             }
@@ -171,7 +184,8 @@ void CKorvalithView::OnDraw(CDC* pDC)
             CPen* pOldPen = pDC->SelectObject(&bluePen);
             const CRect box = BoxOf(false, c, r, nOrder);
             pDC->Rectangle(&box);
-            for (int i = 0; i < pIndex->m_nCount; ++i)
+            const bool bTexts = TextsMeetClip(50 * c + 12, 12 * r + 11, 12 * r + 12 * (pIndex->m_nCount - 1) + 11);
+            for (int i = 0; bTexts && i < pIndex->m_nCount; ++i)
                 pDC->TextOut(50 * c + 12, 12 * r + 12 * i + 11, KeyText(pIndex->m_Keys[i]));
             pDC->SelectObject(pOldPen);
         }

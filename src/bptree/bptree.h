@@ -11,6 +11,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -77,10 +78,38 @@ struct CBPTreeNode {
     // m_nCount when every key is less.
     int FindPos(const Key& key) const
     {
-        int i = 0;
-        while (i < m_nCount && m_Keys[i] < key)
-            ++i;
-        return i;
+        if constexpr (std::is_arithmetic_v<Key>) {
+            // The keys ascend, so the slots before it are those whose key is
+            // less: counted over every key without a branch on any of them
+            // (a cheap comparison, which the compiler can do many at a time).
+            int nLess = 0;
+            for (int i = 0; i < m_nCount; ++i)
+                nLess += m_Keys[i] < key;
+            return nLess;
+        } else {
+            int i = 0;
+            while (i < m_nCount && m_Keys[i] < key)
+                ++i;
+            return i;
+        }
+    }
+
+    // The child slot a descent takes below an index node: past every
+    // separator that is not greater than key (FindPos, one further when the
+    // separator there equals key).
+    int FindChild(const Key& key) const
+    {
+        if constexpr (std::is_arithmetic_v<Key>) {
+            int nNotGreater = 0;
+            for (int i = 0; i < m_nCount; ++i)
+                nNotGreater += !(key < m_Keys[i]);
+            return nNotGreater;
+        } else {
+            int pos = FindPos(key);
+            if (pos < m_nCount && m_Keys[pos] == key)
+                ++pos;
+            return pos;
+        }
     }
 
     bool NeedSplit() const { return m_nCount > Sizes::nMaxKeys; }
@@ -340,8 +369,13 @@ public:
     Leaf* m_pFirstLeaf;     // the leftmost leaf, made by the constructor; not owning
     Position m_posBegin;    // (m_pFirstLeaf, 0)
     Position m_posEnd;      // (none, 0)
+    // Index levels above the leaves: 0 while the root is a leaf, one more
+    // with each new root. Every leaf lies this deep, so a descent counts
+    // levels instead of asking each node what it is.
+    int m_nIndexLevels;
 
-    CBPTree() : m_pRoot(nullptr), m_pFirstLeaf(nullptr), m_posBegin(nullptr, 0), m_posEnd(nullptr, 0)
+    CBPTree()
+        : m_pRoot(nullptr), m_pFirstLeaf(nullptr), m_posBegin(nullptr, 0), m_posEnd(nullptr, 0), m_nIndexLevels(0)
     {
         m_pFirstLeaf = new Leaf;
         m_pRoot = m_pFirstLeaf;
@@ -370,17 +404,21 @@ public:
     bool Insert(const Key& key, const Value& value, bool bOverwrite)
     {
         Index* sp[nMaxIndexLevels];  // index nodes passed on the way down
+        assert(m_nIndexLevels <= nMaxIndexLevels);
+        const int nLevels = m_nIndexLevels;
         int nDepth = 0;
         Key k = key;
         Node* n = GetRoot();
-        while (!n->IsLeaf()) {
+        for (; nDepth < nLevels; ++nDepth) {
             Index* pIndex = static_cast<Index*>(n);
-            int pos = pIndex->FindPos(k);
-            if (pos < pIndex->m_nCount && pIndex->m_Keys[pos] == k)
-                ++pos;
-            assert(nDepth < nMaxIndexLevels);
-            sp[nDepth++] = pIndex;
-            n = pIndex->m_pChild[pos];
+            sp[nDepth] = pIndex;
+            n = pIndex->m_pChild[pIndex->FindChild(k)];
+#if defined(__GNUC__)
+            // A node spans two cache lines (its keys, then its children or
+            // values); in a tree larger than the caches both are misses, and
+            // asking for the second at once overlaps them.
+            __builtin_prefetch(reinterpret_cast<const char*>(n) + 64);
+#endif
         }
         Leaf* pLeaf = static_cast<Leaf*>(n);
         if (pLeaf->m_nCount < Sizes::nMaxKeys) {
@@ -423,6 +461,7 @@ public:
         pRoot->m_pChild[0] = m_pRoot;
         pRoot->m_pChild[1] = pNew;
         m_pRoot = pRoot;
+        ++m_nIndexLevels;
         assert(spare.nIndex == nUsed);
         return true;
     }
@@ -440,9 +479,9 @@ public:
         for (int nLevel = 0; !level.empty(); ++nLevel) {
             fn(nLevel, std::as_const(level));
             std::vector<Node*> below;
+            if (nLevel == m_nIndexLevels)
+                break;  // the leaves
             for (Node* pNode : level) {
-                if (pNode->IsLeaf())
-                    continue;
                 Index* pIndex = static_cast<Index*>(pNode);
                 for (int i = 0; i <= pIndex->m_nCount; ++i)
                     below.push_back(pIndex->m_pChild[i]);
@@ -482,6 +521,9 @@ public:
         verifier.Check(m_pRoot, 0, true);
         if (!verifier.strError.empty())
             return verifier.strError;
+        if (verifier.nLeafDepth != m_nIndexLevels)
+            return "leaves at depth " + std::to_string(verifier.nLeafDepth) + " where the tree counts " +
+                   std::to_string(m_nIndexLevels) + " index levels";
         Leaf* pChain = m_pFirstLeaf;
         for (std::size_t i = 0; i < verifier.leaves.size(); ++i, pChain = pChain->m_pNext) {
             if (pChain != verifier.leaves[i])

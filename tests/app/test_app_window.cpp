@@ -10,6 +10,7 @@
 #include "korvalithview.h"
 #include "msgbox.h"
 #include "oleinit.h"
+#include "paint_counter.h"
 #include "resource.h"
 #include "statusbar.h"
 #include "wnd_p.h"
@@ -36,20 +37,6 @@
 #include <vector>
 
 namespace {
-
-// Counts the paints of a widget.
-class PaintCounter : public QObject {
-public:
-    int m_nPaints = 0;
-
-protected:
-    bool eventFilter(QObject* pObject, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint)
-            ++m_nPaints;
-        return QObject::eventFilter(pObject, e);
-    }
-};
 
 int CountKeys(CKorvalithDoc* pDoc)
 {

@@ -110,6 +110,8 @@ TEST(BPTree, VerifyReportsEachBrokenInvariant)
         {"chain runs on", [&](Tree4& tree) { leafAt(tree, 5)->m_pNext = leafAt(tree, 0); }, "leaf chain"},
         {"mark on an empty slot", [&](Tree4& tree) { leafAt(tree, 5)->m_bDeleted[3] = true; }, "deletion mark"},
         {"begin elsewhere", [&](Tree4& tree) { tree.m_posBegin.nSlot = 1; }, "begin position"},
+        {"level count short", [](Tree4& tree) { tree.m_nIndexLevels = 1; }, "index levels"},
+        {"level count long", [](Tree4& tree) { tree.m_nIndexLevels = 3; }, "index levels"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszName);

@@ -5,14 +5,6 @@
 
 namespace {
 
-// The shared empty string: a header that is never counted, then a zero.
-struct EmptyBlock {
-    int nRefs = -1;
-    int nLength = 0;
-    WCHAR chZero[2] = {0, 0};
-};
-EmptyBlock g_emptyString;
-
 int LengthOf(const WCHAR* psz) noexcept
 {
     if (!psz)
@@ -44,11 +36,6 @@ void AppendUtf8(std::string& out, char32_t cp)
 
 } // namespace
 
-WCHAR* CString::EmptyData() noexcept
-{
-    return g_emptyString.chZero;
-}
-
 WCHAR* CString::Allocate(int nLength)
 {
     void* p = ::operator new(sizeof(Data) + (static_cast<size_t>(nLength) + 1) * sizeof(WCHAR));
@@ -60,6 +47,8 @@ WCHAR* CString::Allocate(int nLength)
 
 void CString::Release() noexcept
 {
+    if (m_pchData == EmptyData())
+        return; // never counted, never freed
     Data* pData = Header();
     if (pData->nRefs >= 0 && --pData->nRefs == 0)
         ::operator delete(pData);
@@ -82,16 +71,6 @@ CString& CString::operator=(const CString& other) noexcept
         other.AddRef();
         Release();
         m_pchData = other.m_pchData;
-    }
-    return *this;
-}
-
-CString& CString::operator=(CString&& other) noexcept
-{
-    if (this != &other) {
-        Release();
-        m_pchData = other.m_pchData;
-        other.m_pchData = EmptyData();
     }
     return *this;
 }

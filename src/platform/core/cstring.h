@@ -9,7 +9,9 @@
 
 #include "wintypes.h"
 
+#include <cstddef>
 #include <string>
+#include <utility>
 #include <string_view>
 
 class CString {
@@ -23,7 +25,18 @@ public:
     ~CString() { Release(); }
 
     CString& operator=(const CString& other) noexcept;
-    CString& operator=(CString&& other) noexcept;
+    // Inline, as containers move strings from slot to slot: taking over a
+    // string costs no call when this one is empty, as a moved-from one is.
+    CString& operator=(CString&& other) noexcept
+    {
+        if (this != &other) {
+            if (m_pchData != EmptyData())
+                Release();
+            m_pchData = other.m_pchData;
+            other.m_pchData = EmptyData();
+        }
+        return *this;
+    }
     CString& operator=(const WCHAR* psz);
 
     // UTF-8 at the edges: files, Qt, tests. Malformed input becomes U+FFFD;
@@ -78,6 +91,9 @@ private:
         int nLength; // code units, without the terminating zero
     };
 
+    // The shared empty string: a header that is never counted, then a zero.
+    struct EmptyBlock;
+    static EmptyBlock s_emptyString;
     static WCHAR* EmptyData() noexcept;
     static WCHAR* Allocate(int nLength);
     Data* Header() const noexcept { return reinterpret_cast<Data*>(m_pchData) - 1; }
@@ -91,6 +107,17 @@ private:
 
     WCHAR* m_pchData;
 };
+
+struct CString::EmptyBlock {
+    Data header{-1, 0};
+    WCHAR chZero[2] = {0, 0};
+};
+inline constinit CString::EmptyBlock CString::s_emptyString{};
+inline WCHAR* CString::EmptyData() noexcept
+{
+    static_assert(offsetof(EmptyBlock, chZero) == sizeof(Data)); // Header() finds the header
+    return s_emptyString.chZero;
+}
 
 // Substring iSubString (from 0) of a string whose parts are separated by
 // chSep, as resource strings keep a window's title and its document names, or

@@ -4,6 +4,7 @@
 #include "appmain.h"
 #include "diag.h"
 #include "doctemplate.h"
+#include "firstpaint_p.h"
 #include "recentfilelist.h"
 #include "resource.h"
 #include "stdids.h"
@@ -189,6 +190,7 @@ BOOL AfxInitToolkit()
         else
             g_qtApp = std::make_unique<QApplication>(s_argc, s_argv);
         AfxEndToolkitStart();
+        AfxWatchFirstPaintIfAsked(); // for start-up timing only; the toolkit starts only now
     }
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return FALSE;

@@ -4,6 +4,7 @@
 #include "atomicfile.h"
 #include "dc.h"
 #include "pageband_p.h"
+#include "pngwriter_p.h"
 #include "texts.h"
 #include "qtstring_p.h"
 #include "qtpainterdc_p.h"
@@ -12,7 +13,6 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -102,25 +102,6 @@ std::vector<QRect> PdfPages(QPaintDevice& device, const std::function<void(CDC&)
     return pages;
 }
 
-// Draws through the painter and ends it; FALSE when the painter failed.
-// The painter is ended outside any unwinding, so that nothing throws from a
-// destructor; a failed allocation comes back as ENOMEM.
-bool DrawWithPainter(QPainter& painter, const std::function<void(CDC&)>& draw, int nDpi, int& nErrno)
-{
-    bool bOk = false;
-    try {
-        CQtPainterBackend backend(&painter, nDpi);
-        CDC dc(&backend);
-        DrawSafely(dc, draw);
-        dc.AttachBackend(nullptr);
-        bOk = painter.end();
-    } catch (const std::bad_alloc&) {
-        nErrno = ENOMEM;
-    }
-    EndSafely(painter);
-    return bOk;
-}
-
 } // namespace
 
 namespace {
@@ -147,25 +128,13 @@ BOOL RenderPicture(const CString& strPath, CSize size, const std::function<void(
     CAtomicFileDevice device(file);
     switch (format) {
     case AfxPictureFormat::Png: {
-        QImage image(cx, cy, QImage::Format_RGB32);
-        if (image.isNull()) {
-            nErrno = ENOMEM; // too big a picture for the memory
-            break;
-        }
-        image.setDotsPerMeterX(3780); // 96 dots per inch
-        image.setDotsPerMeterY(3780);
-        image.fill(Qt::white);
-        QPainter painter;
-        if (!painter.begin(&image)) {
-            nErrno = ENOMEM;
-            break;
-        }
         // Encoded in memory, then written: a write error inside the PNG
         // library would reach the terminal as its own English text.
         QByteArray png;
         QBuffer buffer(&png);
-        bDrawn = DrawWithPainter(painter, draw, CDC::kScreenDpi, nErrno) && buffer.open(QIODevice::WriteOnly) &&
-                 image.save(&buffer, "PNG");
+        bDrawn = buffer.open(QIODevice::WriteOnly) && AfxDrawPng(CSize(cx, cy), CDC::kScreenDpi, draw, &buffer);
+        if (!bDrawn)
+            nErrno = ENOMEM; // the picture or its encoding did not fit in memory
         bDrawn = bDrawn && file.Write(png.constData(), static_cast<size_t>(png.size()));
         break;
     }

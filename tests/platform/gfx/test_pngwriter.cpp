@@ -1,0 +1,148 @@
+// PNG pictures: an exact 8-bit palette image when the drawing's colours fit
+// in 256, full colour otherwise, and in both cases the very pixels drawn.
+#include "dc.h"
+#include "pngwriter_p.h"
+#include "qtpainterdc_p.h"
+#include "renderfile.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <functional>
+
+namespace {
+
+// The picture as the PNG export draws it, before it is encoded.
+QImage DrawnImage(CSize size, const std::function<void(CDC&)>& draw)
+{
+    QImage image(size.cx, size.cy, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    CQtPainterBackend backend(&painter, CDC::kScreenDpi);
+    CDC dc(&backend);
+    draw(dc);
+    dc.AttachBackend(nullptr);
+    painter.end();
+    return image;
+}
+
+// One column of its own colour for each of nColors colours, covering the picture.
+std::function<void(CDC&)> Columns(int nColors)
+{
+    return [nColors](CDC& dc) {
+        for (int x = 0; x < nColors; ++x) {
+            const RECT rc{x, 0, x + 1, 4};
+            dc.FillSolidRect(&rc, RGB(x % 256, (x / 256) * 40, 255 - x % 7));
+        }
+    };
+}
+
+void BoxAndTextsAt(CDC& dc, int y)
+{
+    CPen red(PS_SOLID, 1, RGB(255, 0, 0));
+    CFont font;
+    font.CreatePointFont(100, u"굴림체");
+    CFont* pOldFont = dc.SelectObject(&font);
+    CPen* pOldPen = dc.SelectObject(&red);
+    dc.Rectangle(10, y + 10, 170, y + 61);
+    dc.TextOut(11, y + 11, CString(u"368"));
+    dc.TextOut(61, y + 11, CString(u"Renault Samsung"));
+    dc.TextOut(11, y + 23, CString(u"한글 값"));
+    dc.SelectObject(pOldPen);
+    dc.SelectObject(pOldFont);
+}
+
+void BoxAndTexts(CDC& dc)
+{
+    BoxAndTextsAt(dc, 0);
+}
+
+// Boxes and texts across the edges of the bands a picture is drawn in
+// (every 256 rows), and below them, from the second band on, more colours
+// than fit in a palette when bManyColours.
+std::function<void(CDC&)> AcrossBands(bool bManyColours)
+{
+    return [bManyColours](CDC& dc) {
+        for (const int y : {0, 250, 506, 760}) {
+            BoxAndTextsAt(dc, y);
+            if (bManyColours && y > 256)
+                for (int x = 0; x < 200; ++x) {
+                    const RECT rc{x, y + 80, x + 1, y + 90};
+                    dc.FillSolidRect(&rc, RGB(x, y % 256, 100));
+                }
+        }
+    };
+}
+
+} // namespace
+
+TEST(PngPictures, PaletteWhereTheColoursFitFullColourOtherwiseSamePixels)
+{
+    const struct {
+        const char* pszName;
+        CSize size;
+        std::function<void(CDC&)> draw;
+        bool bPalette;
+    } cases[] = {
+        {"box and smoothed texts", CSize(180, 71), BoxAndTexts, true},
+        {"one colour", CSize(1, 4), Columns(1), true},
+        {"256 colours", CSize(256, 4), Columns(256), true},
+        {"257 colours", CSize(257, 4), Columns(257), false},
+        {"1000 colours", CSize(1000, 4), Columns(1000), false},
+        {"texts across the bands it is drawn in", CSize(200, 900), AcrossBands(false), true},
+        {"too many colours from the second band on", CSize(200, 900), AcrossBands(true), false},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        const QString path = dir.filePath("picture.png");
+        CString strError;
+        ASSERT_TRUE(AfxRenderPicture(CString::FromUtf8(path.toStdString()), c.size, c.draw, strError))
+            << strError.ToUtf8();
+        QImageReader reader(path);
+        const QImage read = reader.read();
+        ASSERT_FALSE(read.isNull()) << reader.errorString().toStdString();
+        EXPECT_EQ(read.format() == QImage::Format_Indexed8, c.bPalette) << read.format();
+        EXPECT_EQ(read.dotsPerMeterX(), 3780); // 96 dots per inch
+        EXPECT_EQ(read.dotsPerMeterY(), 3780);
+        const QImage drawn = DrawnImage(c.size, c.draw);
+        EXPECT_TRUE(read.convertToFormat(QImage::Format_RGB32) == drawn);
+    }
+}
+
+TEST(PngPictures, PaletteImageKeepsEveryPixelOrRefusesMoreThan256Colours)
+{
+    for (const int nColors : {1, 2, 255, 256, 257}) {
+        SCOPED_TRACE(nColors);
+        const QImage drawn = DrawnImage(CSize(nColors, 4), Columns(nColors));
+        const QImage indexed = AfxPaletteImage(drawn);
+        if (nColors > 256) {
+            EXPECT_TRUE(indexed.isNull());
+            continue;
+        }
+        ASSERT_FALSE(indexed.isNull());
+        EXPECT_EQ(indexed.colorCount(), nColors);
+        EXPECT_TRUE(indexed.convertToFormat(QImage::Format_RGB32) == drawn);
+        // Written and read back through a buffer, as a file would be.
+        QBuffer buffer;
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(AfxWritePng(drawn, &buffer));
+        QImage read;
+        ASSERT_TRUE(read.loadFromData(buffer.data(), "PNG"));
+        EXPECT_EQ(read.format(), QImage::Format_Indexed8);
+        EXPECT_TRUE(read.convertToFormat(QImage::Format_RGB32) == drawn);
+    }
+}
+
+TEST(PngPictures, ImagesOfOtherFormatsOrNoneHaveNoPaletteImage)
+{
+    EXPECT_TRUE(AfxPaletteImage(QImage()).isNull());
+    QImage grey(4, 4, QImage::Format_Grayscale8);
+    grey.fill(0);
+    EXPECT_TRUE(AfxPaletteImage(grey).isNull());
+}
