@@ -255,13 +255,25 @@ int CAtomicFile::Open(const std::string& strPath, unsigned nFlags) noexcept
             return nFault;
         std::string strTemplate = strFolder + "/" + kTempPrefix + std::to_string(::getpid()) + "-" +
                                   strName.substr(0, kNameInTemp) + ".XXXXXX";
+        // The signals that end the program remove the temporary files they
+        // know of: none may arrive between making the file and its entry in
+        // that list.
+        sigset_t ending, previous;
+        sigemptyset(&ending);
+        sigaddset(&ending, SIGTERM);
+        sigaddset(&ending, SIGINT);
+        sigaddset(&ending, SIGHUP);
+        pthread_sigmask(SIG_BLOCK, &ending, &previous);
         const int fd = ::mkostemp(strTemplate.data(), O_CLOEXEC);
+        const int nCreateErrno = errno;
+        if (fd >= 0) {
+            m_fd = fd;
+            m_strTemp = std::move(strTemplate); // no allocation between making the file and knowing its name
+            m_nSlot = TakeSlot(m_strTemp);
+        }
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
         if (fd < 0)
-            return errno;
-        m_fd = fd;
-        m_strTemp = std::move(strTemplate); // no allocation between making the file and knowing its name
-
-        m_nSlot = TakeSlot(m_strTemp);
+            return nCreateErrno;
         // The new file gets the old one's mode and owner, or what a new file gets.
         const mode_t mode = bExists ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
         int nErrno = 0;
