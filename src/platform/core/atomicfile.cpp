@@ -1,5 +1,7 @@
 #include "atomicfile.h"
 
+#include "appstate.h"
+
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -21,7 +23,26 @@ int Fault(AfxFileStep step)
     return g_pfnFaultHook ? g_pfnFaultHook(step) : 0;
 }
 
-constexpr char kTempPrefix[] = ".korvalith-";
+// Temporary files are named after the program that writes them
+// (".korvalith-PID-NAME.XXXXXX" for Korvalith), so that whoever finds one
+// knows whose it is: the application's name in lower-case ASCII letters and
+// digits, ".afx-" while no application is registered.
+std::string TempPrefix()
+{
+    std::string strPrefix = ".";
+    if (LPCWSTR psz = AfxGetAppName()) {
+        for (; *psz; ++psz) {
+            const char16_t c = *psz;
+            if ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'))
+                strPrefix += static_cast<char>(c);
+            else if (c >= u'A' && c <= u'Z')
+                strPrefix += static_cast<char>(c - u'A' + u'a');
+        }
+    }
+    if (strPrefix.size() == 1)
+        strPrefix += "afx";
+    return strPrefix + "-";
+}
 // The target's name in the temporary name is cut to this many bytes, so that
 // the temporary name stays within NAME_MAX.
 constexpr size_t kNameInTemp = 180;
@@ -105,14 +126,15 @@ void RemoveLeftTempFiles(const std::string& strFolder, const std::string& strNam
     DIR* pDir = ::opendir(strFolder.c_str());
     if (!pDir)
         return;
+    const std::string strPrefix = TempPrefix();
     const std::string strTail = "-" + strName.substr(0, kNameInTemp) + ".";
     const pid_t pidSelf = ::getpid();
     while (const dirent* pEntry = ::readdir(pDir)) {
         const std::string strEntry = pEntry->d_name;
-        if (strEntry.compare(0, sizeof kTempPrefix - 1, kTempPrefix) != 0)
+        if (strEntry.compare(0, strPrefix.size(), strPrefix) != 0)
             continue;
-        // .korvalith-PID-NAME.XXXXXX
-        size_t nPos = sizeof kTempPrefix - 1;
+        // .program-PID-NAME.XXXXXX
+        size_t nPos = strPrefix.size();
         long nPid = 0;
         while (nPos < strEntry.size() && strEntry[nPos] >= '0' && strEntry[nPos] <= '9' && nPid < 100000000)
             nPid = nPid * 10 + (strEntry[nPos++] - '0');
@@ -253,7 +275,7 @@ int CAtomicFile::Open(const std::string& strPath, unsigned nFlags) noexcept
         RemoveLeftTempFiles(strFolder, strName);
         if (const int nFault = Fault(AfxFileStep::CreateTemp))
             return nFault;
-        std::string strTemplate = strFolder + "/" + kTempPrefix + std::to_string(::getpid()) + "-" +
+        std::string strTemplate = strFolder + "/" + TempPrefix() + std::to_string(::getpid()) + "-" +
                                   strName.substr(0, kNameInTemp) + ".XXXXXX";
         // The signals that end the program remove the temporary files they
         // know of: none may arrive between making the file and its entry in

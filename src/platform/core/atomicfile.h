@@ -2,11 +2,11 @@
 // pictures, printing to a file). No Qt here: plain system calls.
 //
 // A regular file is written as a whole new content under a unique temporary
-// name beside it (".korvalith-PID-NAME.XXXXXX"), every write checked, then
-// synced, renamed over the target and the folder synced, so that the target
-// holds either its old bytes or all of the new ones. On any failure the
-// temporary file is removed and the target keeps every byte. The new file
-// keeps the old one's mode and owner.
+// name beside it (".program-PID-NAME.XXXXXX", after the application's name),
+// every write checked, then synced, renamed over the target and the folder
+// synced, so that the target holds either its old bytes or all of the new
+// ones. On any failure the temporary file is removed and the target keeps
+// every byte. The new file keeps the old one's mode and owner.
 //
 // The edges of the file system:
 // - a symbolic link is written through: the file it names is replaced and

@@ -1,6 +1,7 @@
 // The one writer of files: what it does with each kind of target, every
 // failing step, a real full disk, temporary files left by a killed writer,
 // and file names that are bytes.
+#include "appstate.h"
 #include "atomicfile.h"
 #include "cstring.h"
 
@@ -304,8 +305,20 @@ TEST(AtomicFile, ReplacedFilesKeepTheirOwner)
     EXPECT_EQ(st.st_mode & 07777, 0664u);
 }
 
+// While it lives, the application is registered under the program's name,
+// as the program registers itself: temporary files carry that name.
+class CKorvalithNamed {
+public:
+    CKorvalithNamed() { AfxSetAppState(&m_state); }
+    ~CKorvalithNamed() { AfxSetAppState(nullptr); }
+
+private:
+    AFX_APP_STATE m_state{nullptr, [](void*) -> LPCWSTR { return u"Korvalith"; }, nullptr, nullptr};
+};
+
 TEST(AtomicFile, TemporaryFilesOfKilledWritersGoWithTheNextWrite)
 {
+    CKorvalithNamed named;
     CScratch dir;
     const std::string target = dir / "tree.kvl";
     ASSERT_TRUE(WriteAll(target, "old"));
@@ -329,6 +342,7 @@ TEST(AtomicFile, TemporaryFilesOfKilledWritersGoWithTheNextWrite)
 
 TEST(AtomicFile, ASignalHandlerCanRemoveTheTemporaryFilesInProgress)
 {
+    CKorvalithNamed named;
     CScratch dir;
     CAtomicFile file;
     ASSERT_EQ(file.Open(dir / "tree.kvl"), 0);
