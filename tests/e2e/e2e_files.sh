@@ -39,13 +39,18 @@ mkdir -p "$d"
 render() { QT_QPA_PLATFORM=offscreen timeout 20 "$program" --seed 1 --insert 40 --render "$@"; }
 
 # Into a pipe: the picture arrives whole at the other end; through
-# /dev/stdout (by a name that says PNG) it feeds a shell pipe.
+# /dev/stdout, by a name that says PNG or by its own name, it feeds a shell
+# pipe.
 render "$d/ref.png"
 sig=$(head -c 8 "$d/ref.png" | od -An -tx1 | tr -d ' \n')
 ln -s /dev/stdout "$d/stdout.png"
 if [ "$(render "$d/stdout.png" | od -An -tx1 | tr -d ' \n' | head -c 16)" = "$sig" ] && cmp -s <(render "$d/stdout.png") "$d/ref.png"; then
   pass "--render to /dev/stdout feeds a pipe with the same bytes as the file"
 else fail "--render to /dev/stdout"; fi
+# /dev/stdout itself names no format: a pipe gets PNG.
+if cmp -s <(render /dev/stdout) "$d/ref.png"; then
+  pass "--render /dev/stdout into a pipe gives the PNG"
+else fail "--render /dev/stdout into a pipe"; fi
 mkfifo "$d/pipe.png"
 ( cat "$d/pipe.png" > "$d/through-pipe.bin" ) &
 reader=$!

@@ -10,7 +10,8 @@ class CDC;
 
 enum class AfxPictureFormat { Unknown, Png, Svg, Pdf };
 
-// By the extension, in any letter case.
+// By the extension, in any letter case; PNG for a pipe or a device without
+// one (/dev/stdout).
 AfxPictureFormat AfxPictureFormatFromPath(const CString& strPath);
 
 // Draws a picture of the given size into the file: the draw function gets

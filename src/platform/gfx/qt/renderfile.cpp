@@ -19,6 +19,7 @@
 #include <QPdfWriter>
 
 #include <cerrno>
+#include <sys/stat.h>
 #include <new>
 #include <vector>
 
@@ -31,6 +32,11 @@ AfxPictureFormat AfxPictureFormatFromPath(const CString& strPath)
         return AfxPictureFormat::Svg;
     if (suffix == QLatin1String("pdf"))
         return AfxPictureFormat::Pdf;
+    // A pipe or a device (korvalith --render /dev/stdout | viewer) has no
+    // extension to go by: it gets PNG, written in place.
+    struct stat st {};
+    if (::stat(strPath.ToSystem().c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || S_ISSOCK(st.st_mode)))
+        return AfxPictureFormat::Png;
     return AfxPictureFormat::Unknown;
 }
 
