@@ -111,7 +111,7 @@ QString EntryValue(QString value)
     return value;
 }
 
-// The executable for Exec: quoted as the desktop entry specification asks.
+// The executable for Exec, quoted as desktop entries quote it.
 QString ExecValue()
 {
     char szPath[PATH_MAX];
