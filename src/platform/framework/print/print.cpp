@@ -20,6 +20,7 @@
 #include "view.h"
 
 #include <QDir>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QPainter>
@@ -258,7 +259,7 @@ BOOL AfxPrintView(CView* pView, CPrintInfo& info)
         QPdfWriter writer(&device);
         writer.setPageLayout(s.m_layout);
         writer.setResolution(CDC::kScreenDpi);
-        writer.setCreator(QStringLiteral("Korvalith"));
+        writer.setCreator(QCoreApplication::applicationName());
         bOk = AfxDrawPrintJob(pView, info, writer, nErrno);
         if (!device.Finish())
             bOk = FALSE;

@@ -6,6 +6,12 @@
 #include "frame.h"
 #include "statusbar.h"
 #include "toolbar.h"
+#include "wnd_p.h"
+
+#include <QMainWindow>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
 
 inline constexpr DWORD kToolBarStyle = WS_CHILD | WS_VISIBLE | CBRS_GRIPPER | CBRS_TOP | CBRS_FLYBY | CBRS_TOOLTIPS |
                                        CBRS_SIZE_DYNAMIC;
@@ -50,3 +56,27 @@ inline CBarsTestFrame* NewBarsTestFrame()
         return nullptr;
     return pFrame;
 }
+
+// A test with such a frame, its bars made; the frame goes with the test.
+class BarsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_pFrame = NewBarsTestFrame();
+        ASSERT_NE(nullptr, m_pFrame);
+        ASSERT_TRUE(m_pFrame->MakeBars());
+        m_pMain = qobject_cast<QMainWindow*>(AfxWidgetOf(m_pFrame));
+        m_pToolBar = qobject_cast<QToolBar*>(AfxWidgetOf(&m_pFrame->m_toolBar));
+        ASSERT_NE(nullptr, m_pMain);
+        ASSERT_NE(nullptr, m_pToolBar);
+    }
+    void TearDown() override
+    {
+        if (m_pFrame)
+            m_pFrame->DestroyWindow(); // the frame deletes itself
+    }
+
+    CBarsTestFrame* m_pFrame = nullptr;
+    QMainWindow* m_pMain = nullptr;
+    QToolBar* m_pToolBar = nullptr;
+};

@@ -25,23 +25,8 @@ QString Q(LPCWSTR psz)
     return QString::fromUtf16(psz);
 }
 
-class ToolBarTest : public ::testing::Test {
+class ToolBarTest : public BarsTest {
 protected:
-    void SetUp() override
-    {
-        m_pFrame = NewBarsTestFrame();
-        ASSERT_NE(nullptr, m_pFrame);
-        ASSERT_TRUE(m_pFrame->MakeBars());
-        m_pMain = qobject_cast<QMainWindow*>(AfxWidgetOf(m_pFrame));
-        m_pToolBar = qobject_cast<QToolBar*>(AfxWidgetOf(&m_pFrame->m_toolBar));
-        ASSERT_NE(nullptr, m_pMain);
-        ASSERT_NE(nullptr, m_pToolBar);
-    }
-    void TearDown() override
-    {
-        if (m_pFrame)
-            m_pFrame->DestroyWindow(); // the frame deletes itself
-    }
 
     QList<QAction*> Buttons() const
     {
@@ -60,9 +45,6 @@ protected:
     }
     QString MessagePane() const { return Q(m_pFrame->m_statusBar.GetPaneText(0)); }
 
-    CBarsTestFrame* m_pFrame = nullptr;
-    QMainWindow* m_pMain = nullptr;
-    QToolBar* m_pToolBar = nullptr;
 };
 } // namespace
 

@@ -20,34 +20,21 @@
 
 namespace {
 
-class WaylandBarsTest : public ::testing::Test {
+class WaylandBarsTest : public BarsTest {
 protected:
     void SetUp() override
     {
-        m_pFrame = NewBarsTestFrame();
-        ASSERT_NE(nullptr, m_pFrame);
-        ASSERT_TRUE(m_pFrame->MakeBars());
-        m_pMain = qobject_cast<QMainWindow*>(AfxWidgetOf(m_pFrame));
-        m_pToolBar = qobject_cast<QToolBar*>(AfxWidgetOf(&m_pFrame->m_toolBar));
-        ASSERT_NE(nullptr, m_pMain);
-        ASSERT_NE(nullptr, m_pToolBar);
+        BarsTest::SetUp();
+        if (HasFatalFailure())
+            return;
         m_pMain->resize(400, 300);
         m_pMain->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pMain));
-    }
-    void TearDown() override
-    {
-        if (m_pFrame)
-            m_pFrame->DestroyWindow(); // the frame deletes itself
     }
     QLabel* Pane(int nIndex) const
     {
         return AfxWidgetOf(&m_pFrame->m_statusBar)->findChild<QLabel*>(QStringLiteral("AfxPane%1").arg(nIndex));
     }
-
-    CBarsTestFrame* m_pFrame = nullptr;
-    QMainWindow* m_pMain = nullptr;
-    QToolBar* m_pToolBar = nullptr;
 };
 
 } // namespace
