@@ -265,21 +265,36 @@ TEST_F(FileEdges, OutOfMemoryOnEveryWritePathIsToldOnceAndLeavesNothing)
         m_pProgram->InsertRandomKey()->trigger();
     m_messages.clear();
     long long nFailed = 0;
-    // Only the paths whose every allocation is the program's own: Qt is built
-    // without exceptions, so a failure thrown inside its image writer or PDF
-    // engine skips its clean-up and leaves its own locks held (the next PNG
-    // then waits for ever). PNG, PDF and printing are covered up to Qt's door
-    // by the same writer and device, which Save and SVG go through.
+    // Save and SVG allocate only through the program's own code up to the
+    // file: every allocation of theirs fails in turn. PNG, PDF and printing
+    // draw through Qt, which is built without exceptions: a failure thrown
+    // inside its image writer or PDF engine would skip its clean-up and leave
+    // its locks held (the next PNG then waits for ever), so there only the
+    // program's own allocations fail (the drawing, the writer, the device
+    // over it, the palette encoder, the page layout); Qt's own allocations are
+    // checked by Qt (a null image, a painter that does not begin).
+    struct Run {
+        Path path;
+        bool bOwnOnly;
+    };
 #ifdef __SANITIZE_ADDRESS__
     // The SVG context asks Qt for its fonts: a failure thrown inside Qt there
     // leaks Qt's own strings, which the leak checker rightly reports; the
-    // ordinary build runs the SVG path.
+    // ordinary build fails every allocation of the SVG path, this one only
+    // the program's own.
     std::printf("[ skipped  ] picture (SVG) under the sanitizers: Qt's font lookup leaks when it is unwound\n");
-    const Path paths[] = {Path::Save};
+    const Run runs[] = {{Path::Save, false}, {Path::Svg, true}, {Path::Png, true}, {Path::Pdf, true}, {Path::Print, true}};
 #else
-    const Path paths[] = {Path::Save, Path::Svg};
+    const Run runs[] = {{Path::Save, false}, {Path::Svg, false}, {Path::Png, true}, {Path::Pdf, true}, {Path::Print, true}};
 #endif
-    for (const Path p : paths) {
+    const auto arm = [](bool bOwnOnly, size_t n) {
+        if (bOwnOnly)
+            alloc_counter::FailOwnAt(n);
+        else
+            alloc_counter::FailAt(n);
+    };
+    for (const Run& run : runs) {
+        const Path p = run.path;
         const QString dir = m_dir + QString("/oom%1").arg(static_cast<int>(p));
         ASSERT_TRUE(QDir().mkpath(dir));
         const QString target = dir + "/tree" + ExtensionOf(p);
@@ -289,14 +304,27 @@ TEST_F(FileEdges, OutOfMemoryOnEveryWritePathIsToldOnceAndLeavesNothing)
             ASSERT_TRUE(Doc()->DoSave(Cs(target)));
             ASSERT_TRUE(WriteBytes(target, old));
         }
-        // How many allocations the whole write makes, and what it writes.
-        size_t nTotal = 0;
+        // A whole file of the path: a PDF names the moment it was made, so
+        // two whole ones differ there; the others are the same bytes each time.
         QByteArray whole;
+        const auto isWhole = [&](const QByteArray& now) {
+            if (p == Path::Pdf || p == Path::Print)
+                return now.startsWith("%PDF-") && now.trimmed().endsWith("%%EOF") && now.size() > 500;
+            return now == whole;
+        };
+        // How many allocations the whole write makes (of the program's own,
+        // when only those fail), and what it writes.
+        size_t nTotal = 0;
         {
             alloc_counter::CScope scope;
+            constexpr size_t kMany = static_cast<size_t>(1) << 40;
+            if (run.bOwnOnly)
+                alloc_counter::FailOwnAt(kMany);
             ASSERT_TRUE(WriteThrough(p, Cs(target)));
-            nTotal = scope.Allocations();
+            nTotal = run.bOwnOnly ? kMany - alloc_counter::OwnCountdown() : scope.Allocations();
+            alloc_counter::FailAt(0);
             whole = ReadBytes(target);
+            ASSERT_TRUE(isWhole(whole));
             ASSERT_TRUE(WriteBytes(target, old));
         }
         int nTried = 0;
@@ -308,7 +336,7 @@ TEST_F(FileEdges, OutOfMemoryOnEveryWritePathIsToldOnceAndLeavesNothing)
             bool bOk = false;
             bool bThrown = false;
             const CString strTarget = Cs(target);
-            alloc_counter::FailAt(n);
+            arm(run.bOwnOnly, n);
             try {
                 bOk = WriteThrough(p, strTarget);
             } catch (const std::bad_alloc&) {
@@ -325,21 +353,30 @@ TEST_F(FileEdges, OutOfMemoryOnEveryWritePathIsToldOnceAndLeavesNothing)
             if (bOk) {
                 // An allocation whose failure the path could do without.
                 EXPECT_TRUE(m_messages.empty());
+                EXPECT_TRUE(isWhole(now)) << NameOf(p) << " at allocation " << n << ": " << now.size();
             } else {
                 EXPECT_EQ(m_messages.size(), 1u) << NameOf(p) << " at allocation " << n;
                 // The old bytes, or (memory ran out after the file was put in
                 // place) the whole new content; never a part.
-                EXPECT_TRUE(now == old || now == whole) << NameOf(p) << " at allocation " << n << ": " << now.size();
+                EXPECT_TRUE(now == old || isWhole(now)) << NameOf(p) << " at allocation " << n << ": " << now.size();
                 ++nToldOnce;
             }
             EXPECT_EQ(Names(dir).size(), 1) << NameOf(p) << " at allocation " << n;
             EXPECT_EQ(AfxCountTempFilesInProgress(), 0);
             ASSERT_TRUE(WriteBytes(target, old));
+            if (::testing::Test::HasFailure())
+                break; // one failing allocation tells enough
         }
+        // The next write of the same file works, and writes it whole.
+        m_messages.clear();
+        EXPECT_TRUE(WriteThrough(p, Cs(target))) << NameOf(p) << " after running out of memory";
+        EXPECT_TRUE(m_messages.empty());
+        EXPECT_TRUE(isWhole(ReadBytes(target))) << NameOf(p) << " after running out of memory";
+        EXPECT_EQ(Names(dir).size(), 1);
         Restore(p);
-        std::printf("[ figures  ] %s: %zu allocations; %d of them failed in turn, %d times told once and the "
+        std::printf("[ figures  ] %s: %zu allocations%s; %d of them failed in turn, %d times told once and the "
                     "old bytes kept\n",
-                    NameOf(p), nTotal, nTried, nToldOnce);
+                    NameOf(p), nTotal, run.bOwnOnly ? " of the program's own" : "", nTried, nToldOnce);
         EXPECT_GT(nToldOnce, 0);
     }
     std::printf("[ figures  ] %lld allocations failed in all\n", nFailed);

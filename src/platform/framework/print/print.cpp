@@ -62,6 +62,20 @@ QString Where(const CPrintSettings& s)
     return AfxToQString(u"프린터 \"%1\"을(를) 열 수 없습니다.").arg(s.m_printerName);
 }
 
+// Memory ran out before the file was begun or while a message was made:
+// nothing was written (the writer removed its temporary file), and the user
+// is told once. FALSE.
+BOOL TellOutOfMemory() noexcept
+{
+    // Made before it is needed: when memory runs out, the message still fits.
+    static const CString s_strNoMemory(u"인쇄하지 못했습니다.\n메모리가 부족합니다.");
+    try {
+        AfxMessageBox(s_strNoMemory.GetString(), MB_OK | MB_ICONEXCLAMATION);
+    } catch (const std::bad_alloc&) {
+    }
+    return FALSE;
+}
+
 } // namespace
 
 void CPrintPages::LayOut(QPaintDevice* pDevice, int cxPage, int cyPage)
@@ -211,16 +225,21 @@ void CView::OnFilePrint()
 
 BOOL AfxPrintViewDirect(CView* pView, LPCWSTR lpszPrinter)
 {
-    CPrintInfo printInfo;
-    printInfo.m_bDirect = TRUE;
-    if (lpszPrinter)
-        printInfo.m_strPrinter = lpszPrinter;
-    return AfxPrintView(pView, printInfo);
+    try {
+        CPrintInfo printInfo;
+        printInfo.m_bDirect = TRUE;
+        if (lpszPrinter)
+            printInfo.m_strPrinter = lpszPrinter;
+        return AfxPrintView(pView, printInfo);
+    } catch (const std::bad_alloc&) {
+        return TellOutOfMemory();
+    }
 }
 
-BOOL AfxPrintView(CView* pView, CPrintInfo& info)
+namespace {
+
+BOOL PrintView(CView* pView, CPrintInfo& info)
 {
-    ASSERT(pView != nullptr);
     if (!pView->OnPreparePrinting(&info))
         return FALSE; // cancelled: nothing is drawn
 
@@ -276,4 +295,16 @@ BOOL AfxPrintView(CView* pView, CPrintInfo& info)
     if ((nErrno = file.Commit()) != 0)
         return failWith(nErrno);
     return TRUE;
+}
+
+} // namespace
+
+BOOL AfxPrintView(CView* pView, CPrintInfo& info)
+{
+    ASSERT(pView != nullptr);
+    try {
+        return PrintView(pView, info);
+    } catch (const std::bad_alloc&) {
+        return TellOutOfMemory();
+    }
 }

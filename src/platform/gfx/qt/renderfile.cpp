@@ -57,18 +57,6 @@ QString CannotWrite(const QString& path, int nErrno)
     return message;
 }
 
-// Runs the drawing; when it throws (memory ran out), the context lets go of
-// its backend and of what the drawing had selected before the unwinding.
-void DrawSafely(CDC& dc, const std::function<void(CDC&)>& draw)
-{
-    try {
-        draw(dc);
-    } catch (...) {
-        dc.AbandonSelection();
-        throw;
-    }
-}
-
 // Ends a painter that an exception left active, outside the unwinding.
 void EndSafely(QPainter& painter) noexcept
 {
@@ -92,7 +80,7 @@ std::vector<QRect> PdfPages(QPaintDevice& device, const std::function<void(CDC&)
     CPrintBandBackend measure(nullptr, &device);
     {
         CDC dc(&measure);
-        DrawSafely(dc, draw);
+        AfxDrawSafely(dc, draw);
         dc.AttachBackend(nullptr);
     }
     std::vector<std::pair<int, int>> spansX;
@@ -146,7 +134,7 @@ BOOL RenderPicture(const CString& strPath, CSize size, const std::function<void(
     }
     case AfxPictureFormat::Svg: {
         CSvgDC dc(CSize(cx, cy));
-        DrawSafely(dc, draw);
+        AfxDrawSafely(dc, draw);
         const std::string text = dc.GetDocumentText();
         bDrawn = file.Write(text.data(), text.size());
         break;
@@ -170,22 +158,24 @@ BOOL RenderPicture(const CString& strPath, CSize size, const std::function<void(
                 return Fail(strError, CannotWrite(path, 0));
             if (i == 0 ? !painter.begin(&writer) : !writer.newPage())
                 return Fail(strError, CannotWrite(path, 0));
-            painter.save();
-            painter.translate(-page.left(), -page.top());
-            painter.setClipRect(page);
-            CQtPainterBackend backend(&painter, CDC::kScreenDpi);
-            CPrintBandBackend band(&backend, &writer);
-            band.SetBand(page);
-            CDC dc(&band);
+            // The painter is ended here when memory runs out, not in its
+            // destructor during the unwinding.
             try {
-                DrawSafely(dc, draw);
+                painter.save();
+                painter.translate(-page.left(), -page.top());
+                painter.setClipRect(page);
+                CQtPainterBackend backend(&painter, CDC::kScreenDpi);
+                CPrintBandBackend band(&backend, &writer);
+                band.SetBand(page);
+                CDC dc(&band);
+                AfxDrawSafely(dc, draw);
+                dc.AttachBackend(nullptr);
+                painter.restore();
             } catch (const std::bad_alloc&) {
                 nErrno = ENOMEM;
                 EndSafely(painter);
                 break;
             }
-            dc.AttachBackend(nullptr);
-            painter.restore();
         }
         bDrawn = nErrno == 0 && painter.end();
         EndSafely(painter);
