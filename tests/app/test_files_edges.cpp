@@ -9,16 +9,22 @@
 
 #include "alloc_counter.h"
 #include "atomicfile.h"
+#include "preview.h"
 #include "print.h"
 #include "recentfilelist.h"
 #include "renderfile.h"
 #include "settings.h"
 #include "stdids.h"
 #include "view.h"
+#include "wnd_p.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QMainWindow>
+#include <QWidget>
 
 #include <algorithm>
 #include <cerrno>
@@ -453,6 +459,120 @@ TEST_F(FileEdgesAtStartUp, APipeInTheRecentFilesDoesNotHangStartUp)
     }
     AfxSetMessageBoxHook(oldHook);
     EXPECT_TRUE(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
+}
+
+}  // namespace
+
+namespace {
+
+// Print preview with memory running out, as File > Print Preview opens it and
+// as the window paints it: every allocation of the program's own fails in
+// turn (Qt's are left alone, as for the picture files). Each time the user is
+// told once, the view is back in the window or the preview is whole, and the
+// window goes on.
+TEST_F(FileEdges, OutOfMemoryInPrintPreviewIsToldOnceAndTheWindowGoesOn)
+{
+    for (int i = 0; i < 30; ++i)
+        m_pProgram->InsertRandomKey()->trigger();
+    m_messages.clear();
+    CFrameWnd* pFrame = m_pProgram->Frame();
+    auto* pMain = qobject_cast<QMainWindow*>(AfxWidgetOf(pFrame));
+    ASSERT_NE(pMain, nullptr);
+    CView* pView = pFrame->GetActiveView();
+    QWidget* pViewWidget = AfxWidgetOf(pView);
+    ASSERT_EQ(pMain->centralWidget(), pViewWidget);
+    const auto open = [&] { pFrame->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW, 0); };
+    const auto close = [&] {
+        AfxClosePrintPreview(pFrame);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    // The window as it was before the preview: the view in its place, drawing.
+    const auto expectViewBack = [&](const std::string& strCase) {
+        EXPECT_FALSE(AfxIsPrintPreviewOpen(pFrame)) << strCase;
+        EXPECT_EQ(pFrame->GetActiveView(), pView) << strCase;
+        EXPECT_EQ(pMain->centralWidget(), pViewWidget) << strCase;
+        EXPECT_TRUE(pViewWidget->isVisible()) << strCase;
+        EXPECT_FALSE(pMain->grab().toImage().isNull()) << strCase;
+    };
+    const auto ownAllocations = [](const std::function<void()>& run) {
+        constexpr size_t kMany = static_cast<size_t>(1) << 40;
+        alloc_counter::FailOwnAt(kMany);
+        run();
+        const size_t n = kMany - alloc_counter::OwnCountdown();
+        alloc_counter::FailAt(0);
+        return n;
+    };
+
+    // Opening.
+    const size_t nOpen = ownAllocations(open);
+    ASSERT_TRUE(AfxIsPrintPreviewOpen(pFrame));
+    ASSERT_TRUE(m_messages.empty());
+    close();
+    expectViewBack("after a preview opened whole");
+    int nOpenFailed = 0, nOpenedAnyway = 0;
+    for (size_t n = 1;; ++n) {
+        const std::string strCase = "opening, allocation " + std::to_string(n);
+        m_messages.clear();
+        alloc_counter::FailOwnAt(n);
+        open();
+        const bool bHit = !alloc_counter::FailPending();
+        alloc_counter::FailAt(0);
+        if (!bHit) {
+            EXPECT_TRUE(AfxIsPrintPreviewOpen(pFrame));
+            close();
+            break;
+        }
+        ++nOpenFailed;
+        if (AfxIsPrintPreviewOpen(pFrame)) {
+            // Only what could be done without failed: the preview is whole.
+            EXPECT_TRUE(m_messages.empty()) << strCase;
+            EXPECT_FALSE(pMain->grab().toImage().isNull()) << strCase;
+            ++nOpenedAnyway;
+            close();
+        } else {
+            EXPECT_EQ(m_messages.size(), 1u) << strCase;
+        }
+        m_messages.clear();
+        expectViewBack(strCase);
+        EXPECT_TRUE(m_messages.empty()) << strCase;
+        if (::testing::Test::HasFailure())
+            break;
+    }
+
+    // Painting the open preview.
+    open();
+    ASSERT_TRUE(AfxIsPrintPreviewOpen(pFrame));
+    QWidget* pPreview = pMain->findChild<QWidget*>(QStringLiteral("printPreview"));
+    ASSERT_NE(pPreview, nullptr);
+    const QImage whole = pPreview->grab().toImage();
+    const size_t nPaint = ownAllocations([&] { pPreview->grab(); });
+    int nPaintFailed = 0;
+    for (size_t n = 1;; ++n) {
+        const std::string strCase = "painting, allocation " + std::to_string(n);
+        m_messages.clear();
+        alloc_counter::FailOwnAt(n);
+        const QImage image = pPreview->grab().toImage();
+        const bool bHit = !alloc_counter::FailPending();
+        alloc_counter::FailAt(0);
+        if (!bHit)
+            break;
+        ++nPaintFailed;
+        EXPECT_EQ(m_messages.size(), 1u) << strCase;
+        m_messages.clear();
+        // The next paint is whole again.
+        EXPECT_EQ(pPreview->grab().toImage(), whole) << strCase;
+        EXPECT_TRUE(m_messages.empty()) << strCase;
+        if (::testing::Test::HasFailure())
+            break;
+    }
+    close();
+    expectViewBack("after painting");
+    std::printf("[ figures  ] print preview: opening makes %zu allocations of the program's own, %d failed in turn "
+                "(%d of them it could do without); a paint makes %zu, %d failed in turn\n",
+                nOpen, nOpenFailed, nOpenedAnyway, nPaint, nPaintFailed);
+    EXPECT_GT(nOpenFailed, 0);
+    EXPECT_GT(nPaintFailed, 0);
+    ExpectGoesOn("after the preview ran out of memory");
 }
 
 }  // namespace
