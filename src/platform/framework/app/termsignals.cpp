@@ -21,6 +21,7 @@ namespace {
 
 int g_fdPipe[2] = {-1, -1};
 volatile sig_atomic_t g_bLoopRunning = 0;
+int g_nEndingSignal = 0; // set by the event loop, not by the handler
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 void OnSignal(int nSignal)
@@ -91,8 +92,8 @@ bool AfxInstallTerminationSignals()
     s_pNotifier = new QSocketNotifier(g_fdPipe[0], QSocketNotifier::Read, pApp);
     QObject::connect(s_pNotifier.data(), &QSocketNotifier::activated, s_pNotifier.data(), [] {
         char buf[64];
-        while (::read(g_fdPipe[0], buf, sizeof buf) > 0) {
-        }
+        for (ssize_t n; (n = ::read(g_fdPipe[0], buf, sizeof buf)) > 0;)
+            g_nEndingSignal = static_cast<unsigned char>(buf[n - 1]);
         ExitAsFileExit();
     });
     // The loop runs once this fires; after the loop, signals end the program directly.
@@ -100,3 +101,5 @@ bool AfxInstallTerminationSignals()
     QObject::connect(pApp, &QCoreApplication::aboutToQuit, [] { g_bLoopRunning = 0; });
     return true;
 }
+
+int AfxEndingSignal() { return g_nEndingSignal; }

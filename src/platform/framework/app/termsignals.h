@@ -12,3 +12,7 @@
 // there is no event loop's side (no application yet, or no pipe): a signal
 // then removes the temporary files and ends the program as it would.
 bool AfxInstallTerminationSignals();
+
+// The signal that asked the running program to end through its event loop,
+// 0 when none did.
+int AfxEndingSignal();
