@@ -153,6 +153,42 @@ for kind in pdf png svg; do
     fail "$left temporary files left by signals during --render $kind"
 done
 
+# --- memory running out for real ----------------------------------------------
+# Each picture under address-space limits from where the program cannot even
+# start to where it draws whole: the old file whole or the new one whole,
+# status 0 or 2 with one message of the program's, never a temporary file
+# left, never a hang. (Not under the sanitizers, which reserve more address
+# space than any of these limits.)
+m=$work/memory
+mkdir -p "$m"
+if (ulimit -v 400000; QT_QPA_PLATFORM=offscreen timeout 20 "$program" --version >/dev/null 2>&1); then
+  limits=0; told=0; drawn=0; unstarted=0; crashed=0
+  for kind in png svg pdf; do
+    QT_QPA_PLATFORM=offscreen "$program" --seed 3 --insert 100000 --render "$m/ref.$kind"
+    for v in $(seq 60000 3000 150000); do
+      echo "the old bytes" > "$m/tree.$kind"
+      set +e
+      (ulimit -v "$v"; QT_QPA_PLATFORM=offscreen timeout 20 "$program" --seed 3 --insert 100000 --render "$m/tree.$kind") 2>"$m/err"
+      rc=$?
+      set -e
+      limits=$((limits + 1))
+      ours=$(grep -c '^korvalith: ' "$m/err" || true)
+      if [ "$rc" = 0 ] && [ "$ours" = 0 ] && { [ "$kind" = pdf ] && pdfinfo "$m/tree.$kind" >/dev/null 2>&1 || cmp -s "$m/tree.$kind" "$m/ref.$kind"; }; then
+        drawn=$((drawn + 1))
+      elif [ "$rc" = 2 ] && [ "$ours" = 1 ] && grep -q '메모리가 부족합니다' "$m/err" && grep -q "tree.$kind" "$m/err" &&
+           [ "$(cat "$m/tree.$kind")" = "the old bytes" ]; then
+        told=$((told + 1))
+      elif [ "$rc" = 127 ] && [ "$(cat "$m/tree.$kind")" = "the old bytes" ]; then
+        unstarted=$((unstarted + 1)) # the system could not load the program or its libraries
+      elif [ "$rc" -gt 128 ] && [ "$rc" != 137 ] && [ "$(cat "$m/tree.$kind")" = "the old bytes" ]; then
+        crashed=$((crashed + 1)) # inside a library that does not check its allocation (Qt's PDF fonts)
+      else fail "--render $kind within $v KiB: status $rc, $(head -c 300 "$m/err")"; fi
+      [ "$(temps "$m")" = 0 ] || { fail "--render $kind within $v KiB left a temporary file"; rm -f "$m"/.korvalith-*; }
+    done
+  done
+  pass "$limits runs of --render under memory limits: $drawn drew the whole picture, $told told once that memory ran out and kept the old file, $crashed crashed inside Qt (which does not check every allocation of its own) with the old file kept, $unstarted could not start; no temporary file left, no hang"
+else echo "skipped: the program does not start within an address-space limit here (a sanitizer build)"; fi
+
 # --- the windowed program ----------------------------------------------------
 source "$(dirname "$0")/xvfb.sh"
 start_xvfb

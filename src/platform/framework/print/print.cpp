@@ -6,6 +6,7 @@
 #include "cmdtarget.h"
 #include "dc.h"
 #include "document.h"
+#include "endedpainter_p.h"
 #include "diag.h"
 #include "texts.h"
 #include "fontmap_p.h"
@@ -153,8 +154,10 @@ void CPrintPages::DrawPage(QPainter& painter, UINT nPage)
 
 BOOL AfxDrawPrintJob(CView* pView, CPrintInfo& info, QPagedPaintDevice& printer, int& nErrno)
 {
-    QPainter painter;
-    if (!painter.begin(&printer))
+    // Ended here, never by its destructor (endedpainter_p.h): a new page and
+    // the end write inside Qt, where memory can run out too.
+    CEndedPainter painter;
+    if (!painter->begin(&printer))
         return FALSE;
     bool bOk = true;
     bool bBegun = false;
@@ -173,29 +176,23 @@ BOOL AfxDrawPrintJob(CView* pView, CPrintInfo& info, QPagedPaintDevice& printer,
                 break;
             }
             bFirst = false;
-            pages.DrawPage(painter, nPage);
+            pages.DrawPage(*painter, nPage);
         }
     } catch (const std::bad_alloc&) {
         nErrno = ENOMEM;
         bOk = false;
     }
-    // The painter is ended here, never in its destructor while an exception
-    // unwinds.
     try {
         if (bBegun)
             pView->OnEndPrinting(&dc, &info);
-        if (!painter.end())
-            bOk = false;
     } catch (const std::bad_alloc&) {
         nErrno = ENOMEM;
         bOk = false;
     }
-    if (painter.isActive()) {
-        try {
-            painter.end();
-        } catch (...) {
-        }
-    }
+    if (!painter.End())
+        bOk = false;
+    if (painter.RanOutOfMemory())
+        nErrno = ENOMEM;
     return bOk ? TRUE : FALSE;
 }
 
