@@ -288,7 +288,7 @@ TEST_F(FileEdges, OutOfMemoryOnEveryWritePathIsToldOnceAndLeavesNothing)
     // leaks Qt's own strings, which the leak checker rightly reports; the
     // ordinary build fails every allocation of the SVG path, this one only
     // the program's own.
-    std::printf("[ skipped  ] picture (SVG) under the sanitizers: Qt's font lookup leaks when it is unwound\n");
+    std::printf("[ note     ] picture (SVG) under the sanitizers: only the program's own allocations fail\n");
     const Run runs[] = {{Path::Save, false}, {Path::Svg, true}, {Path::Png, true}, {Path::Pdf, true}, {Path::Print, true}};
 #else
     const Run runs[] = {{Path::Save, false}, {Path::Svg, false}, {Path::Png, true}, {Path::Pdf, true}, {Path::Print, true}};
