@@ -3,8 +3,11 @@
 # figure, value, budget, and whether the budget holds. Each program's full
 # output goes to build/release/bench-logs/. Exits 1 when a budget does not hold.
 # Usage: scripts/bench.sh [start-up runs (default 21)]
-# With KORVALITH_BEFORE set to a program built from older code, the drawing
-# options are also timed against it, by turns.
+# The drawing options' budgets are ratios to the program of before, run by
+# turns: it is built once, from the commit of the day those budgets were set,
+# into build/before-<commit>/ (this needs the project's history; without it
+# the benchmark falls back to that program's fixed times and says so).
+# KORVALITH_BEFORE=<program> names another program of before instead.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 runs=${1:-21}
@@ -14,6 +17,22 @@ bin="$root/build/release/bench"
 logs="$root/build/release/bench-logs"
 mkdir -p "$logs"
 export QT_QPA_PLATFORM=offscreen
+
+before_commit=0adc9bbfabd241733bcae11cf8713d94feedd80f
+before_dir="$root/build/before-${before_commit:0:12}"
+if [[ -z ${KORVALITH_BEFORE:-} ]] && git -C "$root" cat-file -e "$before_commit^{commit}" 2>/dev/null; then
+  if [[ ! -x $before_dir/build/src/app/korvalith ]]; then
+    echo "building the program of before (${before_commit:0:12}) ..." >&2
+    rm -rf "$before_dir"
+    mkdir -p "$before_dir/src"
+    git -C "$root" archive "$before_commit" | tar -x -C "$before_dir/src"
+    { cmake -S "$before_dir/src" -B "$before_dir/build" -DCMAKE_BUILD_TYPE=Release \
+        -DKORVALITH_BUILD_TESTS=OFF -DKORVALITH_BUILD_BENCH=OFF &&
+      cmake --build "$before_dir/build" --target korvalith -j"$(nproc)"; } >"$logs/before-build.txt" 2>&1 ||
+      { echo "the program of before did not build (see $logs/before-build.txt)" >&2; exit 1; }
+  fi
+  KORVALITH_BEFORE=$before_dir/build/src/app/korvalith
+fi
 
 run() { # name, command...
   local name=$1

@@ -1,16 +1,16 @@
 // The drawing options without a window: the whole process of
 // `korvalith --seed 20261222 --insert 6354 --dump` (1000 keys, the full tree
 // of the other benchmarks) and of the same with `--render x.svg`, from the
-// spawn to the exit, by turns, against the fixed times these took before the
-// program learnt to start without a GUI for them (kReference*, measured on
-// this machine when the benchmark was written, by `bench_cli --reference 41`
-// on the program built from the code of that day, at a load average of
-// about 5, median of 41 runs each).
+// spawn to the exit, by turns with the program of before (built from the
+// code of the day these budgets were set, when both options still started a
+// whole GUI application): the budgets are ratios measured side by side in
+// one run, and the two dumps must be the same text. Without a program of
+// before, the fixed times it took when this benchmark was written stand in
+// (kReference*, `bench_cli --reference 41` at a load average of about 5,
+// median of 41 runs), and the figure says so.
 //
 // Usage: bench_cli [runs] [program] [program of before]
 //        bench_cli --reference [runs] [program]   prints the medians only
-// Given the program of before, it runs by turns with the others, and the
-// ratios against it are reported beside the budgets.
 #include "figures.h"
 #include "process_support.h"
 
@@ -60,7 +60,7 @@ int main(int argc, char** argv)
         kinds.push_back({&before, &dump, {}});
         kinds.push_back({&before, &render, {}});
     }
-    std::string out;
+    std::string out, outBefore;
     const int nKinds = static_cast<int>(kinds.size());
     for (int i = -1; i < nRuns; ++i) { // the first of each untimed: the files come into the cache
         for (int j = 0; j < nKinds; ++j) {
@@ -72,9 +72,15 @@ int main(int argc, char** argv)
             }
             if (k.pArgs == &dump && k.pProgram == &program)
                 out = run.out;
+            if (k.pArgs == &dump && k.pProgram == &before)
+                outBefore = run.out;
             if (i >= 0)
                 k.ms.push_back(run.dWallMs);
         }
+    }
+    if (!before.empty() && out != outBefore) {
+        std::fprintf(stderr, "bench_cli: the two programs dump different trees\n");
+        return 1;
     }
     const double dDump = Median(kinds[0].ms), dRender = Median(kinds[1].ms);
     const size_t nLines = static_cast<size_t>(std::count(out.begin(), out.end(), '\n'));
@@ -82,17 +88,19 @@ int main(int argc, char** argv)
                 nLines, dRender);
     if (bReference)
         return 0;
-    PrintFigure("--dump, 1000 keys, whole process (before " + FormatUnit(kReferenceDumpMs, "ms") + ")",
-                FormatUnit(dDump, "ms") + " (" + FormatRatio(dDump / kReferenceDumpMs) + ")", "<= 0.5x",
-                Holds(dDump <= 0.5 * kReferenceDumpMs));
-    PrintFigure("--render x.svg, 1000 keys, whole process (before " + FormatUnit(kReferenceRenderSvgMs, "ms") + ")",
-                FormatUnit(dRender, "ms") + " (" + FormatRatio(dRender / kReferenceRenderSvgMs) + ")", "<= 0.7x",
-                Holds(dRender <= 0.7 * kReferenceRenderSvgMs));
+    double dDumpBefore = kReferenceDumpMs, dRenderBefore = kReferenceRenderSvgMs;
+    std::string strBefore = "fixed reference";
     if (!before.empty()) {
-        const double dDumpBefore = Median(kinds[2].ms), dRenderBefore = Median(kinds[3].ms);
-        PrintFigure("  against the program of before run by turns (" + FormatUnit(dDumpBefore, "ms") + ", " +
-                        FormatUnit(dRenderBefore, "ms") + ")",
-                    FormatRatio(dDump / dDumpBefore) + ", " + FormatRatio(dRender / dRenderBefore), "report", "-");
+        dDumpBefore = Median(kinds[2].ms);
+        dRenderBefore = Median(kinds[3].ms);
+        strBefore = "before, by turns";
     }
+    PrintFigure("--dump, 1000 keys, whole process (" + strBefore + " " + FormatUnit(dDumpBefore, "ms") + ")",
+                FormatUnit(dDump, "ms") + " (" + FormatRatio(dDump / dDumpBefore) + ")", "<= 0.5x",
+                Holds(dDump <= 0.5 * dDumpBefore));
+    PrintFigure("--render x.svg, 1000 keys, whole process (" + strBefore + " " + FormatUnit(dRenderBefore, "ms") +
+                    ")",
+                FormatUnit(dRender, "ms") + " (" + FormatRatio(dRender / dRenderBefore) + ")", "<= 0.7x",
+                Holds(dRender <= 0.7 * dRenderBefore));
     return 0;
 }
