@@ -135,7 +135,7 @@ TEST(PainterBackend, FacesAreAskedForByTheFamilyThatDrawsThem)
 {
     AfxInstallFontSubstitutes();
     QFont::insertSubstitution(QStringLiteral("Korvalith Test Missing Face"), QStringLiteral("Korvalith Test Missing Family"));
-    QFont::insertSubstitution(QStringLiteral("DejaVu Serif"), QStringLiteral("NanumGothic"));
+    QFont::insertSubstitution(QStringLiteral("NanumMyeongjo"), QStringLiteral("NanumGothic"));
     struct Case {
         const char16_t* pszFace;
         const char* pszAskedFor;
@@ -143,9 +143,8 @@ TEST(PainterBackend, FacesAreAskedForByTheFamilyThatDrawsThem)
     const Case cases[] = {
         {u"굴림체", "NanumGothicCoding"},
         {u"굴림", "NanumGothic"},
-        {u"NanumGothicCoding", "NanumGothicCoding"},
-        {u"DejaVu Sans", "DejaVu Sans"},                                 // no substitute
-        {u"DejaVu Serif", "DejaVu Serif"},                               // installed, though it has one
+        {u"NanumGothicCoding", "NanumGothicCoding"},                     // no substitute
+        {u"NanumMyeongjo", "NanumMyeongjo"},                             // installed, though it has one
         {u"Korvalith Test Missing Face", "Korvalith Test Missing Face"}, // its substitute is missing too
     };
     for (const Case& c : cases) {
@@ -162,5 +161,5 @@ TEST(PainterBackend, FacesAreAskedForByTheFamilyThatDrawsThem)
         EXPECT_EQ(QFontMetrics(font).height(), QFontMetrics(byFace).height());
     }
     QFont::removeSubstitutions(QStringLiteral("Korvalith Test Missing Face"));
-    QFont::removeSubstitutions(QStringLiteral("DejaVu Serif"));
+    QFont::removeSubstitutions(QStringLiteral("NanumMyeongjo"));
 }
