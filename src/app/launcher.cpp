@@ -5,6 +5,7 @@
 // program's: this process becomes it (the same process, arguments and name),
 // and it answers --help, --version and a bad argument as it always has.
 #include "drawoptions.h"
+#include "endsignals.h"
 #include "programpaths.h"
 #include "texts.h"
 
@@ -76,6 +77,8 @@ int main(int argc, char** argv)
     if (!DrawsHere(info, toolkitArgs.size() > 1))
         BecomeWindowProgram(argv);
 
+    // A signal that ends the program leaves no half-written picture behind.
+    AfxInstallEndSignalHandlers();
     int nExit = 0;
     try {
         CTreeOnlyDrawing drawing;
