@@ -143,8 +143,17 @@ int RunTreeDrawing(const CKorvalithCommandLineInfo& options, CTreeDrawingSource&
     source.CreateTree();
     if (options.m_bSeed)
         AfxResetTickCount();
-    for (long long i = 0; i < options.m_nInsert && TreeCanStillChange(source.GetTree()); ++i)
+    // Until the tree can no longer change: an insert adds one key at most, so
+    // after counting n keys the next 1000 - n inserts need no count.
+    int nBeforeCount = 0;
+    for (long long i = 0; i < options.m_nInsert; ++i, --nBeforeCount) {
+        if (nBeforeCount == 0) {
+            nBeforeCount = kDistinctRandomKeys - CountTreeKeys(source.GetTree());
+            if (nBeforeCount <= 0)
+                break;
+        }
         source.InsertRandom();
+    }
 
     if (options.m_bDump)
         out << DumpTree(source.GetTree());

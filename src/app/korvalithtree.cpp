@@ -28,14 +28,17 @@ void InsertRandomKey(CKorvalithTree& tree)
     tree.Insert(nKey, g_SampleValues[nIndex], false);
 }
 
-bool TreeCanStillChange(CKorvalithTree& tree)
+int CountTreeKeys(CKorvalithTree& tree)
 {
-    // The random insertion draws its keys from 0 to 999.
-    constexpr int kDistinctRandomKeys = 1000;
     int nKeys = 0;
     for (auto* pLeaf = tree.m_pFirstLeaf; pLeaf; pLeaf = pLeaf->m_pNext)
         nKeys += pLeaf->m_nCount;
-    return nKeys < kDistinctRandomKeys;
+    return nKeys;
+}
+
+bool TreeCanStillChange(CKorvalithTree& tree)
+{
+    return CountTreeKeys(tree) < kDistinctRandomKeys;
 }
 
 namespace {

@@ -27,8 +27,14 @@ void StartTree(CKorvalithTree& tree);
 // replacing a present key.
 void InsertRandomKey(CKorvalithTree& tree);
 
+// The keys the random-insert command draws from: 0 to 999.
+constexpr int kDistinctRandomKeys = 1000;
+
+// The keys in the tree.
+int CountTreeKeys(CKorvalithTree& tree);
+
 // Whether another random insertion could still change the tree: false once
-// every key the command draws (0 to 999) is in it.
+// every key the command draws is in it.
 bool TreeCanStillChange(CKorvalithTree& tree);
 
 // "[251 411] [721 773 897]": one line per level from the root.

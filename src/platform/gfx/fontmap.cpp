@@ -5,11 +5,66 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <dlfcn.h>
+
 #include <memory>
 #include <string>
 #include <string_view>
 
 namespace {
+
+// fontconfig and FreeType are loaded when a font is first resolved, not
+// when the program starts: a program that never draws a picture (the
+// command that hands a window start on at once) does not pay for loading
+// them. Without them, a font resolves to no family and an estimated ascent.
+#define KORVALITH_FONT_FUNCTIONS(X)                                                                                    \
+    X(fc, FcPatternCreate)                                                                                             \
+    X(fc, FcPatternDestroy)                                                                                            \
+    X(fc, FcPatternAddString)                                                                                          \
+    X(fc, FcPatternAddDouble)                                                                                          \
+    X(fc, FcPatternAddInteger)                                                                                         \
+    X(fc, FcPatternGetString)                                                                                          \
+    X(fc, FcPatternGetInteger)                                                                                         \
+    X(fc, FcConfigSubstitute)                                                                                          \
+    X(fc, FcDefaultSubstitute)                                                                                         \
+    X(fc, FcFontMatch)                                                                                                 \
+    X(ft, FT_Init_FreeType)                                                                                            \
+    X(ft, FT_New_Face)                                                                                                 \
+    X(ft, FT_Done_Face)                                                                                                \
+    X(ft, FT_Set_Pixel_Sizes)                                                                                          \
+    X(ft, FT_Get_Sfnt_Table)                                                                                           \
+    X(ft, FT_Load_Sfnt_Table)
+
+struct FontLibraries {
+#define KORVALITH_FONT_POINTER(lib, name) decltype(&::name) name = nullptr;
+    KORVALITH_FONT_FUNCTIONS(KORVALITH_FONT_POINTER)
+#undef KORVALITH_FONT_POINTER
+    bool bLoaded = false;
+};
+
+FontLibraries LoadFontLibraries()
+{
+    FontLibraries libs;
+    // Kept for the whole process, as a linked library would be.
+    void* fc = ::dlopen(KORVALITH_FONTCONFIG_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    void* ft = ::dlopen(KORVALITH_FREETYPE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (!fc || !ft)
+        return libs;
+    bool bAll = true;
+#define KORVALITH_FONT_RESOLVE(lib, name)                                                                              \
+    libs.name = reinterpret_cast<decltype(&::name)>(::dlsym(lib, #name));                                              \
+    bAll = bAll && libs.name;
+    KORVALITH_FONT_FUNCTIONS(KORVALITH_FONT_RESOLVE)
+#undef KORVALITH_FONT_RESOLVE
+    libs.bLoaded = bAll;
+    return libs;
+}
+
+const FontLibraries& Fonts()
+{
+    static const FontLibraries s_libs = LoadFontLibraries();
+    return s_libs;
+}
 
 // The Korean coding font of Debian's fonts-nanum stands in for the Windows
 // Korean fixed fonts, the proportional ones for the others.
@@ -43,7 +98,7 @@ bool SameFamily(std::string_view a, std::string_view b)
 }
 
 struct PatternDeleter {
-    void operator()(FcPattern* p) const { FcPatternDestroy(p); }
+    void operator()(FcPattern* p) const { Fonts().FcPatternDestroy(p); }
 };
 using Pattern = std::unique_ptr<FcPattern, PatternDeleter>;
 
@@ -51,19 +106,21 @@ using Pattern = std::unique_ptr<FcPattern, PatternDeleter>;
 // system's default), with everything else of the record.
 Pattern Match(const std::string* pFamily, const LOGFONT& lf)
 {
-    Pattern pattern(FcPatternCreate());
+    if (!Fonts().bLoaded)
+        return nullptr;
+    Pattern pattern(Fonts().FcPatternCreate());
     if (!pattern)
         return nullptr;
     const auto* pszFamily = reinterpret_cast<const FcChar8*>(pFamily ? pFamily->c_str() : "");
-    if ((pFamily && !FcPatternAddString(pattern.get(), FC_FAMILY, pszFamily)) ||
-        !FcPatternAddDouble(pattern.get(), FC_PIXEL_SIZE, PixelsOf(lf)) ||
-        !FcPatternAddInteger(pattern.get(), FC_WEIGHT, lf.lfWeight >= FW_BOLD ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR) ||
-        !FcPatternAddInteger(pattern.get(), FC_SLANT, lf.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN) ||
-        !FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern))
+    if ((pFamily && !Fonts().FcPatternAddString(pattern.get(), FC_FAMILY, pszFamily)) ||
+        !Fonts().FcPatternAddDouble(pattern.get(), FC_PIXEL_SIZE, PixelsOf(lf)) ||
+        !Fonts().FcPatternAddInteger(pattern.get(), FC_WEIGHT, lf.lfWeight >= FW_BOLD ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR) ||
+        !Fonts().FcPatternAddInteger(pattern.get(), FC_SLANT, lf.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN) ||
+        !Fonts().FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern))
         return nullptr;
-    FcDefaultSubstitute(pattern.get());
+    Fonts().FcDefaultSubstitute(pattern.get());
     FcResult result = FcResultNoMatch;
-    Pattern match(FcFontMatch(nullptr, pattern.get(), &result));
+    Pattern match(Fonts().FcFontMatch(nullptr, pattern.get(), &result));
     return result == FcResultMatch ? std::move(match) : nullptr;
 }
 
@@ -72,7 +129,7 @@ Pattern Match(const std::string* pFamily, const LOGFONT& lf)
 bool HasFamily(FcPattern* pMatch, const std::string& family)
 {
     FcChar8* psz = nullptr;
-    for (int i = 0; FcPatternGetString(pMatch, FC_FAMILY, i, &psz) == FcResultMatch; ++i)
+    for (int i = 0; Fonts().FcPatternGetString(pMatch, FC_FAMILY, i, &psz) == FcResultMatch; ++i)
         if (SameFamily(reinterpret_cast<const char*>(psz), family))
             return true;
     return false;
@@ -84,11 +141,11 @@ std::string FamilyName(FcPattern* pMatch)
 {
     FcChar8* psz = nullptr;
     FcChar8* pszLang = nullptr;
-    for (int i = 0; FcPatternGetString(pMatch, FC_FAMILY, i, &psz) == FcResultMatch; ++i)
-        if (FcPatternGetString(pMatch, FC_FAMILYLANG, i, &pszLang) == FcResultMatch &&
+    for (int i = 0; Fonts().FcPatternGetString(pMatch, FC_FAMILY, i, &psz) == FcResultMatch; ++i)
+        if (Fonts().FcPatternGetString(pMatch, FC_FAMILYLANG, i, &pszLang) == FcResultMatch &&
             std::string_view(reinterpret_cast<const char*>(pszLang)) == "en")
             return reinterpret_cast<const char*>(psz);
-    return FcPatternGetString(pMatch, FC_FAMILY, 0, &psz) == FcResultMatch ? reinterpret_cast<const char*>(psz) : "";
+    return Fonts().FcPatternGetString(pMatch, FC_FAMILY, 0, &psz) == FcResultMatch ? reinterpret_cast<const char*>(psz) : "";
 }
 
 // The installed font drawn for the record: the face when installed, else its
@@ -113,24 +170,71 @@ Pattern Resolve(const LOGFONT& lf)
     return first;
 }
 
+// What is known of the installed font drawn for a record.
+struct ResolvedFont {
+    bool bFound = false;
+    std::string family; // as the toolkit names it
+    std::string file;
+    int nIndex = 0;
+};
+
+// The last record resolved, kept: a picture asks for its family and ascent
+// in turn, and fontconfig's matching is the dear part of both.
+const ResolvedFont& ResolveKept(const LOGFONT& lf)
+{
+    struct Kept {
+        bool bValid = false;
+        CString strFace;
+        int nPixels = 0;
+        bool bBold = false;
+        bool bItalic = false;
+        ResolvedFont font;
+    };
+    thread_local Kept s_kept;
+    const int nPixels = PixelsOf(lf);
+    const bool bBold = lf.lfWeight >= FW_BOLD;
+    const bool bItalic = lf.lfItalic != 0;
+    if (s_kept.bValid && s_kept.strFace == lf.lfFaceName && s_kept.nPixels == nPixels && s_kept.bBold == bBold &&
+        s_kept.bItalic == bItalic)
+        return s_kept.font;
+    ResolvedFont font;
+    if (const Pattern match = Resolve(lf)) {
+        FcChar8* pszFile = nullptr;
+        font.bFound = true;
+        font.family = FamilyName(match.get());
+        if (Fonts().FcPatternGetString(match.get(), FC_FILE, 0, &pszFile) == FcResultMatch)
+            font.file = reinterpret_cast<const char*>(pszFile);
+        if (Fonts().FcPatternGetInteger(match.get(), FC_INDEX, 0, &font.nIndex) != FcResultMatch)
+            font.nIndex = 0;
+    }
+    s_kept.bValid = false; // until every part is in place
+    s_kept.strFace = lf.lfFaceName;
+    s_kept.nPixels = nPixels;
+    s_kept.bBold = bBold;
+    s_kept.bItalic = bItalic;
+    s_kept.font = std::move(font);
+    s_kept.bValid = true;
+    return s_kept.font;
+}
+
 // FreeType's library, made once for the process.
 FT_Library Library()
 {
     static FT_Library s_library = [] {
         FT_Library library = nullptr;
-        return FT_Init_FreeType(&library) == 0 ? library : nullptr;
+        return Fonts().bLoaded && Fonts().FT_Init_FreeType(&library) == 0 ? library : nullptr;
     }();
     return s_library;
 }
 
 struct FaceDeleter {
-    void operator()(FT_Face face) const { FT_Done_Face(face); }
+    void operator()(FT_Face face) const { Fonts().FT_Done_Face(face); }
 };
 
 bool HasTable(FT_Face face, FT_ULong tag)
 {
     FT_ULong nLength = 0;
-    return FT_Load_Sfnt_Table(face, tag, 0, nullptr, &nLength) == 0 && nLength > 0;
+    return Fonts().FT_Load_Sfnt_Table(face, tag, 0, nullptr, &nLength) == 0 && nLength > 0;
 }
 
 // a font units in pixels, in 26.6 fixed point, then rounded to whole pixels.
@@ -149,8 +253,8 @@ const AfxFontSubstitute* AfxGetFontSubstitutes()
 
 CString AfxGetResolvedFontFamily(const LOGFONT& lf)
 {
-    const Pattern match = Resolve(lf);
-    return match ? CString::FromUtf8(FamilyName(match.get())) : CString();
+    const ResolvedFont& font = ResolveKept(lf);
+    return font.bFound ? CString::FromUtf8(font.family) : CString();
 }
 
 int AfxGetResolvedFontPixelSize(const LOGFONT& lf)
@@ -163,40 +267,40 @@ int AfxGetFontAscent(const LOGFONT& lf)
     const int nPixels = PixelsOf(lf);
     // Without a font to measure, the usual ascent of four fifths of the size.
     const int nGuess = (nPixels * 4 + 2) / 5;
-    const Pattern match = Resolve(lf);
-    FcChar8* pszFile = nullptr;
-    int nIndex = 0;
-    if (!match || !Library() || FcPatternGetString(match.get(), FC_FILE, 0, &pszFile) != FcResultMatch)
-        return nGuess;
-    if (FcPatternGetInteger(match.get(), FC_INDEX, 0, &nIndex) != FcResultMatch)
-        nIndex = 0;
+    const ResolvedFont& font = ResolveKept(lf);
     FT_Face pFace = nullptr;
-    if (FT_New_Face(Library(), reinterpret_cast<const char*>(pszFile), nIndex, &pFace) != 0)
+    if (!font.bFound || font.file.empty() || !Library() ||
+        Fonts().FT_New_Face(Library(), font.file.c_str(), font.nIndex, &pFace) != 0)
         return nGuess;
     const std::unique_ptr<FT_FaceRec, FaceDeleter> face(pFace);
-    // A font with bitmaps of its own keeps their metrics: FreeType's, at the size.
+    // The horizontal header's ascender; the OS/2 typographic one when the
+    // font asks for it to be used; the Windows one when the header has none.
+    // A font with bitmaps of its own, and one without these tables (Type 1),
+    // keeps FreeType's metrics at the size.
     const bool bBitmaps = HasTable(pFace, FT_MAKE_TAG('E', 'B', 'L', 'C')) ||
                           HasTable(pFace, FT_MAKE_TAG('C', 'B', 'L', 'C'));
-    const auto* pHhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(pFace, FT_SFNT_HHEA));
-    const auto* pOs2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(pFace, FT_SFNT_OS2));
-    if (bBitmaps || !FT_IS_SCALABLE(pFace) || pFace->units_per_EM == 0) {
-        if (FT_Set_Pixel_Sizes(pFace, 0, static_cast<FT_UInt>(nPixels)) != 0)
+    const auto* pHhea = static_cast<const TT_HoriHeader*>(Fonts().FT_Get_Sfnt_Table(pFace, FT_SFNT_HHEA));
+    const auto* pOs2 = static_cast<const TT_OS2*>(Fonts().FT_Get_Sfnt_Table(pFace, FT_SFNT_OS2));
+    constexpr unsigned kUseTypoMetrics = 0x80;
+    long nAscender = 0;
+    bool bFromTables = false;
+    if (pHhea && (pHhea->Ascender != 0 || pHhea->Descender != 0)) {
+        nAscender = pHhea->Ascender;
+        bFromTables = true;
+    }
+    if (pOs2 && pOs2->version != 0xFFFF) {
+        if ((pOs2->fsSelection & kUseTypoMetrics) && (pOs2->sTypoAscender != 0 || pOs2->sTypoDescender != 0)) {
+            nAscender = pOs2->sTypoAscender;
+            bFromTables = true;
+        } else if (!bFromTables && (pOs2->usWinAscent != 0 || pOs2->usWinDescent != 0)) {
+            nAscender = pOs2->usWinAscent;
+            bFromTables = true;
+        }
+    }
+    if (bBitmaps || !bFromTables || !FT_IS_SCALABLE(pFace) || pFace->units_per_EM == 0) {
+        if (Fonts().FT_Set_Pixel_Sizes(pFace, 0, static_cast<FT_UInt>(nPixels)) != 0)
             return nGuess;
         return static_cast<int>((pFace->size->metrics.ascender + 32) >> 6);
     }
-    // The horizontal header's ascender; the OS/2 typographic one when the
-    // font asks for it to be used; the Windows one when the header has none.
-    constexpr unsigned kUseTypoMetrics = 0x80;
-    long nAscender = 0;
-    if (pHhea && (pHhea->Ascender != 0 || pHhea->Descender != 0))
-        nAscender = pHhea->Ascender;
-    if (pOs2 && pOs2->version != 0xFFFF) {
-        if ((pOs2->fsSelection & kUseTypoMetrics) && (pOs2->sTypoAscender != 0 || pOs2->sTypoDescender != 0))
-            nAscender = pOs2->sTypoAscender;
-        else if (nAscender == 0 && (pOs2->usWinAscent != 0 || pOs2->usWinDescent != 0))
-            nAscender = pOs2->usWinAscent;
-    }
-    if (nAscender == 0)
-        nAscender = pFace->ascender;
     return ScaledRounded(nAscender, nPixels, pFace->units_per_EM);
 }

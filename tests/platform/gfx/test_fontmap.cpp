@@ -43,6 +43,8 @@ TEST(Fonts, FontconfigResolvesEveryFontAsQtDoes)
         Font(u"나눔고딕코딩", -13),
         Font(u"DejaVu Sans Mono", -12),
         Font(u"monospace", -13),
+        Font(u"Nimbus Sans", -13),
+        Font(u"Nimbus Mono PS", -12, FW_BOLD),
         Font(u"NoSuchFace", -13),
         Font(u"", -13),
     };
