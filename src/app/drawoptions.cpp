@@ -20,6 +20,7 @@ bool ParseNumber(const std::string& text, unsigned long long nMax, unsigned long
 
 } // namespace
 
+const char16_t kKorvalithAppName[] = u"Korvalith";
 const char kDrawNoMemory[] = "korvalith: 메모리가 부족합니다.\n";
 
 CCommandLineInfo::OptionKind CKorvalithCommandLineInfo::FindOption(const CString& strName) const

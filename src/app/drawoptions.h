@@ -46,6 +46,11 @@ public:
 
 // Exit status for bad arguments.
 constexpr int kDrawBadArguments = 2;
+// The application's name, as the window program's resources give it: the
+// command, which loads no resources, registers it while it draws (the file
+// writer names its temporary files after it).
+extern const char16_t kKorvalithAppName[];
+
 // What the drawing options print when memory runs out, as one line.
 extern const char kDrawNoMemory[];
 // RunDrawCommandLine's result when the program is to go on to its window.

@@ -4,6 +4,7 @@
 // that never loads the window toolkit. Everything else is the window
 // program's: this process becomes it (the same process, arguments and name),
 // and it answers --help, --version and a bad argument as it always has.
+#include "appstate.h"
 #include "drawoptions.h"
 #include "endsignals.h"
 #include "programpaths.h"
@@ -26,6 +27,11 @@ bool MayDrawHere(int argc, char** argv)
         if (std::strncmp(argv[i], "--dump", 6) == 0 || std::strncmp(argv[i], "--render", 8) == 0)
             return true;
     return false;
+}
+
+LPCWSTR AppName(void*)
+{
+    return kKorvalithAppName;
 }
 
 BOOL RenderWithoutToolkit(const CString& strPath, CSize size, const std::function<void(CDC&)>& draw, CString& strError)
@@ -77,6 +83,9 @@ int main(int argc, char** argv)
     if (!DrawsHere(info, toolkitArgs.size() > 1))
         BecomeWindowProgram(argv);
 
+    // The application as the window program has it, without its resources.
+    static const AFX_APP_STATE s_state{nullptr, AppName, nullptr, nullptr};
+    AfxSetAppState(&s_state);
     // A signal that ends the program leaves no half-written picture behind.
     AfxInstallEndSignalHandlers();
     int nExit = 0;

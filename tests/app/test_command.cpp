@@ -2,6 +2,11 @@
 // pictures itself, without the window toolkit, and gives exactly what the
 // window program gives for the same arguments; it becomes the window
 // program for the rest, and says so when it cannot.
+#include "cstring.h"
+#include "drawoptions.h"
+#include "stdids.h"
+#include "winapp.h"
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -177,4 +182,13 @@ TEST(Command, SaysWhyTheWindowProgramCannotStart)
         EXPECT_EQ(dump.nExit, 0) << c.folder << ": " << dump.err.toStdString();
         EXPECT_EQ(dump.out, RunProgram(kWindowProgram, {"--seed", "1", "--insert", "20", "--dump"}, dir, "unused.svg").out);
     }
+}
+
+TEST(Command, NamesItselfAsTheApplicationDoes)
+{
+    // The command registers the application's name without its resources:
+    // the name the resources give the window program.
+    CString strTitle;
+    ASSERT_TRUE(AfxLoadString(strTitle, AFX_IDS_APP_TITLE));
+    EXPECT_EQ(strTitle, CString(kKorvalithAppName));
 }
