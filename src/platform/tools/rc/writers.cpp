@@ -1,8 +1,10 @@
 // The writers: the .res file and the C++ source that embeds it.
 #include "rc.h"
 
+#include "atomicfile.h"
+
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 
 namespace rc {
 
@@ -17,15 +19,17 @@ Bytes ResourceFile(const std::vector<Resource>& resources)
 
 void WriteFile(const std::string& path, const std::string& bytes)
 {
-    std::string tmp = path + ".tmp";
-    {
-        std::ofstream f(tmp, std::ios::binary);
-        f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!f)
-            throw Error("cannot write " + path);
+    // The platform's writer: a build stopped half-way leaves the old output
+    // or the whole new one, never a cut-off file that the next build trusts.
+    CAtomicFile file;
+    int nError = file.Open(path);
+    if (nError == 0) {
+        file.Write(bytes.data(), bytes.size());
+        nError = file.Commit();
     }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0)
-        throw Error("cannot write " + path);
+    if (nError != 0)
+        throw Error("cannot write " + path + ": " +
+                    (nError == AFX_ENOTREGULAR ? "not a regular file" : std::strerror(nError)));
 }
 
 std::string EmbedSource(const Bytes& res)
