@@ -49,7 +49,7 @@ public:
     }
 
 private:
-    // The view goes first: the document is told when it leaves.
+    // Destroyed view first, once it has left its document.
     std::unique_ptr<CObject> m_pDocObject;
     std::unique_ptr<CObject> m_pViewObject;
     CKorvalithDoc* m_pDoc = nullptr;

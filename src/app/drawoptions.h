@@ -46,15 +46,15 @@ public:
 
 // Exit status for bad arguments.
 constexpr int kDrawBadArguments = 2;
+// RunDrawCommandLine's result when the program is to go on to its window.
+constexpr int kDrawStartWindow = -1;
+// What the drawing options print when memory runs out, as one line.
+extern const char kDrawNoMemory[];
+
 // The application's name, as the window program's resources give it: the
 // command, which loads no resources, registers it while it draws (the file
 // writer names its temporary files after it).
 extern const char16_t kKorvalithAppName[];
-
-// What the drawing options print when memory runs out, as one line.
-extern const char kDrawNoMemory[];
-// RunDrawCommandLine's result when the program is to go on to its window.
-constexpr int kDrawStartWindow = -1;
 
 // The options of args (without the program's name), read as the program reads them.
 CKorvalithCommandLineInfo ParseKorvalithCommandLine(const std::vector<std::string>& args);

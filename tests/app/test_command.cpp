@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -114,15 +115,23 @@ TEST(Command, LoadsNoQtLibraryWhileItDrawsAPicture)
 {
     // The picture goes into a pipe named *.svg, which the command writes in
     // place: while it waits for the reader, its libraries are all mapped.
+    // The reading end is open before the command starts (a pipe nobody reads
+    // is refused at once), and the first byte is awaited before its maps
+    // are read.
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QByteArray fifo = QFile::encodeName(dir.filePath("tree.svg"));
     ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    const int fd = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
     QProcess process;
     process.start(kCommand, {"--seed", "20261222", "--insert", "6354", "--render", QString::fromUtf8(fifo)});
     ASSERT_TRUE(process.waitForStarted());
-    const int fd = ::open(fifo.constData(), O_RDONLY);
-    ASSERT_GE(fd, 0);
+    pollfd pfd{fd, POLLIN, 0};
+    // A bound only so that a command that never writes fails the test.
+    ASSERT_EQ(::poll(&pfd, 1, 60000), 1) << process.readAllStandardError().toStdString();
+    ASSERT_NE(pfd.revents & POLLIN, 0);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     QByteArray svg;
     char buf[65536];
     ssize_t n = ::read(fd, buf, 1);
