@@ -1,13 +1,16 @@
 // The Qt painter backend against plain QPainter calls: the texts it lays out
 // once and draws again must give the very pixels of drawText, with an opaque
 // or a transparent background, on a first and on a later paint; pens made
-// once per paint must still follow every selection.
+// once per paint must still follow every selection; a face is asked for by
+// the family that draws it.
 #include "dc.h"
 #include "fontmap.h"
+#include "fontmap_p.h"
 #include "qtpainterdc_p.h"
 
 #include <gtest/gtest.h>
 
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
@@ -121,4 +124,42 @@ TEST(PainterBackend, EverySelectedPenOutlinesItsBox)
     EXPECT_EQ(image.pixelColor(39, 9), QColor(255, 0, 0));
     EXPECT_EQ(image.pixelColor(45, 5), QColor(0, 0, 0));
     EXPECT_EQ(image.pixelColor(5, 5), QColor(255, 255, 255)); // filled with the white brush
+}
+
+// A Windows face the system lacks is asked for by its installed substitute
+// (Qt would otherwise look for the face in vain and sort every installed
+// font for fallbacks first); an installed face, or one whose substitutes are
+// all missing, is asked for by its own name as before. Either way it resolves
+// to the font Qt's own substitution gives.
+TEST(PainterBackend, FacesAreAskedForByTheFamilyThatDrawsThem)
+{
+    AfxInstallFontSubstitutes();
+    QFont::insertSubstitution(QStringLiteral("Korvalith Test Missing Face"), QStringLiteral("Korvalith Test Missing Family"));
+    QFont::insertSubstitution(QStringLiteral("NanumMyeongjo"), QStringLiteral("NanumGothic"));
+    struct Case {
+        const char16_t* pszFace;
+        const char* pszAskedFor;
+    };
+    const Case cases[] = {
+        {u"굴림체", "NanumGothicCoding"},
+        {u"굴림", "NanumGothic"},
+        {u"NanumGothicCoding", "NanumGothicCoding"},                     // no substitute
+        {u"NanumMyeongjo", "NanumMyeongjo"},                             // installed, though it has one
+        {u"Korvalith Test Missing Face", "Korvalith Test Missing Face"}, // its substitute is missing too
+    };
+    for (const Case& c : cases) {
+        LOGFONT lf{};
+        lf.lfHeight = -13;
+        lf.lfFaceName = c.pszFace;
+        const QFont font = AfxQFontFromLogFont(lf);
+        EXPECT_EQ(font.family().toStdString(), c.pszAskedFor) << CString(c.pszFace).ToUtf8();
+        // Asked for again: the same, from what was decided the first time.
+        EXPECT_EQ(AfxQFontFromLogFont(lf).family(), font.family());
+        QFont byFace(QString::fromStdU16String(c.pszFace));
+        byFace.setPixelSize(13);
+        EXPECT_EQ(QFontInfo(font).family(), QFontInfo(byFace).family()) << CString(c.pszFace).ToUtf8();
+        EXPECT_EQ(QFontMetrics(font).height(), QFontMetrics(byFace).height());
+    }
+    QFont::removeSubstitutions(QStringLiteral("Korvalith Test Missing Face"));
+    QFont::removeSubstitutions(QStringLiteral("NanumMyeongjo"));
 }
