@@ -67,10 +67,11 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "saved as a PNG, SVG or PDF picture from the command line. The user\n"
     "interface is Korean.")
 string(REPLACE ";" "" CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}")
-# Shared libraries as dpkg-shlibdeps finds them in the binary; what is loaded
-# at run time and so is not linked: the Hangul fonts, Qt's Korean texts and
-# Qt's native Wayland platform plugin.
+# Shared libraries as dpkg-shlibdeps finds them in the binaries; what is loaded
+# at run time and so is not linked: the Hangul fonts, Qt's Korean texts, Qt's
+# native Wayland platform plugin, and fontconfig and FreeType, which the
+# command loads when a picture names a font.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-nanum, qt6-translations-l10n, qt6-wayland")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-nanum, qt6-translations-l10n, qt6-wayland, libfontconfig1, libfreetype6")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -92,7 +92,7 @@ BOOL CKorvalithApp::InitInstance()
             m_nExitCode = RunDrawCommandLine(cmdInfo, std::cout, std::cerr);
         } catch (const std::bad_alloc&) {
             // Whatever was being written went with its writer.
-            std::cerr << "korvalith: 메모리가 부족합니다.\n";
+            std::cerr << kDrawNoMemory;
             m_nExitCode = kDrawBadArguments;
         }
         return FALSE;

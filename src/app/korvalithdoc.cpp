@@ -2,15 +2,6 @@
 
 #include "archive.h"
 #include "diag.h"
-#include "win32.h"
-
-#include <cstdlib>
-
-const CString g_SampleValues[12] = {
-    CString(u"Hyundai"),    CString(u"GM Daewoo"), CString(u"Renault Samsung"), CString(u"Ssangyong"),
-    CString(u"Lamborgini"), CString(u"Ford"),      CString(u"Peugeot"),         CString(u"Ferrari"),
-    CString(u"Porsche"),    CString(u"Volvo"),     CString(u"BMW"),             CString(u"Audi"),
-};
 
 IMPLEMENT_DYNCREATE(CKorvalithDoc, CDocument)
 
@@ -22,10 +13,7 @@ CKorvalithDoc::CKorvalithDoc()
 {
     // The tick count seeds the generator, so every run grows another tree;
     // the first key is the first value drawn.
-    std::srand(GetTickCount());
-    const CString strFirst(u"Mercedez-Benz");
-    const int nKey = std::rand() % 1000;
-    m_tree.Insert(nKey, strFirst, false);
+    StartTree(m_tree);
 }
 
 CKorvalithDoc::~CKorvalithDoc() = default;
@@ -48,9 +36,7 @@ void CKorvalithDoc::Serialize(CArchive& ar)
 
 void CKorvalithDoc::OnInsertRandom()
 {
-    const int nKey = std::rand() % 1000;
-    const int nIndex = std::rand() % 12;
-    m_tree.Insert(nKey, g_SampleValues[nIndex], false);
+    InsertRandomKey(m_tree);
     // Also when the key was present and nothing changed.
     UpdateAllViews(nullptr, 0, nullptr);
 }

@@ -3,13 +3,9 @@
 // is built, and answers the random-insert command.
 #pragma once
 
-#include "bptree.h"
-#include "cstring.h"
 #include "document.h"
+#include "korvalithtree.h"
 #include "resource.h"
-
-// The values the random-insert command picks from, by index 0 to 11.
-extern const CString g_SampleValues[12];
 
 class CKorvalithDoc : public CDocument {
 protected:
@@ -18,7 +14,7 @@ protected:
     DECLARE_DYNCREATE(CKorvalithDoc)
 
 public:
-    CBPTree<int, CString, 4> m_tree;
+    CKorvalithTree m_tree;
 
     BOOL OnNewDocument() override;
     void Serialize(CArchive& ar) override;

@@ -8,7 +8,6 @@
 #include "win32.h"
 
 #include <algorithm>
-#include <queue>
 #include <vector>
 
 IMPLEMENT_DYNCREATE(CKorvalithView, CScrollView)
@@ -40,166 +39,23 @@ BOOL CKorvalithView::PreCreateWindow(CREATESTRUCT& cs)
 
 namespace {
 using Node = CBPTreeNode<int, CString, 4>;
-using Index = CBPTreeIndex<int, CString, 4>;
 using Leaf = CBPTreeLeaf<int, CString, 4>;
 
-// The box of a node placed in column col and row row: a leaf is 160 units
-// wide, an index node 40; both take Order lines and 3 units.
-CRect BoxOf(bool bLeaf, int col, int row, int nOrder)
-{
-    return CRect(50 * col + 10, 12 * row + 10, 50 * col + (bLeaf ? 170 : 50), 12 * row + 12 * nOrder + 13);
-}
-
-// Walks the tree as it is drawn: the root first, then breadth-first, which
-// is each level from left to right in key order. Each node is placed in a
-// column and row and given to fn(pNode, col, row), which returns false to
-// stop the walk. The last node's column and row are left in *pCol and *pRow.
-//
-// A new column starts with the first leaf and with the first node of each
-// index level (its first key is below the last key of the level above);
-// every other node takes the next slot down the column.
-template <class Fn>
-void WalkPlaced(CKorvalithDoc* pDoc, int* pCol, int* pRow, Fn fn)
-{
-    Node* pNode = pDoc->m_tree.GetRoot();
-    std::queue<Node*> qNode;
-    int col = 0;
-    int row = 0;
-    int nLastKey = -1;
-    bool bFirstLeaf = true;
-    const int nOrder = pNode->GetOrder();
-
-    for (;;) {
-        if (pNode->IsLeaf()) {
-            if (bFirstLeaf) {
-                row = 0;
-                ++col;
-                bFirstLeaf = false;
-            } else {
-                row += nOrder + 1;
-            }
-        } else if (pNode->m_Keys[0] < nLastKey) {
-            row = 0;
-            ++col;
-        } else if (pNode != pDoc->m_tree.GetRoot()) {
-            row += nOrder + 1;
-        }
-        nLastKey = pNode->m_Keys[pNode->m_nCount - 1];
-
-        if (!fn(pNode, col, row))
-            break;
-        if (!pNode->IsLeaf()) {
-            Index* pIndex = static_cast<Index*>(pNode);
-            for (int i = 0; i <= pIndex->m_nCount; ++i)
-                qNode.push(pIndex->m_pChild[i]);
-        }
-
-        if (qNode.empty())
-            break;
-        pNode = qNode.front();
-        qNode.pop();
-    }
-    *pCol = col;
-    *pRow = row;
-}
-
-struct CPlacedNode {
-    Node* pNode;
-    int col;
-    int row;
-};
-
-// Every node with its place, in drawing order.
+// Every node with its place, in drawing order; none without a document.
 std::vector<CPlacedNode> PlaceNodes(CKorvalithDoc* pDoc)
 {
-    std::vector<CPlacedNode> nodes;
-    if (!pDoc)
-        return nodes;
-    int col = 0;
-    int row = 0;
-    WalkPlaced(pDoc, &col, &row, [&nodes](Node* pNode, int c, int r) {
-        nodes.push_back({pNode, c, r});
-        return true;
-    });
-    return nodes;
-}
-
-CString KeyText(int nKey)
-{
-    WCHAR text[20];
-    wsprintfW(text, u"%d", nKey);
-    return CString(text);
+    return pDoc ? PlaceNodes(pDoc->m_tree) : std::vector<CPlacedNode>();
 }
 } // namespace
 
-// Draws every node of the tree: the root in the first column, each level in
-// the next, the nodes of a level stacked downwards in key order. Index
-// nodes are narrow blue boxes with their keys, leaves wide red boxes with
-// each key and its value. Then the scrollable size is set to cover it all.
+// Draws the tree (korvalithtree.h), then sets the scrollable size to cover it all.
 void CKorvalithView::OnDraw(CDC* pDC)
 {
     CKorvalithDoc* pDoc = GetDocument();
     ASSERT_VALID(pDoc);
     if (!pDoc)
         return;
-
-    CFont font;
-    CPen bluePen;
-    CPen redPen;
-    bluePen.CreatePen(PS_SOLID, 1, RGB(0, 0, 255));
-    redPen.CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
-    font.CreatePointFont(100, u"굴림체");
-
-    CFont* pOldFont = pDC->SelectObject(&font);
-
-    // The area being drawn. The texts of a box whose lines all lie above or
-    // below it, or which begins right of it, are neither formatted nor handed
-    // to the context, which would draw none of their pixels. A text's pixels
-    // lie within a row pitch (12 units) above its top and two below it (the
-    // font's line is 13); a value may run past its box to the right, so a box
-    // left of the area keeps its texts.
-    CRect rcClip;
-    pDC->GetClipBox(&rcClip);
-    const auto TextsMeetClip = [&rcClip](int nLeft, int nFirstLine, int nLastLine) {
-        return nFirstLine - 12 < rcClip.bottom && nLastLine + 2 * 12 > rcClip.top && nLeft - 12 < rcClip.right;
-    };
-
-    const int nOrder = pDoc->m_tree.GetRoot()->GetOrder();
-    int col = 0;
-    int row = 0;
-    WalkPlaced(pDoc, &col, &row, [&](Node* pNode, int c, int r) {
-        if (pNode->IsLeaf()) {
-            Leaf* pLeaf = static_cast<Leaf*>(pNode);
-            CPen* pOldPen = pDC->SelectObject(&redPen);
-            const CRect box = BoxOf(true, c, r, nOrder);
-            pDC->Rectangle(&box);
-            const bool bTexts = TextsMeetClip(50 * c + 11, 12 * r + 11, 12 * r + 12 * (pLeaf->m_nCount - 1) + 11);
-            for (int i = 0; bTexts && i < pLeaf->m_nCount; ++i) {
-                pDC->TextOut(50 * c + 11, 12 * r + 12 * i + 11, KeyText(pLeaf->m_Keys[i]));
-                pDC->TextOut(50 * c + 61, 12 * r + 12 * i + 11, pLeaf->m_Values[i]);
-            }
-            pDC->SelectObject(pOldPen);
-        } else {
-            Index* pIndex = static_cast<Index*>(pNode);
-            CPen* pOldPen = pDC->SelectObject(&bluePen);
-            const CRect box = BoxOf(false, c, r, nOrder);
-            pDC->Rectangle(&box);
-            const bool bTexts = TextsMeetClip(50 * c + 12, 12 * r + 11, 12 * r + 12 * (pIndex->m_nCount - 1) + 11);
-            for (int i = 0; bTexts && i < pIndex->m_nCount; ++i)
-                pDC->TextOut(50 * c + 12, 12 * r + 12 * i + 11, KeyText(pIndex->m_Keys[i]));
-            pDC->SelectObject(pOldPen);
-        }
-        return true;
-    });
-
-    // The scrollable size reaches the last column's leaf boxes and the last
-    // leaf's box, with the same 10-unit margin as at the top and left.
-    SetScrollSizes(MM_TEXT, CSize(50 * col + 180, 12 * row + 12 * nOrder + 23));
-
-    pDC->SelectObject(pOldFont);
-    font.DeleteObject();
-    bluePen.DeleteObject();
-    redPen.DeleteObject();
+    SetScrollSizes(MM_TEXT, DrawTree(pDC, pDoc->m_tree));
 }
 
 void CKorvalithView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
@@ -272,7 +128,7 @@ BOOL CKorvalithView::accLocation(LPRECT lpRect, long idChild) const
     if (idChild < 1 || idChild > static_cast<long>(nodes.size()) || !GetSafeHwnd())
         return FALSE;
     const CPlacedNode& node = nodes[static_cast<size_t>(idChild - 1)];
-    CRect box = BoxOf(node.pNode->IsLeaf(), node.col, node.row, node.pNode->GetOrder());
+    CRect box = NodeBox(node.pNode->IsLeaf(), node.col, node.row, node.pNode->GetOrder());
     const CPoint pos = GetDeviceScrollPosition();
     box.OffsetRect(-pos.x, -pos.y);
     ClientToScreen(&box);

@@ -1,6 +1,10 @@
-// The program's entry: the platform's main routine does the rest.
+// The window program's entry: the platform's main routine does the rest.
+// The command (korvalith) becomes this program for everything but the
+// terminal drawing; run directly, it does all of it.
 #include "appmain.h"
+#include "desktopentry.h"
 #include "korvalith.h"
+#include "programpaths.h"
 
 int main(int argc, char** argv)
 {
@@ -8,5 +12,7 @@ int main(int argc, char** argv)
     // the executable (it lives in the program's library).
     if (AfxGetApp() != &theApp)
         return -1;
+    // The desktop entry starts the command, which is in the PATH.
+    AfxSetDesktopEntryCommand(CString::FromSystem(FindCommandProgram()));
     return AfxRunMain(argc, argv);
 }

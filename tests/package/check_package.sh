@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the Debian package as a user gets it: lintian reports no error, the
 # package unpacks (dpkg -x) into a temporary root where its program prints its
-# version and renders the same picture as the program it was built from, its
+# version and renders the same pictures as the program it was built from
+# (an SVG by the command itself, without Qt), its
 # manual pages read without a warning and name every option of --help, and its
 # desktop entry and AppStream data validate. Prints one line per check and a
 # last line "N passed, N failed".
@@ -64,6 +65,22 @@ render_ok() {
   cmp "$work/packaged.png" "$work/reference.png"
 }
 check "the packaged program renders a PNG, the same as the build's" render_ok
+
+# The command draws an SVG picture by itself, without loading Qt, the same
+# as the build's; everything else it hands to the window program, which is
+# installed outside the PATH.
+svg_ok() {
+  "$program" --seed 42 --insert 200 --render "$work/packaged.svg" || return 1
+  "$reference" --seed 42 --insert 200 --render "$work/reference.svg" || return 1
+  cmp "$work/packaged.svg" "$work/reference.svg" || return 1
+  if readelf -d "$program" | grep -E 'NEEDED.*libQt6'; then
+    echo "the command links Qt"
+    return 1
+  fi
+  [ -x "$root/usr/lib/korvalith/korvalith-window" ] || { echo "missing: /usr/lib/korvalith/korvalith-window"; return 1; }
+  [ ! -e "$root/usr/bin/korvalith-window" ] || { echo "the window program is in the PATH"; return 1; }
+}
+check "the packaged command draws an SVG without Qt, the same as the build's" svg_ok
 
 files_present() {
   local missing=0

@@ -55,6 +55,7 @@ constexpr MessageText kMessages[] = {
     {AfxFileMessage::MissingValue, u"%1 옵션에 값이 필요합니다."},
     {AfxFileMessage::BadValue, u"%1 옵션의 값이 올바르지 않습니다: %2"},
     {AfxFileMessage::TooManyFiles, u"파일은 하나만 열 수 있습니다: %1"},
+    {AfxFileMessage::StartFailed, u"프로그램 파일 \"%1\"을(를) 실행할 수 없습니다. %2"},
 };
 
 CString Substitute(std::u16string_view format, const CString& str1, const CString& str2)

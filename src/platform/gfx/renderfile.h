@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class CAtomicFile;
 class CDC;
 
 enum class AfxPictureFormat { Unknown, Png, Svg, Pdf };
@@ -20,3 +21,18 @@ AfxPictureFormat AfxPictureFormatFromPath(const CString& strPath);
 // a temporary name and renamed over it at the end, so that a failure leaves
 // nothing half-written. On failure returns FALSE with a message in strError.
 BOOL AfxRenderPicture(const CString& strPath, CSize size, const std::function<void(CDC&)>& draw, CString& strError);
+
+// How a toolkit writes the formats other than SVG (PNG, PDF) into the open
+// file: TRUE when the picture is in it; FALSE with nErrno set when the
+// reason is known (ENOMEM: the picture did not fit in memory).
+using AfxPictureEncoder = BOOL (*)(AfxPictureFormat format, CAtomicFile& file, CSize size,
+                                   const std::function<void(CDC&)>& draw, int& nErrno);
+// AfxRenderPicture with the other formats written by encode. Without one (a
+// program that loads no toolkit) only SVG is written; the others are refused.
+// AfxRenderPicture is this with the toolkit's writers (qt/).
+BOOL AfxRenderPictureWith(const CString& strPath, CSize size, const std::function<void(CDC&)>& draw,
+                          AfxPictureEncoder encode, CString& strError);
+
+// Runs a picture's drawing; when it throws (memory ran out), the context lets
+// go of what the drawing had selected before the unwinding.
+void AfxDrawPictureSafely(CDC& dc, const std::function<void(CDC&)>& draw);

@@ -55,6 +55,13 @@ public:
     void SetBrush(const LOGBRUSH& lb) override { m_strFill = lb.lbStyle == BS_NULL ? "none" : Hex(lb.lbColor); }
     void SetFont(const LOGFONT& lf) override
     {
+        // Looked up when a text is written with it: a context starts with
+        // its default font, which a drawing may replace before any text.
+        m_selectedFont = lf;
+        m_bFontPending = true;
+    }
+    void ApplyFont(const LOGFONT& lf)
+    {
         // A drawing selects the same few fonts again and again; asking the
         // system for the face and ascent costs more than the rest together.
         if (m_bFontKnown && lf.lfHeight == m_lastFont.lfHeight && lf.lfWeight == m_lastFont.lfWeight &&
@@ -112,8 +119,10 @@ public:
     }
     void TextOut(int x, int y, const CString& text) override
     {
-        if (m_strFontAttrs.empty())
-            SetFont(LOGFONT{});
+        if (m_bFontPending || m_strFontAttrs.empty()) {
+            ApplyFont(m_selectedFont);
+            m_bFontPending = false;
+        }
         m_body += "<text x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y + m_nAscent) + "\" " +
                   m_strFontAttrs + " fill=\"" + m_strTextFill + "\" xml:space=\"preserve\">" +
                   AfxXmlEscape(text.ToUtf8()) + "</text>\n";
@@ -153,6 +162,8 @@ private:
     int m_nAscent = 0;
     bool m_bFontKnown = false;
     LOGFONT m_lastFont;
+    LOGFONT m_selectedFont;
+    bool m_bFontPending = false;
 };
 
 CSvgDC::CSvgDC(CSize sizeTotal) : m_pWriter(std::make_unique<Writer>(sizeTotal))

@@ -2,6 +2,7 @@
 // line and calls the wide-character wWinMain, which calls AfxWinMain.
 #pragma once
 
+#include "cmdline.h"
 #include "cstring.h"
 #include "wintypes.h"
 
@@ -16,12 +17,3 @@ int AfxRunMain(int argc, char** argv);
 // The toolkit's arguments, the program's name first; 0 and null before AfxRunMain.
 int AfxGetArgc();
 char** AfxGetArgv();
-
-// The name the program was started by (the last part of argv[0]); before
-// AfxRunMain, the application's name in small letters. Messages in the
-// terminal begin with it.
-CString AfxGetCommandName();
-
-// The command line of UTF-8 arguments: each quoted when it holds white
-// space or quotes, joined with spaces.
-LPCWSTR AfxBuildCommandLine(int argc, const char* const* argv);

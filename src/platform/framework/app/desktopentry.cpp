@@ -111,12 +111,16 @@ QString EntryValue(QString value)
     return value;
 }
 
+CString g_strEntryCommand;
+
 // The executable for Exec, quoted as desktop entries quote it.
 QString ExecValue()
 {
     char szPath[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", szPath, sizeof(szPath) - 1);
-    QString path = n > 0 ? QString::fromLocal8Bit(szPath, static_cast<qsizetype>(n)) : CommandName();
+    const ssize_t n = g_strEntryCommand.IsEmpty() ? ::readlink("/proc/self/exe", szPath, sizeof(szPath) - 1) : 0;
+    QString path = !g_strEntryCommand.IsEmpty() ? AfxToQString(g_strEntryCommand)
+                   : n > 0                      ? QString::fromLocal8Bit(szPath, static_cast<qsizetype>(n))
+                                                : CommandName();
     QString quoted;
     for (const QChar c : path) {
         if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
@@ -186,6 +190,11 @@ BOOL AfxRegisterDesktopEntry(CString& strError)
         entry += QStringLiteral("Icon=%1\n").arg(CommandName());
     entry += QStringLiteral("Terminal=false\n");
     return WriteFile(EntryPath(), entry.toUtf8(), strError);
+}
+
+void AfxSetDesktopEntryCommand(const CString& strPath)
+{
+    g_strEntryCommand = strPath;
 }
 
 BOOL AfxUnregisterDesktopEntry(CString& strError)

@@ -12,6 +12,10 @@
 // Korean message naming the file and the reason.
 BOOL AfxRegisterDesktopEntry(CString& strError);
 
+// The executable the entry starts, when it is not this one (a program whose
+// command starts it from another file); empty: this executable.
+void AfxSetDesktopEntryCommand(const CString& strPath);
+
 // Removes what AfxRegisterDesktopEntry wrote; what is not there is no fault.
 BOOL AfxUnregisterDesktopEntry(CString& strError);
 

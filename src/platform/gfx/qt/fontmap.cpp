@@ -3,9 +3,7 @@
 #include "fontmap_p.h"
 
 #include <QFontDatabase>
-#include <QFontInfo>
 #include <QGuiApplication>
-#include <QFontMetrics>
 #include <QStringList>
 
 #include <algorithm>
@@ -18,16 +16,8 @@ void AfxInstallFontSubstitutes()
     if (bInstalled)
         return;
     bInstalled = true;
-    // The Korean coding font of Debian's fonts-nanum stands in for the
-    // Windows Korean fixed font, the proportional one for the others.
-    QFont::insertSubstitution(QStringLiteral("굴림체"), QStringLiteral("NanumGothicCoding"));
-    QFont::insertSubstitution(QStringLiteral("GulimChe"), QStringLiteral("NanumGothicCoding"));
-    QFont::insertSubstitution(QStringLiteral("돋움체"), QStringLiteral("NanumGothicCoding"));
-    QFont::insertSubstitution(QStringLiteral("굴림"), QStringLiteral("NanumGothic"));
-    QFont::insertSubstitution(QStringLiteral("Gulim"), QStringLiteral("NanumGothic"));
-    QFont::insertSubstitution(QStringLiteral("돋움"), QStringLiteral("NanumGothic"));
-    QFont::insertSubstitution(QStringLiteral("바탕"), QStringLiteral("NanumMyeongjo"));
-    QFont::insertSubstitution(QStringLiteral("바탕체"), QStringLiteral("NanumGothicCoding"));
+    for (const AfxFontSubstitute* p = AfxGetFontSubstitutes(); p->pszFace; ++p)
+        QFont::insertSubstitution(QString::fromUtf16(p->pszFace), QString::fromUtf16(p->pszFamily));
 }
 
 namespace {
@@ -78,19 +68,4 @@ QFont AfxQFontFromLogFont(const LOGFONT& lf)
     font.setWeight(lf.lfWeight >= FW_BOLD ? QFont::Bold : QFont::Normal);
     font.setItalic(lf.lfItalic != 0);
     return font;
-}
-
-CString AfxGetResolvedFontFamily(const LOGFONT& lf)
-{
-    return AfxFromQString(QFontInfo(AfxQFontFromLogFont(lf)).family());
-}
-
-int AfxGetResolvedFontPixelSize(const LOGFONT& lf)
-{
-    return QFontInfo(AfxQFontFromLogFont(lf)).pixelSize();
-}
-
-int AfxGetFontAscent(const LOGFONT& lf)
-{
-    return QFontMetrics(AfxQFontFromLogFont(lf)).ascent();
 }

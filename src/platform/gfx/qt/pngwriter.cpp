@@ -2,6 +2,7 @@
 
 #include "dc.h"
 #include "qtpainterdc_p.h"
+#include "renderfile.h"
 
 #include <QIODevice>
 #include <QPainter>
@@ -265,16 +266,6 @@ bool PaintSafely(QPainter& painter, Paint&& paint)
 
 } // namespace
 
-void AfxDrawSafely(CDC& dc, const std::function<void(CDC&)>& draw)
-{
-    try {
-        draw(dc);
-    } catch (...) {
-        dc.AbandonSelection();
-        throw;
-    }
-}
-
 QImage AfxPaletteImage(const QImage& image)
 {
     if (!IsPaletteSource(image))
@@ -329,7 +320,7 @@ bool AfxDrawPng(CSize size, int nDpi, const std::function<void(CDC&)>& draw, QIO
             screen.SetRepaintArea(QRect(0, 0, cx, nRows));
             CBandBackend moved(&screen, RECT{0, nTop, cx, nTop + nRows});
             CDC dc(&moved);
-            AfxDrawSafely(dc, draw);
+            AfxDrawPictureSafely(dc, draw);
             dc.AttachBackend(nullptr);
         });
         if (!bPainted || !painter.end())
@@ -354,7 +345,7 @@ bool AfxDrawPng(CSize size, int nDpi, const std::function<void(CDC&)>& draw, QIO
     const bool bPainted = PaintSafely(painter, [&] {
         CQtPainterBackend screen(&painter, nDpi);
         CDC dc(&screen);
-        AfxDrawSafely(dc, draw);
+        AfxDrawPictureSafely(dc, draw);
         dc.AttachBackend(nullptr);
     });
     if (!bPainted || !painter.end())

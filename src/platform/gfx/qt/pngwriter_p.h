@@ -24,11 +24,6 @@ QImage AfxPaletteImage(const QImage& image);
 // False when the image could not be encoded or written.
 bool AfxWritePng(const QImage& image, QIODevice* pDevice);
 
-// Runs the drawing on dc; when it throws (memory ran out), the context lets
-// go of its backend and of what the drawing had selected before the
-// unwinding.
-void AfxDrawSafely(CDC& dc, const std::function<void(CDC&)>& draw);
-
 // Draws a picture of the given size (device units, nDpi dots per inch) on a
 // white page and writes it to pDevice as PNG: drawn band by band into a
 // palette image when its colours fit, otherwise drawn whole in full colour.

@@ -1,12 +1,14 @@
 #include "cmdline.h"
 
-#include "texts.h"
+#include "appstate.h"
 #include "resource.h"
-#include "winapp.h"
+#include "texts.h"
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <cwctype>
+#include <string_view>
 
 namespace {
 
@@ -17,6 +19,22 @@ bool EqualsNoCase(const CString& a, std::u16string_view b)
                return std::towlower(static_cast<wint_t>(x)) == std::towlower(static_cast<wint_t>(y));
            });
 }
+
+CString g_strCommandName;
+CString g_strCmdLine;
+
+// The toolkit's own options (Qt's, with "-" or "--"), and whether each takes a value.
+struct ToolkitOption {
+    std::string_view name;
+    bool bValue;
+};
+constexpr ToolkitOption kToolkitOptions[] = {
+    {"platform", true},      {"platformpluginpath", true}, {"platformtheme", true}, {"plugin", true},
+    {"qwindowgeometry", true}, {"qwindowicon", true},      {"qwindowtitle", true},  {"session", true},
+    {"style", true},         {"stylesheet", true},         {"display", true},       {"geometry", true},
+    {"reverse", false},      {"widgetcount", false},       {"nograb", false},       {"dograb", false},
+    {"sync", false},
+};
 
 } // namespace
 
@@ -208,3 +226,86 @@ CString AfxGetVersionText()
     }
     return strText;
 }
+
+CString AfxGetCommandName()
+{
+    if (!g_strCommandName.IsEmpty())
+        return g_strCommandName;
+    CString strName;
+    for (const char16_t* p = AfxGetAppName(); p && *p; ++p)
+        strName += *p >= u'A' && *p <= u'Z' ? static_cast<char16_t>(*p - u'A' + u'a') : *p;
+    return strName;
+}
+
+void AfxSetCommandName(const char* pszArgv0)
+{
+    const char* pszSlash = std::strrchr(pszArgv0, '/');
+    g_strCommandName = CString::FromUtf8(pszSlash ? pszSlash + 1 : pszArgv0);
+}
+
+std::vector<char*> AfxSplitToolkitArguments(int argc, char** argv, std::vector<std::string>& toolkitArgs)
+{
+    std::vector<char*> rest;
+    toolkitArgs.assign(1, argc > 0 && argv[0] ? argv[0] : "");
+    if (argc > 0)
+        rest.push_back(argv[0]);
+    bool bOptions = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg(argv[i]);
+        if (arg == "--")
+            bOptions = false;
+        std::string_view name = arg;
+        if (bOptions && name.size() > 1 && name[0] == '-') {
+            name.remove_prefix(name.size() > 2 && name[1] == '-' ? 2 : 1);
+            const size_t nEquals = name.find('=');
+            const std::string_view bare = name.substr(0, nEquals);
+            const ToolkitOption* pOption = nullptr;
+            for (const ToolkitOption& option : kToolkitOptions)
+                if (option.name == bare)
+                    pOption = &option;
+            if (pOption && (pOption->bValue || nEquals == std::string_view::npos)) {
+                toolkitArgs.push_back("-" + std::string(bare));
+                if (pOption->bValue && nEquals != std::string_view::npos)
+                    toolkitArgs.emplace_back(name.substr(nEquals + 1));
+                else if (pOption->bValue && i + 1 < argc)
+                    toolkitArgs.emplace_back(argv[++i]);
+                continue;
+            }
+        }
+        rest.push_back(argv[i]);
+    }
+    return rest;
+}
+
+LPCWSTR AfxBuildCommandLine(int argc, const char* const* argv)
+{
+    CString line;
+    for (int i = 1; i < argc; ++i) {
+        const CString arg = CString::FromSystem(argv[i]); // a file name keeps its bytes
+        bool bQuote = arg.IsEmpty();
+        for (int j = 0; j < arg.GetLength(); ++j)
+            if (arg[j] == u' ' || arg[j] == u'\t' || arg[j] == u'"')
+                bQuote = true;
+        // Backslashes that end a quoted argument go after its closing quote:
+        // before it they would escape it.
+        int nEnd = arg.GetLength();
+        while (bQuote && nEnd > 0 && arg[nEnd - 1] == u'\\')
+            --nEnd;
+        if (i > 1)
+            line += u' ';
+        if (bQuote)
+            line += u'"';
+        for (int j = 0; j < nEnd; ++j) {
+            if (arg[j] == u'"')
+                line += u'\\';
+            line += arg[j];
+        }
+        if (bQuote)
+            line += u'"';
+        for (int j = nEnd; j < arg.GetLength(); ++j)
+            line += arg[j];
+    }
+    g_strCmdLine = line;
+    return g_strCmdLine;
+}
+

@@ -15,6 +15,7 @@
 
 #include "cstring.h"
 
+#include <string>
 #include <vector>
 
 class CCommandLineInfo {
@@ -81,3 +82,20 @@ void AfxParseCommandArgs(const std::vector<CString>& args, CCommandLineInfo& rCm
 // What --version prints: the product name and version, the description and
 // the copyright from the program's version block.
 CString AfxGetVersionText();
+
+// The name the program was started by (the last part of argv[0], set by
+// AfxSetCommandName); before that, the application's name in small letters.
+// Messages in the terminal begin with it.
+CString AfxGetCommandName();
+void AfxSetCommandName(const char* pszArgv0);
+
+// The toolkit's own arguments (Qt's -platform, -style ..., with "-" or "--";
+// "-x=v" as "-x v") taken out of argv into toolkitArgs, the program's name
+// first; the rest, in order and with the program's name first, is returned
+// for the command line. "--" ends the options: what follows is the program's.
+std::vector<char*> AfxSplitToolkitArguments(int argc, char** argv, std::vector<std::string>& toolkitArgs);
+
+// The command line of UTF-8 arguments after the program's name: each quoted
+// when it holds white space or quotes, joined with spaces. The result stays
+// valid until the next call.
+LPCWSTR AfxBuildCommandLine(int argc, const char* const* argv);

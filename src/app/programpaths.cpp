@@ -1,0 +1,54 @@
+#include "programpaths.h"
+
+#include <cerrno>
+#include <climits>
+#include <unistd.h>
+
+namespace {
+
+// The folder of this executable, with its closing slash.
+std::string OwnFolder(int& nErrno)
+{
+    char szPath[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", szPath, sizeof(szPath) - 1);
+    if (n <= 0) {
+        nErrno = n < 0 ? errno : ENOENT;
+        return std::string();
+    }
+    std::string path(szPath, static_cast<size_t>(n));
+    path.erase(path.rfind('/') + 1);
+    return path;
+}
+
+bool Exists(const std::string& path)
+{
+    return ::access(path.c_str(), F_OK) == 0;
+}
+
+// The program beside this one when there is one (the build tree), else where
+// it is installed relative to this one.
+std::string Find(const std::string& folder, const char* pszName, const char* pszInstalledFolder)
+{
+    const std::string beside = folder + pszName;
+    if (Exists(beside))
+        return beside;
+    return folder + pszInstalledFolder + "/" + pszName;
+}
+
+} // namespace
+
+std::string FindWindowProgram(int& nErrno)
+{
+    const std::string folder = OwnFolder(nErrno);
+    return folder.empty() ? folder : Find(folder, KORVALITH_WINDOW_PROGRAM, KORVALITH_WINDOW_FROM_COMMAND);
+}
+
+std::string FindCommandProgram()
+{
+    int nErrno = 0;
+    const std::string folder = OwnFolder(nErrno);
+    if (folder.empty())
+        return folder;
+    const std::string path = Find(folder, KORVALITH_COMMAND_PROGRAM, KORVALITH_COMMAND_FROM_WINDOW);
+    return Exists(path) ? path : std::string();
+}

@@ -1,0 +1,306 @@
+#include "fontmap.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <dlfcn.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace {
+
+// fontconfig and FreeType are loaded when a font is first resolved, not
+// when the program starts: a program that never draws a picture (the
+// command that hands a window start on at once) does not pay for loading
+// them. Without them, a font resolves to no family and an estimated ascent.
+#define KORVALITH_FONT_FUNCTIONS(X)                                                                                    \
+    X(fc, FcPatternCreate)                                                                                             \
+    X(fc, FcPatternDestroy)                                                                                            \
+    X(fc, FcPatternAddString)                                                                                          \
+    X(fc, FcPatternAddDouble)                                                                                          \
+    X(fc, FcPatternAddInteger)                                                                                         \
+    X(fc, FcPatternGetString)                                                                                          \
+    X(fc, FcPatternGetInteger)                                                                                         \
+    X(fc, FcConfigSubstitute)                                                                                          \
+    X(fc, FcDefaultSubstitute)                                                                                         \
+    X(fc, FcFontMatch)                                                                                                 \
+    X(ft, FT_Init_FreeType)                                                                                            \
+    X(ft, FT_New_Face)                                                                                                 \
+    X(ft, FT_Done_Face)                                                                                                \
+    X(ft, FT_Set_Pixel_Sizes)                                                                                          \
+    X(ft, FT_Get_Sfnt_Table)                                                                                           \
+    X(ft, FT_Load_Sfnt_Table)
+
+struct FontLibraries {
+#define KORVALITH_FONT_POINTER(lib, name) decltype(&::name) name = nullptr;
+    KORVALITH_FONT_FUNCTIONS(KORVALITH_FONT_POINTER)
+#undef KORVALITH_FONT_POINTER
+    bool bLoaded = false;
+};
+
+FontLibraries LoadFontLibraries()
+{
+    FontLibraries libs;
+    // Kept for the whole process, as a linked library would be.
+    void* fc = ::dlopen(KORVALITH_FONTCONFIG_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    void* ft = ::dlopen(KORVALITH_FREETYPE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (!fc || !ft)
+        return libs;
+    bool bAll = true;
+#define KORVALITH_FONT_RESOLVE(lib, name)                                                                              \
+    libs.name = reinterpret_cast<decltype(&::name)>(::dlsym(lib, #name));                                              \
+    bAll = bAll && libs.name;
+    KORVALITH_FONT_FUNCTIONS(KORVALITH_FONT_RESOLVE)
+#undef KORVALITH_FONT_RESOLVE
+    libs.bLoaded = bAll;
+    return libs;
+}
+
+const FontLibraries& Fonts()
+{
+    static const FontLibraries s_libs = LoadFontLibraries();
+    return s_libs;
+}
+
+// The Korean coding font of Debian's fonts-nanum stands in for the Windows
+// Korean fixed fonts, the proportional ones for the others.
+constexpr AfxFontSubstitute kSubstitutes[] = {
+    {u"굴림체", u"NanumGothicCoding"}, {u"GulimChe", u"NanumGothicCoding"}, {u"돋움체", u"NanumGothicCoding"},
+    {u"굴림", u"NanumGothic"},         {u"Gulim", u"NanumGothic"},           {u"돋움", u"NanumGothic"},
+    {u"바탕", u"NanumMyeongjo"},       {u"바탕체", u"NanumGothicCoding"},    {nullptr, nullptr},
+};
+
+// A LOGFONT height of 0 asks for the default size.
+constexpr int kDefaultPixels = 16;
+
+int PixelsOf(const LOGFONT& lf)
+{
+    const int nHeight = lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight;
+    return nHeight > 0 ? nHeight : kDefaultPixels;
+}
+
+// Family names compare without regard to ASCII letter case, as the toolkit
+// compares them.
+bool SameFamily(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+struct PatternDeleter {
+    void operator()(FcPattern* p) const { Fonts().FcPatternDestroy(p); }
+};
+using Pattern = std::unique_ptr<FcPattern, PatternDeleter>;
+
+// What fontconfig matches for the font under this family name (none: the
+// system's default), with everything else of the record.
+Pattern Match(const std::string* pFamily, const LOGFONT& lf)
+{
+    if (!Fonts().bLoaded)
+        return nullptr;
+    Pattern pattern(Fonts().FcPatternCreate());
+    if (!pattern)
+        return nullptr;
+    const auto* pszFamily = reinterpret_cast<const FcChar8*>(pFamily ? pFamily->c_str() : "");
+    if ((pFamily && !Fonts().FcPatternAddString(pattern.get(), FC_FAMILY, pszFamily)) ||
+        !Fonts().FcPatternAddDouble(pattern.get(), FC_PIXEL_SIZE, PixelsOf(lf)) ||
+        !Fonts().FcPatternAddInteger(pattern.get(), FC_WEIGHT, lf.lfWeight >= FW_BOLD ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR) ||
+        !Fonts().FcPatternAddInteger(pattern.get(), FC_SLANT, lf.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN) ||
+        !Fonts().FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern))
+        return nullptr;
+    Fonts().FcDefaultSubstitute(pattern.get());
+    FcResult result = FcResultNoMatch;
+    Pattern match(Fonts().FcFontMatch(nullptr, pattern.get(), &result));
+    return result == FcResultMatch ? std::move(match) : nullptr;
+}
+
+// Whether the matched font carries this family name (a font may have one in
+// several languages).
+bool HasFamily(FcPattern* pMatch, const std::string& family)
+{
+    FcChar8* psz = nullptr;
+    for (int i = 0; Fonts().FcPatternGetString(pMatch, FC_FAMILY, i, &psz) == FcResultMatch; ++i)
+        if (SameFamily(reinterpret_cast<const char*>(psz), family))
+            return true;
+    return false;
+}
+
+// The font's family name as the toolkit shows it: the English one when it
+// has names in several languages.
+std::string FamilyName(FcPattern* pMatch)
+{
+    FcChar8* psz = nullptr;
+    FcChar8* pszLang = nullptr;
+    for (int i = 0; Fonts().FcPatternGetString(pMatch, FC_FAMILY, i, &psz) == FcResultMatch; ++i)
+        if (Fonts().FcPatternGetString(pMatch, FC_FAMILYLANG, i, &pszLang) == FcResultMatch &&
+            std::string_view(reinterpret_cast<const char*>(pszLang)) == "en")
+            return reinterpret_cast<const char*>(psz);
+    return Fonts().FcPatternGetString(pMatch, FC_FAMILY, 0, &psz) == FcResultMatch ? reinterpret_cast<const char*>(psz) : "";
+}
+
+// The installed font drawn for the record: the face when installed, else its
+// substitute when installed, else fontconfig's choice for the face.
+Pattern Resolve(const LOGFONT& lf)
+{
+    if (lf.lfFaceName.IsEmpty())
+        return Match(nullptr, lf);
+    const std::string face = lf.lfFaceName.ToUtf8();
+    Pattern first = Match(&face, lf);
+    if (first && HasFamily(first.get(), face))
+        return first;
+    for (const AfxFontSubstitute* p = AfxGetFontSubstitutes(); p->pszFace; ++p) {
+        if (!SameFamily(CString(p->pszFace).ToUtf8(), face))
+            continue;
+        const std::string substitute = CString(p->pszFamily).ToUtf8();
+        Pattern match = Match(&substitute, lf);
+        if (match && HasFamily(match.get(), substitute))
+            return match;
+        break;
+    }
+    return first;
+}
+
+// What is known of the installed font drawn for a record.
+struct ResolvedFont {
+    bool bFound = false;
+    std::string family; // as the toolkit names it
+    std::string file;
+    int nIndex = 0;
+};
+
+// The last record resolved, kept: a picture asks for its family and ascent
+// in turn, and fontconfig's matching is the dear part of both.
+const ResolvedFont& ResolveKept(const LOGFONT& lf)
+{
+    struct Kept {
+        bool bValid = false;
+        CString strFace;
+        int nPixels = 0;
+        bool bBold = false;
+        bool bItalic = false;
+        ResolvedFont font;
+    };
+    thread_local Kept s_kept;
+    const int nPixels = PixelsOf(lf);
+    const bool bBold = lf.lfWeight >= FW_BOLD;
+    const bool bItalic = lf.lfItalic != 0;
+    if (s_kept.bValid && s_kept.strFace == lf.lfFaceName && s_kept.nPixels == nPixels && s_kept.bBold == bBold &&
+        s_kept.bItalic == bItalic)
+        return s_kept.font;
+    ResolvedFont font;
+    if (const Pattern match = Resolve(lf)) {
+        FcChar8* pszFile = nullptr;
+        font.bFound = true;
+        font.family = FamilyName(match.get());
+        if (Fonts().FcPatternGetString(match.get(), FC_FILE, 0, &pszFile) == FcResultMatch)
+            font.file = reinterpret_cast<const char*>(pszFile);
+        if (Fonts().FcPatternGetInteger(match.get(), FC_INDEX, 0, &font.nIndex) != FcResultMatch)
+            font.nIndex = 0;
+    }
+    s_kept.bValid = false; // until every part is in place
+    s_kept.strFace = lf.lfFaceName;
+    s_kept.nPixels = nPixels;
+    s_kept.bBold = bBold;
+    s_kept.bItalic = bItalic;
+    s_kept.font = std::move(font);
+    s_kept.bValid = true;
+    return s_kept.font;
+}
+
+// FreeType's library, made once for the process.
+FT_Library Library()
+{
+    static FT_Library s_library = [] {
+        FT_Library library = nullptr;
+        return Fonts().bLoaded && Fonts().FT_Init_FreeType(&library) == 0 ? library : nullptr;
+    }();
+    return s_library;
+}
+
+struct FaceDeleter {
+    void operator()(FT_Face face) const { Fonts().FT_Done_Face(face); }
+};
+
+bool HasTable(FT_Face face, FT_ULong tag)
+{
+    FT_ULong nLength = 0;
+    return Fonts().FT_Load_Sfnt_Table(face, tag, 0, nullptr, &nLength) == 0 && nLength > 0;
+}
+
+// a font units in pixels, in 26.6 fixed point, then rounded to whole pixels.
+int ScaledRounded(long nUnits, int nPixels, int nUnitsPerEm)
+{
+    const long long nFixed = static_cast<long long>(nUnits) * nPixels * 64 / nUnitsPerEm;
+    return static_cast<int>((nFixed + 32) >> 6);
+}
+
+} // namespace
+
+const AfxFontSubstitute* AfxGetFontSubstitutes()
+{
+    return kSubstitutes;
+}
+
+CString AfxGetResolvedFontFamily(const LOGFONT& lf)
+{
+    const ResolvedFont& font = ResolveKept(lf);
+    return font.bFound ? CString::FromUtf8(font.family) : CString();
+}
+
+int AfxGetResolvedFontPixelSize(const LOGFONT& lf)
+{
+    return PixelsOf(lf);
+}
+
+int AfxGetFontAscent(const LOGFONT& lf)
+{
+    const int nPixels = PixelsOf(lf);
+    // Without a font to measure, the usual ascent of four fifths of the size.
+    const int nGuess = (nPixels * 4 + 2) / 5;
+    const ResolvedFont& font = ResolveKept(lf);
+    FT_Face pFace = nullptr;
+    if (!font.bFound || font.file.empty() || !Library() ||
+        Fonts().FT_New_Face(Library(), font.file.c_str(), font.nIndex, &pFace) != 0)
+        return nGuess;
+    const std::unique_ptr<FT_FaceRec, FaceDeleter> face(pFace);
+    // The horizontal header's ascender; the OS/2 typographic one when the
+    // font asks for it to be used; the Windows one when the header has none.
+    // A font with bitmaps of its own, and one without these tables (Type 1),
+    // keeps FreeType's metrics at the size.
+    const bool bBitmaps = HasTable(pFace, FT_MAKE_TAG('E', 'B', 'L', 'C')) ||
+                          HasTable(pFace, FT_MAKE_TAG('C', 'B', 'L', 'C'));
+    const auto* pHhea = static_cast<const TT_HoriHeader*>(Fonts().FT_Get_Sfnt_Table(pFace, FT_SFNT_HHEA));
+    const auto* pOs2 = static_cast<const TT_OS2*>(Fonts().FT_Get_Sfnt_Table(pFace, FT_SFNT_OS2));
+    constexpr unsigned kUseTypoMetrics = 0x80;
+    long nAscender = 0;
+    bool bFromTables = false;
+    if (pHhea && (pHhea->Ascender != 0 || pHhea->Descender != 0)) {
+        nAscender = pHhea->Ascender;
+        bFromTables = true;
+    }
+    if (pOs2 && pOs2->version != 0xFFFF) {
+        if ((pOs2->fsSelection & kUseTypoMetrics) && (pOs2->sTypoAscender != 0 || pOs2->sTypoDescender != 0)) {
+            nAscender = pOs2->sTypoAscender;
+            bFromTables = true;
+        } else if (!bFromTables && (pOs2->usWinAscent != 0 || pOs2->usWinDescent != 0)) {
+            nAscender = pOs2->usWinAscent;
+            bFromTables = true;
+        }
+    }
+    if (bBitmaps || !bFromTables || !FT_IS_SCALABLE(pFace) || pFace->units_per_EM == 0) {
+        if (Fonts().FT_Set_Pixel_Sizes(pFace, 0, static_cast<FT_UInt>(nPixels)) != 0)
+            return nGuess;
+        return static_cast<int>((pFace->size->metrics.ascender + 32) >> 6);
+    }
+    return ScaledRounded(nAscender, nPixels, pFace->units_per_EM);
+}

@@ -1,0 +1,203 @@
+// The command (korvalith) as a user starts it: it draws --dump and SVG
+// pictures itself, without the window toolkit, and gives exactly what the
+// window program gives for the same arguments; it becomes the window
+// program for the rest, and says so when it cannot.
+#include "cstring.h"
+#include "drawoptions.h"
+#include "stdids.h"
+#include "winapp.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace {
+const QString kCommand = QStringLiteral(KORVALITH_BINARY_DIR "/src/app/korvalith");
+const QString kWindowProgram = QStringLiteral(KORVALITH_BINARY_DIR "/src/app/korvalith-window");
+
+struct ProgramRun {
+    int nExit = -1;
+    QByteArray out;
+    QByteArray err;
+    QByteArray picture; // the file named by @PICTURE@, if any was written
+};
+
+// Runs the program with the arguments, @PICTURE@ standing for a file in dir.
+ProgramRun RunProgram(const QString& program, QStringList args, const QTemporaryDir& dir, const QString& pictureName)
+{
+    const QString picture = dir.filePath(pictureName);
+    QFile::remove(picture);
+    for (QString& arg : args)
+        arg.replace(QStringLiteral("@PICTURE@"), picture);
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(env);
+    process.start(program, args);
+    ProgramRun run;
+    if (!process.waitForStarted() || !process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.nExit = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    QFile file(picture);
+    if (file.open(QIODevice::ReadOnly))
+        run.picture = file.readAll();
+    return run;
+}
+} // namespace
+
+TEST(Command, DrawsInTheTerminalExactlyAsTheWindowProgramDoes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // The window program started by the command's name, as the command
+    // starts it, so that its messages name the same command.
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("window")));
+    const QString window = dir.filePath("window/korvalith");
+    ASSERT_TRUE(QFile::link(kWindowProgram, window));
+    const QStringList cases[] = {
+        {"--seed", "20261222", "--insert", "6354", "--dump"},
+        {"--seed=7", "--insert=40", "--dump"},
+        {"--dump", "--seed", "0"},
+        {"--insert", "0", "--dump", "--seed", "4294967295"},
+        {"--seed", "3", "--insert", "2147483647", "--dump"},
+        {"--seed", "5", "--insert", "300", "--render", "@PICTURE@"},
+        {"--seed=9", "--insert=1000", "--dump", "--render=@PICTURE@"},
+        {"-platform", "offscreen", "--seed", "11", "--dump"},
+        {"--dump", "--", "--render"},
+        // Bad arguments: the same message and status.
+        {"--dump", "--seed", "abc"},
+        {"--render", "x.bmp"},
+        {"--render"},
+        {"--dump", "tree.kvl"},
+        {"--dumpx"},
+        {"--dump", "--frobnicate"},
+        {"--dump", "--seed", "1", "--seed", "2"},
+        {"--render", "@PICTURE@/no/such/folder.svg"},
+        // What the platform answers before any drawing.
+        {"--dump", "--help"},
+        {"--render=x.svg", "--version"},
+    };
+    for (const QStringList& args : cases) {
+        const std::string line = args.join(' ').toStdString();
+        const ProgramRun command = RunProgram(kCommand, args, dir, QStringLiteral("tree.svg"));
+        const ProgramRun direct = RunProgram(window, args, dir, QStringLiteral("tree.svg"));
+        ASSERT_NE(command.nExit, -1) << "did not end: " << line;
+        EXPECT_EQ(command.nExit, direct.nExit) << line;
+        EXPECT_EQ(command.out, direct.out) << line;
+        EXPECT_EQ(command.err, direct.err) << line;
+        EXPECT_EQ(command.picture, direct.picture) << line;
+    }
+    // The table reaches what it means to: a tree, a picture, a refusal.
+    EXPECT_TRUE(RunProgram(kCommand, cases[0], dir, "tree.svg").out.startsWith("["));
+    EXPECT_TRUE(RunProgram(kCommand, cases[5], dir, "tree.svg").picture.contains("<text x="));
+    EXPECT_EQ(RunProgram(kCommand, cases[9], dir, "tree.svg").nExit, 2);
+}
+
+TEST(Command, LoadsNoQtLibraryWhileItDrawsAPicture)
+{
+    // The picture goes into a pipe named *.svg, which the command writes in
+    // place: while it waits for the reader, its libraries are all mapped.
+    // The reading end is open before the command starts (a pipe nobody reads
+    // is refused at once), and the first byte is awaited before its maps
+    // are read.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray fifo = QFile::encodeName(dir.filePath("tree.svg"));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    const int fd = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    QProcess process;
+    process.start(kCommand, {"--seed", "20261222", "--insert", "6354", "--render", QString::fromUtf8(fifo)});
+    ASSERT_TRUE(process.waitForStarted());
+    pollfd pfd{fd, POLLIN, 0};
+    // A bound only so that a command that never writes fails the test.
+    ASSERT_EQ(::poll(&pfd, 1, 60000), 1) << process.readAllStandardError().toStdString();
+    ASSERT_NE(pfd.revents & POLLIN, 0);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    QByteArray svg;
+    char buf[65536];
+    ssize_t n = ::read(fd, buf, 1);
+    ASSERT_EQ(n, 1);
+    svg.append(buf, 1);
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(process.processId()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    QFile exe(QStringLiteral("/proc/%1/exe").arg(process.processId()));
+    const QString running = exe.symLinkTarget();
+    while ((n = ::read(fd, buf, sizeof buf)) > 0)
+        svg.append(buf, static_cast<int>(n));
+    ::close(fd);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    EXPECT_EQ(QFileInfo(running).fileName(), QStringLiteral("korvalith")) << "the window program drew it";
+    EXPECT_TRUE(mapped.contains("libfreetype")) << "the picture's fonts were not measured here";
+    EXPECT_FALSE(mapped.contains("libQt6")) << mapped.toStdString();
+    EXPECT_TRUE(svg.endsWith("</svg>\n"));
+}
+
+TEST(Command, SaysWhyTheWindowProgramCannotStart)
+{
+    // A copy of the command alone, and one beside a window program that may
+    // not be run: both name the file and the reason, with status 2. The
+    // copy without a window program still draws by itself.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        const char* folder;
+        bool bWindowProgram;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"alone", false, "alone/../lib/korvalith/korvalith-window\"을(를) 실행할 수 없습니다. 파일이나 폴더가 없습니다."},
+        {"notrun", true, "notrun/korvalith-window\"을(를) 실행할 수 없습니다. 접근 권한이 없습니다."},
+    };
+    for (const Case& c : cases) {
+        const QString folder = dir.filePath(QString::fromUtf8(c.folder));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QFile::copy(kCommand, folder + "/korvalith"));
+        if (c.bWindowProgram) {
+            // Readable, not executable: even root may not run it.
+            ASSERT_TRUE(QFile::copy(kWindowProgram, folder + "/korvalith-window"));
+            ASSERT_TRUE(QFile::setPermissions(folder + "/korvalith-window", QFile::ReadOwner | QFile::WriteOwner));
+        }
+        for (const QStringList& args : {QStringList{}, QStringList{"--seed", "1", "--render", "tree.png"}}) {
+            const ProgramRun run = RunProgram(folder + "/korvalith", args, dir, QStringLiteral("unused.svg"));
+            EXPECT_EQ(run.nExit, 2) << c.folder;
+            EXPECT_TRUE(run.out.isEmpty());
+            const QString err = QString::fromUtf8(run.err);
+            EXPECT_TRUE(err.startsWith(QStringLiteral("korvalith: 프로그램 파일 \""))) << err.toStdString();
+            EXPECT_TRUE(err.endsWith(QString::fromUtf8(c.expected) + "\n")) << err.toStdString();
+            EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
+        }
+        const ProgramRun dump = RunProgram(folder + "/korvalith", {"--seed", "1", "--insert", "20", "--dump"}, dir, "unused.svg");
+        EXPECT_EQ(dump.nExit, 0) << c.folder << ": " << dump.err.toStdString();
+        EXPECT_EQ(dump.out, RunProgram(kWindowProgram, {"--seed", "1", "--insert", "20", "--dump"}, dir, "unused.svg").out);
+    }
+}
+
+TEST(Command, NamesItselfAsTheApplicationDoes)
+{
+    // The command registers the application's name without its resources:
+    // the name the resources give the window program.
+    CString strTitle;
+    ASSERT_TRUE(AfxLoadString(strTitle, AFX_IDS_APP_TITLE));
+    EXPECT_EQ(strTitle, CString(kKorvalithAppName));
+}
