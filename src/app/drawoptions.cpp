@@ -1,8 +1,10 @@
 #include "drawoptions.h"
 
 #include "dc.h"
+#include "texts.h"
 #include "win32.h"
 
+#include <cerrno>
 #include <charconv>
 #include <limits>
 #include <ostream>
@@ -156,8 +158,19 @@ int RunTreeDrawing(const CKorvalithCommandLineInfo& options, CTreeDrawingSource&
         source.InsertRandom();
     }
 
-    if (options.m_bDump)
+    if (options.m_bDump) {
+        // A dump that did not reach its reader (a full disk, a closed
+        // device) is a failure, not a tree printed.
+        errno = 0;
         out << DumpTree(source.GetTree());
+        out.flush();
+        if (!out) {
+            err << AfxGetCommandName().ToUtf8() << ": "
+                << AfxFormatFileMessage(AfxFileMessage::OutputFailed, AfxErrnoText(errno ? errno : EIO)).ToUtf8()
+                << "\n";
+            return kDrawBadArguments;
+        }
+    }
 
     if (options.m_bRender) {
         // The picture covers the whole drawing.

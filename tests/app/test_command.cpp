@@ -201,3 +201,25 @@ TEST(Command, NamesItselfAsTheApplicationDoes)
     ASSERT_TRUE(AfxLoadString(strTitle, AFX_IDS_APP_TITLE));
     EXPECT_EQ(strTitle, CString(kKorvalithAppName));
 }
+
+// A dump that cannot be written is a failure: one line saying why, status 2,
+// from the command and from the window program alike.
+TEST(Command, ADumpThatCannotBeWrittenFails)
+{
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        GTEST_SKIP() << "no /dev/full";
+    for (const QString& program : {kCommand, kWindowProgram}) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        process.setProcessEnvironment(env);
+        process.setStandardOutputFile(QStringLiteral("/dev/full"));
+        process.start(program, {"--seed", "1", "--insert", "200", "--dump"});
+        ASSERT_TRUE(process.waitForFinished(60000)) << program.toStdString();
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 2) << program.toStdString();
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        EXPECT_TRUE(err.contains(QStringLiteral("표준 출력에 쓸 수 없습니다"))) << err.toStdString();
+        EXPECT_EQ(err.count(QLatin1Char('\n')), 1) << err.toStdString();
+    }
+}

@@ -56,6 +56,7 @@ constexpr MessageText kMessages[] = {
     {AfxFileMessage::BadValue, u"%1 옵션의 값이 올바르지 않습니다: %2"},
     {AfxFileMessage::TooManyFiles, u"파일은 하나만 열 수 있습니다: %1"},
     {AfxFileMessage::StartFailed, u"프로그램 파일 \"%1\"을(를) 실행할 수 없습니다. %2"},
+    {AfxFileMessage::OutputFailed, u"표준 출력에 쓸 수 없습니다. %1"},
 };
 
 CString Substitute(std::u16string_view format, const CString& str1, const CString& str2)

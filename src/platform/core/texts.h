@@ -17,6 +17,7 @@ enum class AfxFileMessage {
     BadValue,        // %1 the option, %2 the value
     TooManyFiles,    // %1 the extra argument
     StartFailed,     // a program could not be started: %1 its file, %2 the reason
+    OutputFailed,    // the standard output could not be written: %1 the reason
 };
 
 // The reason for an errno value, in Korean ("파일이나 폴더가 없습니다." ...);
