@@ -29,6 +29,9 @@ public:
     CStartedProgram& operator=(const CStartedProgram&) = delete;
 
     bool Started() const { return m_bStarted; }
+    // Ends the program as its message loop's end does (ExitInstance, once):
+    // the process's status.
+    int Exit();
     CFrameWnd* Frame() const;
     CKorvalithDoc* Doc() const;
     Tree& TheTree() const { return Doc()->m_tree; }
@@ -37,6 +40,7 @@ public:
 
 private:
     bool m_bStarted = false;
+    bool m_bEnded = false;
 };
 
 // Number of entries along the leaf chain.

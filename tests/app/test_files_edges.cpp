@@ -9,16 +9,22 @@
 
 #include "alloc_counter.h"
 #include "atomicfile.h"
+#include "preview.h"
 #include "print.h"
 #include "recentfilelist.h"
 #include "renderfile.h"
 #include "settings.h"
 #include "stdids.h"
 #include "view.h"
+#include "wnd_p.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QMainWindow>
+#include <QWidget>
 
 #include <algorithm>
 #include <cerrno>
@@ -265,21 +271,36 @@ TEST_F(FileEdges, OutOfMemoryOnEveryWritePathIsToldOnceAndLeavesNothing)
         m_pProgram->InsertRandomKey()->trigger();
     m_messages.clear();
     long long nFailed = 0;
-    // Only the paths whose every allocation is the program's own: Qt is built
-    // without exceptions, so a failure thrown inside its image writer or PDF
-    // engine skips its clean-up and leaves its own locks held (the next PNG
-    // then waits for ever). PNG, PDF and printing are covered up to Qt's door
-    // by the same writer and device, which Save and SVG go through.
+    // Save and SVG allocate only through the program's own code up to the
+    // file: every allocation of theirs fails in turn. PNG, PDF and printing
+    // draw through Qt, which is built without exceptions: a failure thrown
+    // inside its image writer or PDF engine would skip its clean-up and leave
+    // its locks held (the next PNG then waits for ever), so there only the
+    // program's own allocations fail (the drawing, the writer, the device
+    // over it, the palette encoder, the page layout); Qt's own allocations are
+    // checked by Qt (a null image, a painter that does not begin).
+    struct Run {
+        Path path;
+        bool bOwnOnly;
+    };
 #ifdef __SANITIZE_ADDRESS__
     // The SVG context asks Qt for its fonts: a failure thrown inside Qt there
     // leaks Qt's own strings, which the leak checker rightly reports; the
-    // ordinary build runs the SVG path.
-    std::printf("[ skipped  ] picture (SVG) under the sanitizers: Qt's font lookup leaks when it is unwound\n");
-    const Path paths[] = {Path::Save};
+    // ordinary build fails every allocation of the SVG path, this one only
+    // the program's own.
+    std::printf("[ note     ] picture (SVG) under the sanitizers: only the program's own allocations fail\n");
+    const Run runs[] = {{Path::Save, false}, {Path::Svg, true}, {Path::Png, true}, {Path::Pdf, true}, {Path::Print, true}};
 #else
-    const Path paths[] = {Path::Save, Path::Svg};
+    const Run runs[] = {{Path::Save, false}, {Path::Svg, false}, {Path::Png, true}, {Path::Pdf, true}, {Path::Print, true}};
 #endif
-    for (const Path p : paths) {
+    const auto arm = [](bool bOwnOnly, size_t n) {
+        if (bOwnOnly)
+            alloc_counter::FailOwnAt(n);
+        else
+            alloc_counter::FailAt(n);
+    };
+    for (const Run& run : runs) {
+        const Path p = run.path;
         const QString dir = m_dir + QString("/oom%1").arg(static_cast<int>(p));
         ASSERT_TRUE(QDir().mkpath(dir));
         const QString target = dir + "/tree" + ExtensionOf(p);
@@ -289,14 +310,27 @@ TEST_F(FileEdges, OutOfMemoryOnEveryWritePathIsToldOnceAndLeavesNothing)
             ASSERT_TRUE(Doc()->DoSave(Cs(target)));
             ASSERT_TRUE(WriteBytes(target, old));
         }
-        // How many allocations the whole write makes, and what it writes.
-        size_t nTotal = 0;
+        // A whole file of the path: a PDF names the moment it was made, so
+        // two whole ones differ there; the others are the same bytes each time.
         QByteArray whole;
+        const auto isWhole = [&](const QByteArray& now) {
+            if (p == Path::Pdf || p == Path::Print)
+                return now.startsWith("%PDF-") && now.trimmed().endsWith("%%EOF") && now.size() > 500;
+            return now == whole;
+        };
+        // How many allocations the whole write makes (of the program's own,
+        // when only those fail), and what it writes.
+        size_t nTotal = 0;
         {
             alloc_counter::CScope scope;
+            constexpr size_t kMany = static_cast<size_t>(1) << 40;
+            if (run.bOwnOnly)
+                alloc_counter::FailOwnAt(kMany);
             ASSERT_TRUE(WriteThrough(p, Cs(target)));
-            nTotal = scope.Allocations();
+            nTotal = run.bOwnOnly ? kMany - alloc_counter::OwnCountdown() : scope.Allocations();
+            alloc_counter::FailAt(0);
             whole = ReadBytes(target);
+            ASSERT_TRUE(isWhole(whole));
             ASSERT_TRUE(WriteBytes(target, old));
         }
         int nTried = 0;
@@ -308,7 +342,7 @@ TEST_F(FileEdges, OutOfMemoryOnEveryWritePathIsToldOnceAndLeavesNothing)
             bool bOk = false;
             bool bThrown = false;
             const CString strTarget = Cs(target);
-            alloc_counter::FailAt(n);
+            arm(run.bOwnOnly, n);
             try {
                 bOk = WriteThrough(p, strTarget);
             } catch (const std::bad_alloc&) {
@@ -325,21 +359,30 @@ TEST_F(FileEdges, OutOfMemoryOnEveryWritePathIsToldOnceAndLeavesNothing)
             if (bOk) {
                 // An allocation whose failure the path could do without.
                 EXPECT_TRUE(m_messages.empty());
+                EXPECT_TRUE(isWhole(now)) << NameOf(p) << " at allocation " << n << ": " << now.size();
             } else {
                 EXPECT_EQ(m_messages.size(), 1u) << NameOf(p) << " at allocation " << n;
                 // The old bytes, or (memory ran out after the file was put in
                 // place) the whole new content; never a part.
-                EXPECT_TRUE(now == old || now == whole) << NameOf(p) << " at allocation " << n << ": " << now.size();
+                EXPECT_TRUE(now == old || isWhole(now)) << NameOf(p) << " at allocation " << n << ": " << now.size();
                 ++nToldOnce;
             }
             EXPECT_EQ(Names(dir).size(), 1) << NameOf(p) << " at allocation " << n;
             EXPECT_EQ(AfxCountTempFilesInProgress(), 0);
             ASSERT_TRUE(WriteBytes(target, old));
+            if (::testing::Test::HasFailure())
+                break; // one failing allocation tells enough
         }
+        // The next write of the same file works, and writes it whole.
+        m_messages.clear();
+        EXPECT_TRUE(WriteThrough(p, Cs(target))) << NameOf(p) << " after running out of memory";
+        EXPECT_TRUE(m_messages.empty());
+        EXPECT_TRUE(isWhole(ReadBytes(target))) << NameOf(p) << " after running out of memory";
+        EXPECT_EQ(Names(dir).size(), 1);
         Restore(p);
-        std::printf("[ figures  ] %s: %zu allocations; %d of them failed in turn, %d times told once and the "
+        std::printf("[ figures  ] %s: %zu allocations%s; %d of them failed in turn, %d times told once and the "
                     "old bytes kept\n",
-                    NameOf(p), nTotal, nTried, nToldOnce);
+                    NameOf(p), nTotal, run.bOwnOnly ? " of the program's own" : "", nTried, nToldOnce);
         EXPECT_GT(nToldOnce, 0);
     }
     std::printf("[ figures  ] %lld allocations failed in all\n", nFailed);
@@ -416,6 +459,120 @@ TEST_F(FileEdgesAtStartUp, APipeInTheRecentFilesDoesNotHangStartUp)
     }
     AfxSetMessageBoxHook(oldHook);
     EXPECT_TRUE(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
+}
+
+}  // namespace
+
+namespace {
+
+// Print preview with memory running out, as File > Print Preview opens it and
+// as the window paints it: every allocation of the program's own fails in
+// turn (Qt's are left alone, as for the picture files). Each time the user is
+// told once, the view is back in the window or the preview is whole, and the
+// window goes on.
+TEST_F(FileEdges, OutOfMemoryInPrintPreviewIsToldOnceAndTheWindowGoesOn)
+{
+    for (int i = 0; i < 30; ++i)
+        m_pProgram->InsertRandomKey()->trigger();
+    m_messages.clear();
+    CFrameWnd* pFrame = m_pProgram->Frame();
+    auto* pMain = qobject_cast<QMainWindow*>(AfxWidgetOf(pFrame));
+    ASSERT_NE(pMain, nullptr);
+    CView* pView = pFrame->GetActiveView();
+    QWidget* pViewWidget = AfxWidgetOf(pView);
+    ASSERT_EQ(pMain->centralWidget(), pViewWidget);
+    const auto open = [&] { pFrame->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW, 0); };
+    const auto close = [&] {
+        AfxClosePrintPreview(pFrame);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    // The window as it was before the preview: the view in its place, drawing.
+    const auto expectViewBack = [&](const std::string& strCase) {
+        EXPECT_FALSE(AfxIsPrintPreviewOpen(pFrame)) << strCase;
+        EXPECT_EQ(pFrame->GetActiveView(), pView) << strCase;
+        EXPECT_EQ(pMain->centralWidget(), pViewWidget) << strCase;
+        EXPECT_TRUE(pViewWidget->isVisible()) << strCase;
+        EXPECT_FALSE(pMain->grab().toImage().isNull()) << strCase;
+    };
+    const auto ownAllocations = [](const std::function<void()>& run) {
+        constexpr size_t kMany = static_cast<size_t>(1) << 40;
+        alloc_counter::FailOwnAt(kMany);
+        run();
+        const size_t n = kMany - alloc_counter::OwnCountdown();
+        alloc_counter::FailAt(0);
+        return n;
+    };
+
+    // Opening.
+    const size_t nOpen = ownAllocations(open);
+    ASSERT_TRUE(AfxIsPrintPreviewOpen(pFrame));
+    ASSERT_TRUE(m_messages.empty());
+    close();
+    expectViewBack("after a preview opened whole");
+    int nOpenFailed = 0, nOpenedAnyway = 0;
+    for (size_t n = 1;; ++n) {
+        const std::string strCase = "opening, allocation " + std::to_string(n);
+        m_messages.clear();
+        alloc_counter::FailOwnAt(n);
+        open();
+        const bool bHit = !alloc_counter::FailPending();
+        alloc_counter::FailAt(0);
+        if (!bHit) {
+            EXPECT_TRUE(AfxIsPrintPreviewOpen(pFrame));
+            close();
+            break;
+        }
+        ++nOpenFailed;
+        if (AfxIsPrintPreviewOpen(pFrame)) {
+            // Only what could be done without failed: the preview is whole.
+            EXPECT_TRUE(m_messages.empty()) << strCase;
+            EXPECT_FALSE(pMain->grab().toImage().isNull()) << strCase;
+            ++nOpenedAnyway;
+            close();
+        } else {
+            EXPECT_EQ(m_messages.size(), 1u) << strCase;
+        }
+        m_messages.clear();
+        expectViewBack(strCase);
+        EXPECT_TRUE(m_messages.empty()) << strCase;
+        if (::testing::Test::HasFailure())
+            break;
+    }
+
+    // Painting the open preview.
+    open();
+    ASSERT_TRUE(AfxIsPrintPreviewOpen(pFrame));
+    QWidget* pPreview = pMain->findChild<QWidget*>(QStringLiteral("printPreview"));
+    ASSERT_NE(pPreview, nullptr);
+    const QImage whole = pPreview->grab().toImage();
+    const size_t nPaint = ownAllocations([&] { pPreview->grab(); });
+    int nPaintFailed = 0;
+    for (size_t n = 1;; ++n) {
+        const std::string strCase = "painting, allocation " + std::to_string(n);
+        m_messages.clear();
+        alloc_counter::FailOwnAt(n);
+        const QImage image = pPreview->grab().toImage();
+        const bool bHit = !alloc_counter::FailPending();
+        alloc_counter::FailAt(0);
+        if (!bHit)
+            break;
+        ++nPaintFailed;
+        EXPECT_EQ(m_messages.size(), 1u) << strCase;
+        m_messages.clear();
+        // The next paint is whole again.
+        EXPECT_EQ(pPreview->grab().toImage(), whole) << strCase;
+        EXPECT_TRUE(m_messages.empty()) << strCase;
+        if (::testing::Test::HasFailure())
+            break;
+    }
+    close();
+    expectViewBack("after painting");
+    std::printf("[ figures  ] print preview: opening makes %zu allocations of the program's own, %d failed in turn "
+                "(%d of them it could do without); a paint makes %zu, %d failed in turn\n",
+                nOpen, nOpenFailed, nOpenedAnyway, nPaint, nPaintFailed);
+    EXPECT_GT(nOpenFailed, 0);
+    EXPECT_GT(nPaintFailed, 0);
+    ExpectGoesOn("after the preview ran out of memory");
 }
 
 }  // namespace

@@ -49,7 +49,15 @@ CStartedProgram::CStartedProgram(int nFirstKey)
     }
 }
 
-CStartedProgram::~CStartedProgram() { theApp.ExitInstance(); }
+CStartedProgram::~CStartedProgram() { Exit(); }
+
+int CStartedProgram::Exit()
+{
+    if (m_bEnded)
+        return 0;
+    m_bEnded = true;
+    return theApp.ExitInstance();
+}
 
 CFrameWnd* CStartedProgram::Frame() const { return static_cast<CFrameWnd*>(theApp.m_pMainWnd); }
 

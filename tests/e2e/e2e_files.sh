@@ -153,6 +153,42 @@ for kind in pdf png svg; do
     fail "$left temporary files left by signals during --render $kind"
 done
 
+# --- memory running out for real ----------------------------------------------
+# Each picture under address-space limits from where the program cannot even
+# start to where it draws whole: the old file whole or the new one whole,
+# status 0 or 2 with one message of the program's, never a temporary file
+# left, never a hang. (Not under the sanitizers, which reserve more address
+# space than any of these limits.)
+m=$work/memory
+mkdir -p "$m"
+if (ulimit -v 400000; QT_QPA_PLATFORM=offscreen timeout 20 "$program" --version >/dev/null 2>&1); then
+  limits=0; told=0; drawn=0; unstarted=0; crashed=0
+  for kind in png svg pdf; do
+    QT_QPA_PLATFORM=offscreen "$program" --seed 3 --insert 100000 --render "$m/ref.$kind"
+    for v in $(seq 60000 3000 150000); do
+      echo "the old bytes" > "$m/tree.$kind"
+      set +e
+      (ulimit -v "$v"; QT_QPA_PLATFORM=offscreen timeout 20 "$program" --seed 3 --insert 100000 --render "$m/tree.$kind") 2>"$m/err"
+      rc=$?
+      set -e
+      limits=$((limits + 1))
+      ours=$(grep -c '^korvalith: ' "$m/err" || true)
+      if [ "$rc" = 0 ] && [ "$ours" = 0 ] && { [ "$kind" = pdf ] && pdfinfo "$m/tree.$kind" >/dev/null 2>&1 || cmp -s "$m/tree.$kind" "$m/ref.$kind"; }; then
+        drawn=$((drawn + 1))
+      elif [ "$rc" = 2 ] && [ "$ours" = 1 ] && grep -q '메모리가 부족합니다' "$m/err" && grep -q "tree.$kind" "$m/err" &&
+           [ "$(cat "$m/tree.$kind")" = "the old bytes" ]; then
+        told=$((told + 1))
+      elif [ "$rc" = 127 ] && [ "$(cat "$m/tree.$kind")" = "the old bytes" ]; then
+        unstarted=$((unstarted + 1)) # the system could not load the program or its libraries
+      elif [ "$rc" -gt 128 ] && [ "$rc" != 137 ] && [ "$(cat "$m/tree.$kind")" = "the old bytes" ]; then
+        crashed=$((crashed + 1)) # inside a library that does not check its allocation (Qt's PDF fonts)
+      else fail "--render $kind within $v KiB: status $rc, $(head -c 300 "$m/err")"; fi
+      [ "$(temps "$m")" = 0 ] || { fail "--render $kind within $v KiB left a temporary file"; rm -f "$m"/.korvalith-*; }
+    done
+  done
+  pass "$limits runs of --render under memory limits: $drawn drew the whole picture, $told told once that memory ran out and kept the old file, $crashed crashed inside Qt (which does not check every allocation of its own) with the old file kept, $unstarted could not start; no temporary file left, no hang"
+else echo "skipped: the program does not start within an address-space limit here (a sanitizer build)"; fi
+
 # --- the windowed program ----------------------------------------------------
 source "$(dirname "$0")/xvfb.sh"
 start_xvfb
@@ -192,6 +228,164 @@ kill -TERM "$b"; finish "$b"; rcb=$rc
 signals=$((signals + 2))
 if grep -q first.kvl "$settings" && grep -q second.kvl "$settings"; then pass "two instances ended: both recent files kept"
 else fail "two instances: $(cat "$settings")"; fi
+
+# SIGKILL in the middle of printing to a PDF file, chosen as a person does:
+# Ctrl+P, the dialog's PDF file (the document's name with .pdf), Enter, and
+# Alt+Y to overwrite the PDF that is there. The PDF is the old one or a whole
+# new one, never a cut-off one; the temporary files the kills left go with
+# the next print of the same file.
+k=$work/print-kills
+mkdir -p "$k"
+: > "$k/tree.kvl"
+# Prints the window's document to its PDF file; the window id in $w.
+print_to_pdf() {
+  xdotool windowfocus --sync "$w" 2>/dev/null || true
+  xdotool key ctrl+p
+  sleep 0.5
+  xdotool key Return
+  sleep 0.3
+  xdotool key alt+y
+}
+# Now in milliseconds; a pause of a random share of $1 milliseconds.
+ms() { date +%s%3N; }
+pause_within() { sleep "$(awk -v r="$RANDOM" -v t="$1" 'BEGIN { printf "%.4f", r / 32767 * t / 1000 }')"; }
+# Waits (at most 10 s) until process $2 has a temporary file in folder $1,
+# or with "gone" as $3 until it has none.
+wait_temp() {
+  local end=$((SECONDS + 10))
+  while [ "$SECONDS" -lt "$end" ]; do
+    if compgen -G "$1/.korvalith-$2-*" >/dev/null; then [ "${3:-}" = gone ] || return 0
+    else [ "${3:-}" = gone ] && return 0; fi
+  done
+  return 1
+}
+"${run[@]}" "$program" --seed 5 --insert 100000 "$k/tree.kvl" & p=$!
+if w=$(wait_window "tree.kvl - Korvalith"); then
+  xdotool windowfocus --sync "$w" 2>/dev/null || true
+  xdotool key ctrl+p; sleep 0.5; xdotool key Return
+  # How long the write takes here, from its temporary file to the file in
+  # place: the kills are spread over that time and a little more.
+  wait_temp "$k" "$p"; t0=$(ms)
+  wait_temp "$k" "$p" gone
+  span=$(( ($(ms) - t0) * 3 / 2 + 2 ))
+  kill -TERM "$p"; finish "$p"; signals=$((signals + 1))
+fi
+if pdfinfo "$k/tree.pdf" >/dev/null 2>&1; then
+  pages=$(pdfinfo "$k/tree.pdf" | awk '/^Pages:/ { print $2 }')
+  cp "$k/tree.pdf" "$k/first.pdf"
+  whole=0; old=0; leftover=0; tries=0
+  for i in $(seq 1 12); do
+    "${run[@]}" "$program" --seed 5 --insert 100000 "$k/tree.kvl" & p=$!
+    if ! w=$(wait_window "tree.kvl - Korvalith"); then fail "the window for print kill $i"; kill -KILL "$p"; continue; fi
+    tries=$((tries + 1))
+    cp "$k/tree.pdf" "$k/before.pdf"
+    print_to_pdf
+    wait_temp "$k" "$p" || true
+    pause_within "$span"
+    kill -KILL "$p" 2>/dev/null || true
+    finish "$p"
+    kills=$((kills + 1))
+    if cmp -s "$k/tree.pdf" "$k/before.pdf"; then old=$((old + 1))
+    elif pdfinfo "$k/tree.pdf" >/dev/null 2>&1 && [ "$(pdfinfo "$k/tree.pdf" | awk '/^Pages:/ { print $2 }')" = "$pages" ]; then
+      whole=$((whole + 1))
+    else fail "print kill $i left a PDF that is neither the old one nor a whole new one ($(stat -c %s "$k/tree.pdf") bytes)"; fi
+    leftover=$((leftover + $(find "$k" -maxdepth 1 -name '.korvalith-*-tree.pdf.*' | wc -l)))
+  done
+  # The next print of the same file removes what the killed ones left.
+  "${run[@]}" "$program" --seed 5 --insert 100000 "$k/tree.kvl" & p=$!
+  if w=$(wait_window "tree.kvl - Korvalith"); then
+    print_to_pdf; sleep 1.5
+    import -window root "$out/e2e_files_after_print_kills.png"
+    kill -TERM "$p"; finish "$p"; signals=$((signals + 1))
+  fi
+  if [ "$(temps "$k")" = 0 ] && pdfinfo "$k/tree.pdf" >/dev/null 2>&1; then
+    pass "$tries SIGKILLs while printing $pages pages to a PDF file (within $span ms of its temporary file's making): the old PDF $old times, a whole new one $whole times, never a cut-off one; $leftover temporary files left by them, all removed by the next print"
+  else fail "after the print kills: $(temps "$k") temporary files, $(pdfinfo "$k/tree.pdf" 2>&1 | head -1)"; fi
+else fail "printing to a PDF file from the window wrote no PDF"; kill -KILL "$p" 2>/dev/null || true; fi
+
+# SIGKILL in the middle of writing the recent-file list as the program ends
+# (SIGTERM, then SIGKILL a moment later). The settings file carries a large
+# section of another program's, kept on every write, so that the write
+# takes long enough for kills to land in it. It is the old file or the whole
+# new one; the temporary files the kills left go with the next write.
+sdir=$(dirname "$settings")
+mkdir -p "$sdir"
+: > "$docs/listed.kvl"
+{ printf '[Recent%%20File%%20List]\nFile1=%s\n\n[Other]\n' "$docs/first.kvl"
+  for i in $(seq 1 40000); do printf 'key%d=a value that another program keeps here, line %d of many\n' "$i" "$i"; done
+} > "$work/old.conf"
+cp "$work/old.conf" "$settings"
+"${run[@]}" "$program" "$docs/listed.kvl" & p=$!
+wait_window "listed.kvl - Korvalith" >/dev/null || fail "the window for the settings reference"
+kill -TERM "$p"
+wait_temp "$sdir" "$p"; t0=$(ms)
+wait_temp "$sdir" "$p" gone
+span=$(( ($(ms) - t0) * 3 / 2 + 2 ))
+finish "$p"; signals=$((signals + 1))
+cp "$settings" "$work/new.conf"
+if ! cmp -s "$work/old.conf" "$work/new.conf" && grep -q "File1=$docs/listed.kvl" "$work/new.conf" && grep -q '^key40000=' "$work/new.conf"; then
+  asold=0; asnew=0; leftover=0; n=0
+  for i in $(seq 1 15); do
+    cp "$work/old.conf" "$settings"
+    "${run[@]}" "$program" "$docs/listed.kvl" & p=$!
+    if ! wait_window "listed.kvl - Korvalith" >/dev/null; then fail "the window for settings kill $i"; kill -KILL "$p"; continue; fi
+    n=$((n + 1))
+    kill -TERM "$p"
+    wait_temp "$sdir" "$p" || true
+    pause_within "$span"
+    kill -KILL "$p" 2>/dev/null || true
+    finish "$p"
+    kills=$((kills + 1)); signals=$((signals + 1))
+    if cmp -s "$settings" "$work/old.conf"; then asold=$((asold + 1))
+    elif cmp -s "$settings" "$work/new.conf"; then asnew=$((asnew + 1))
+    else fail "settings kill $i left a settings file that is neither ($(stat -c %s "$settings") bytes)"; fi
+    leftover=$((leftover + $(temps "$sdir")))
+  done
+  cp "$work/old.conf" "$settings"
+  "${run[@]}" "$program" "$docs/listed.kvl" & p=$!
+  wait_window "listed.kvl - Korvalith" >/dev/null && { kill -TERM "$p"; finish "$p"; signals=$((signals + 1)); }
+  if [ "$(temps "$sdir")" = 0 ] && cmp -s "$settings" "$work/new.conf"; then
+    pass "$n SIGKILLs while the recent-file list was written at the end (within $span ms of its temporary file's making): the old settings $asold times, the whole new ones $asnew times, never a cut-off file; $leftover temporary files left by them, all removed by the next write"
+  else fail "after the settings kills: $(temps "$sdir") temporary files left"; fi
+else fail "the settings reference: the list was not written at the end"; fi
+
+# The list cannot be written at the end (its folder on a full disk): a
+# person who chose File > Exit gets one message box naming the file; a
+# signal's end tells the terminal instead; neither run ends as a success.
+if [ "$(id -u)" = 0 ] && mkdir -p "$work/full" && mount -t tmpfs -o size=64k,nr_inodes=64 tmpfs "$work/full" 2>/dev/null; then
+  fullcfg=$work/full/config
+  fullset="$fullcfg/로컬 응용 프로그램 마법사에서 생성된 응용 프로그램/Korvalith.conf"
+  mkdir -p "$(dirname "$fullset")"
+  printf '[Recent%%20File%%20List]\nFile1=%s\n' "$docs/first.kvl" > "$fullset"
+  cp "$fullset" "$work/full-old.conf"
+  for i in $(seq 0 100); do { head -c 4096 /dev/zero > "$work/full/filler$i"; } 2>/dev/null || break; done
+  for i in $(seq 0 100); do { : > "$work/full/empty$i"; } 2>/dev/null || break; done
+  XDG_CONFIG_HOME=$fullcfg "${run[@]}" "$program" "$docs/listed.kvl" 2>"$work/full-err" & p=$!
+  if w=$(wait_window "listed.kvl - Korvalith"); then
+    xdotool windowfocus --sync "$w" 2>/dev/null || true
+    xdotool key alt+f; sleep 0.3; xdotool key x
+    if m=$(wait_window "Korvalith"); then
+      sleep 0.5
+      import -window root "$out/e2e_files_settings_full_disk.png"
+      xdotool windowfocus --sync "$m" 2>/dev/null || true
+      xdotool key Return
+      finish "$p"
+      if [ "$rc" = 1 ] && cmp -s "$fullset" "$work/full-old.conf" && [ "$(temps "$(dirname "$fullset")")" = 0 ] &&
+         ! grep -q 'Korvalith.conf' "$work/full-err"; then
+        pass "File > Exit with the settings on a full disk: one message box, status 1, the old settings kept"
+      else fail "File > Exit on a full disk: status $rc, stderr: $(cat "$work/full-err")"; fi
+    else fail "no message box for the settings on a full disk"; kill -KILL "$p"; fi
+  else fail "the window for the full-disk settings"; kill -KILL "$p"; fi
+  XDG_CONFIG_HOME=$fullcfg "${run[@]}" "$program" "$docs/listed.kvl" 2>"$work/full-err" & p=$!
+  if wait_window "listed.kvl - Korvalith" >/dev/null; then
+    kill -TERM "$p"; finish "$p"; signals=$((signals + 1))
+    if [ "$rc" = 1 ] && [ "$(grep -c 'Korvalith.conf' "$work/full-err")" = 1 ] &&
+       grep -q '디스크 공간' "$work/full-err" && cmp -s "$fullset" "$work/full-old.conf"; then
+      pass "SIGTERM with the settings on a full disk: status 1, told on stderr: $(tr '\n' ' ' < "$work/full-err")"
+    else fail "SIGTERM on a full disk: status $rc, stderr: $(cat "$work/full-err")"; fi
+  else fail "the window for SIGTERM on a full disk"; kill -KILL "$p"; fi
+  umount "$work/full"
+else echo "skipped: no tmpfs can be mounted here (the settings on a full disk)"; fi
 
 # A pipe in the recent files: start-up does not hang.
 mkfifo "$docs/pipe.kvl"

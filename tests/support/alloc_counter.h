@@ -20,6 +20,18 @@ void FailAt(std::size_t nth);
 // Whether a failure is still pending.
 bool FailPending();
 
+// As FailAt, but only the program's own allocations count and fail: those
+// made by code linked into this executable (the platform, the program, the
+// templates they instantiate, through the C++ library's out-of-line parts).
+// An allocation made inside a shared library such as Qt never fails: Qt is
+// built without exceptions, so an exception thrown inside it skips its
+// clean-up (its locks stay held). Qt's own checks of its allocations (a null
+// image) stand for memory running out there.
+void FailOwnAt(std::size_t nth);
+// How many of the program's own allocations are still to be made before the
+// armed one fails: arm with a large nth to count a run's own allocations.
+std::size_t OwnCountdown();
+
 // Allocations, live blocks and live bytes between construction and the
 // moment asked.
 class CScope {

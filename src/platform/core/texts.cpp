@@ -49,6 +49,7 @@ constexpr MessageText kMessages[] = {
     {AfxFileMessage::SaveFailed, u"%1 파일을 저장할 수 없습니다.\n%2\n파일은 저장되지 않았습니다."},
     {AfxFileMessage::SaveChanges, u"변경 내용을 %1에 저장하시겠습니까?"},
     {AfxFileMessage::RecentRemoved, u"%1 파일을 열 수 없습니다.\n%2\n최근에 사용한 파일 목록에서 제거합니다."},
+    {AfxFileMessage::RecentNotSaved, u"최근에 사용한 파일 목록을 설정 파일 \"%1\"에 저장할 수 없습니다.\n%2"},
     {AfxFileMessage::PrintUnavailable, u"인쇄 기능을 사용할 수 없습니다."},
     {AfxFileMessage::UnknownOption, u"알 수 없는 옵션입니다: %1"},
     {AfxFileMessage::MissingValue, u"%1 옵션에 값이 필요합니다."},

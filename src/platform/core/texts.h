@@ -10,6 +10,7 @@ enum class AfxFileMessage {
     SaveFailed,      // a document could not be saved
     SaveChanges,     // asks whether to save a modified document
     RecentRemoved,   // an entry of the recent-file list could not be opened
+    RecentNotSaved,  // the recent-file list could not be written to the settings file %1
     PrintUnavailable,
     UnknownOption,   // %1 is the option
     MissingValue,    // %1 is the option that wants a value

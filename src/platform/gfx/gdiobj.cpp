@@ -4,6 +4,7 @@
 #include "diag.h"
 
 #include <cstdio>
+#include <exception>
 
 namespace {
 CGdiObserver* g_pGdiObserver = nullptr;
@@ -46,8 +47,16 @@ IMPLEMENT_DYNAMIC(CFont, CGdiObject)
 
 CGdiObject::~CGdiObject()
 {
-    if (m_nSelected > 0)
-        AfxAssertFailedLine(__FILE__, __LINE__, "a drawing object was destroyed while still selected into a drawing context");
+    // A drawing that an exception (memory running out) unwinds destroys its
+    // objects still selected; whoever catches it lets the context go of them
+    // (CDC::AbandonSelection). Nothing to report then, and a report needs
+    // memory: nothing may throw out of here.
+    if (m_nSelected > 0 && std::uncaught_exceptions() == 0) {
+        try {
+            AfxAssertFailedLine(__FILE__, __LINE__, "a drawing object was destroyed while still selected into a drawing context");
+        } catch (...) {
+        }
+    }
 }
 
 void CGdiObject::MarkCreated()

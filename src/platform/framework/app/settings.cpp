@@ -379,6 +379,7 @@ struct ReadResult {
     Content content;
     bool bDamaged = false;
     bool bUnreadable = false;
+    int nReadErrno = 0; // why a file that exists could not be read
 };
 
 ReadResult ReadContent(const CString& strPath)
@@ -389,7 +390,7 @@ ReadResult ReadContent(const CString& strPath)
         return r;
     }
     std::string strBytes;
-    if (ReadFileBytes(strPath.ToSystem(), strBytes) != 0) {
+    if ((r.nReadErrno = ReadFileBytes(strPath.ToSystem(), strBytes)) != 0) {
         r.bUnreadable = true;
         r.content.sections.push_back(Section{});
         return r;
@@ -405,30 +406,36 @@ ReadResult ReadContent(const CString& strPath)
 
 // Reads the file under the lock, lets edit change it, and writes it back.
 // FALSE without a file, when the file cannot be read (it is never written
-// over then) or when the write failed.
-BOOL Update(const CString& strPath, BOOL& bDamaged, BOOL& bUnreadable, const std::function<void(Content&)>& edit)
+// over then) or when the write failed; nErrno tells why (0 without a file).
+BOOL Update(const CString& strPath, BOOL& bDamaged, BOOL& bUnreadable, int& nErrno,
+            const std::function<void(Content&)>& edit)
 {
+    nErrno = 0;
     if (strPath.IsEmpty())
         return FALSE;
     try {
         const std::string strFile = strPath.ToSystem();
         const std::string strFolder = FolderOf(strFile);
-        if (MakeFolders(strFolder) != 0)
+        if ((nErrno = MakeFolders(strFolder)) != 0)
             return FALSE;
         CFolderLock lock(strFolder);
         ReadResult r = ReadContent(strPath);
         bDamaged = r.bDamaged ? TRUE : FALSE;
         bUnreadable = r.bUnreadable ? TRUE : FALSE;
-        if (r.bUnreadable)
+        if (r.bUnreadable) {
+            nErrno = r.nReadErrno;
             return FALSE;
+        }
         edit(r.content);
         const std::string strBytes = Serialise(r.content);
         CAtomicFile file;
-        if (file.Open(strFile) != 0)
+        if ((nErrno = file.Open(strFile)) != 0)
             return FALSE;
         file.Write(strBytes.data(), strBytes.size());
-        return file.Commit() == 0 ? TRUE : FALSE;
+        nErrno = file.Commit();
+        return nErrno == 0 ? TRUE : FALSE;
     } catch (const std::bad_alloc&) {
+        nErrno = ENOMEM;
         return FALSE;
     }
 }
@@ -566,7 +573,7 @@ BOOL CSettingsStore::WriteString(LPCWSTR lpszSection, LPCWSTR lpszEntry, LPCWSTR
     const CString strEntry(lpszEntry);
     const CString strValue(lpszValue);
     const bool bRemove = lpszValue == nullptr;
-    return Update(GetFilePath(), m_bDamaged, m_bUnreadable, [&](Content& content) {
+    return Update(GetFilePath(), m_bDamaged, m_bUnreadable, m_nWriteError, [&](Content& content) {
         bool bDone = false;
         for (Section& section : content.sections) {
             if (section.strName != strSection)
@@ -615,7 +622,7 @@ BOOL CSettingsStore::WriteSection(LPCWSTR lpszSection, const std::vector<std::pa
 BOOL CSettingsStore::UpdateSection(LPCWSTR lpszSection, const SectionMerge& merge)
 {
     const CString strSection = CString(lpszSection) == u"General" ? CString() : CString(lpszSection);
-    return Update(GetFilePath(), m_bDamaged, m_bUnreadable, [&](Content& content) {
+    return Update(GetFilePath(), m_bDamaged, m_bUnreadable, m_nWriteError, [&](Content& content) {
         Entries onDisk;
         for (Section& section : content.sections) {
             if (section.strName != strSection)

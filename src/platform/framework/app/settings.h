@@ -57,6 +57,11 @@ public:
     BOOL WasDamaged() const { return m_bDamaged; }
     // Whether the last read found a file it could not read (never written over).
     BOOL WasUnreadable() const { return m_bUnreadable; }
+    // Why the last write failed: the errno (AFX_ENOTREGULAR for a file that
+    // is no regular file), also of a file that could not be read and so was
+    // not written over; 0 after a write that succeeded or had no file to
+    // write (no home folder).
+    int GetWriteError() const { return m_nWriteError; }
 
 private:
     CSettingsStore() = default;
@@ -65,6 +70,7 @@ private:
     CString m_strFixedPath;
     mutable BOOL m_bDamaged = FALSE;
     mutable BOOL m_bUnreadable = FALSE;
+    int m_nWriteError = 0;
 };
 
 // The user's configuration folder: $XDG_CONFIG_HOME when it is an absolute

@@ -16,6 +16,8 @@
 
 namespace {
 
+int g_nEndingSignal = 0; // set by the event loop, not by a handler
+
 // File > Exit, once no modal dialog is in the way: an open one is closed
 // first (as its Cancel would), and the exit tried again when its own loop
 // has returned.
@@ -52,8 +54,8 @@ bool AfxInstallTerminationSignals()
     s_pNotifier = new QSocketNotifier(AfxGetEndSignalPipe(), QSocketNotifier::Read, pApp);
     QObject::connect(s_pNotifier.data(), &QSocketNotifier::activated, s_pNotifier.data(), [] {
         char buf[64];
-        while (::read(AfxGetEndSignalPipe(), buf, sizeof buf) > 0) {
-        }
+        for (ssize_t n; (n = ::read(AfxGetEndSignalPipe(), buf, sizeof buf)) > 0;)
+            g_nEndingSignal = static_cast<unsigned char>(buf[n - 1]);
         ExitAsFileExit();
     });
     // The loop runs once this fires; after the loop, signals end the program directly.
@@ -61,3 +63,5 @@ bool AfxInstallTerminationSignals()
     QObject::connect(pApp, &QCoreApplication::aboutToQuit, [] { AfxSetEndSignalLoopRunning(false); });
     return true;
 }
+
+int AfxEndingSignal() { return g_nEndingSignal; }

@@ -4,7 +4,8 @@
 // so that the recent-file list is written and no temporary file is left.
 // Before the event loop runs (or in a program without one), a signal
 // removes the temporary files of the writes in progress and ends the
-// program as the signal would.
+// program as the signal would. A crash (SIGSEGV, SIGBUS, SIGABRT) removes
+// them too before it ends the program.
 #pragma once
 
 // Installs the handlers (the first time) and, once a QApplication exists,
@@ -12,3 +13,7 @@
 // there is no event loop's side (no application yet, or no pipe): a signal
 // then removes the temporary files and ends the program as it would.
 bool AfxInstallTerminationSignals();
+
+// The signal that asked the running program to end through its event loop,
+// 0 when none did.
+int AfxEndingSignal();

@@ -199,6 +199,11 @@ BOOL AfxInitToolkit()
     return TRUE;
 }
 
+BOOL AfxIsToolkitRunning()
+{
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr ? TRUE : FALSE;
+}
+
 int AfxWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR lpCmdLine, int nCmdShow)
 {
     CWinApp* pApp = AfxGetApp();

@@ -110,6 +110,8 @@ BOOL AfxWinInit(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR lpCmdLine, 
 // window; where no display can be reached the process ends with one Korean
 // message and status 1. FALSE when another kind of toolkit application runs.
 BOOL AfxInitToolkit();
+// Whether the toolkit of windows runs, so that a message box can show.
+BOOL AfxIsToolkitRunning();
 
 // The platform's main routine: sets the application up, runs InitInstance
 // and, when it returned TRUE, the message loop. The process exit code.

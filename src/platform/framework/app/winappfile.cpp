@@ -16,8 +16,11 @@
 #include "recentfilelist.h"
 #include "settings.h"
 #include "stdids.h"
+#include "termsignals.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <sys/stat.h>
 
@@ -66,9 +69,41 @@ void CWinApp::SaveStdProfileSettings()
 {
     if (!m_pRecentFileList)
         return;
-    CSettingsStore store = StoreOf(*this);
-    if (!m_pRecentFileList->WriteList(store))
-        TRACE("%s", "Settings: the recent-file list could not be written\n");
+    CString strFile;
+    int nErrno = 0;
+    try {
+        CSettingsStore store = StoreOf(*this);
+        strFile = store.GetFilePath();
+        if (m_pRecentFileList->WriteList(store))
+            return;
+        nErrno = store.GetWriteError();
+    } catch (const std::bad_alloc&) {
+        nErrno = ENOMEM;
+    }
+    // Without a home folder there is no settings file: nothing failed.
+    if (nErrno == 0)
+        return;
+    // The program ends without its list: the user is told once, and the
+    // run does not end as a success.
+    if (m_nExitCode == 0)
+        m_nExitCode = 1;
+    try {
+        const CString strText = AfxFormatFileMessage(AfxFileMessage::RecentNotSaved,
+                                                     strFile.IsEmpty() ? CString(u"?") : strFile, AfxErrnoText(nErrno));
+        // A window's program tells in a message box, as it ends. Not when a
+        // signal ended it: that comes from the session going away, a
+        // terminal's Ctrl+C or a service manager, with nobody at the screen
+        // perhaps, and a box would hold the end until the sender gave up and
+        // killed the program. Then, as without windows, the terminal (or the
+        // session's log) is told.
+        if (AfxIsToolkitRunning() && AfxEndingSignal() == 0)
+            AfxMessageBox(strText.GetString(), MB_OK | MB_ICONEXCLAMATION);
+        else
+            Print(stderr, AfxGetCommandName() + u": " + strText + u"\n");
+    } catch (const std::bad_alloc&) {
+        static const char kNoMemory[] = "최근에 사용한 파일 목록을 저장할 수 없습니다. 메모리가 부족합니다.\n";
+        (void)!std::fwrite(kNoMemory, 1, sizeof kNoMemory - 1, stderr);
+    }
 }
 
 CString CWinApp::GetProfileString(LPCWSTR lpszSection, LPCWSTR lpszEntry, LPCWSTR lpszDefault)

@@ -5,6 +5,7 @@
 #include "diag.h"
 #include "qtstring_p.h"
 #include "frame.h"
+#include "msgbox.h"
 #include "preview_p.h"
 #include "printdlg_p.h"
 #include "stdids.h"
@@ -30,6 +31,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <new>
 
 namespace {
 
@@ -124,8 +126,24 @@ protected:
 
     void paintEvent(QPaintEvent*) override
     {
-        CPreviewWidget& p = *m_pPreview;
         QPainter painter(this);
+        try {
+            PaintPages(painter);
+        } catch (const std::bad_alloc&) {
+            // What was painted stays; the user is told once, as a view that
+            // runs out of memory while it paints tells.
+            try {
+                AfxMessageBox(u"메모리가 부족합니다.", MB_OK | MB_ICONSTOP);
+            } catch (const std::bad_alloc&) {
+            }
+        }
+    }
+
+    // The grey area and the pages on it. The painter's state is as it was
+    // when this returns or throws.
+    void PaintPages(QPainter& painter)
+    {
+        CPreviewWidget& p = *m_pPreview;
         painter.fillRect(rect(), QColor(128, 128, 128));
         const double s = Scale(size());
         const QRect area = PagesArea();
@@ -143,10 +161,15 @@ protected:
             painter.setPen(Qt::black);
             painter.drawRect(paper.adjusted(0, 0, -1, -1));
             painter.save();
-            painter.setClipRect(paper);
-            painter.translate(paper.left() + p.m_rcPrintable.left() * s, paper.top() + p.m_rcPrintable.top() * s);
-            painter.scale(s, s);
-            p.m_pages.DrawPage(painter, nPage);
+            try {
+                painter.setClipRect(paper);
+                painter.translate(paper.left() + p.m_rcPrintable.left() * s, paper.top() + p.m_rcPrintable.top() * s);
+                painter.scale(s, s);
+                p.m_pages.DrawPage(painter, nPage);
+            } catch (...) {
+                painter.restore();
+                throw;
+            }
             painter.restore();
         }
     }
@@ -202,24 +225,53 @@ CPreviewWidget::CPreviewWidget(CFrameWnd* pFrame, CView* pView, std::unique_ptr<
     auto* pEscape = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
     connect(pEscape, &QShortcut::activated, this, [this] { Close(); });
 
+    // The pages are laid out before the preview takes the view's place, so
+    // that running out of memory here leaves the window as it was.
+    CDC dc;
+    dc.m_bPrinting = TRUE;
+    m_pView->OnBeginPrinting(&dc, m_pInfo.get());
+    try {
+        m_nMaxPage = m_pInfo->GetMaxPage();
+        m_pages.LayOut(m_pCanvas, m_rcPrintable.width(), m_rcPrintable.height());
+        m_nCurPage = std::clamp(m_pInfo->GetFromPage(), 1u, std::max(1u, PageCount()));
+        Update();
+        TakeOver();
+    } catch (...) {
+        m_pView->OnEndPrinting(&dc, m_pInfo.get());
+        try {
+            m_pFrame->SetMessageText(static_cast<UINT>(AFX_IDS_IDLEMESSAGE));
+        } catch (const std::bad_alloc&) {
+        }
+        throw;
+    }
+    m_pCanvas->setFocus();
+}
+
+void CPreviewWidget::TakeOver()
+{
     // In place of the view, which keeps its scroll position for later.
     m_pMain = qobject_cast<QMainWindow*>(AfxWidgetOf(m_pFrame));
     ASSERT(m_pMain != nullptr);
     m_pViewWidget = AfxWidgetOf(m_pView);
     if (auto* pArea = qobject_cast<QAbstractScrollArea*>(m_pViewWidget))
         m_ptScroll = QPoint(pArea->horizontalScrollBar()->value(), pArea->verticalScrollBar()->value());
+    m_pToolBar = m_pFrame->GetControlBar(AFX_IDW_TOOLBAR);
+    if (m_pToolBar)
+        m_bToolBarShown = m_pToolBar->IsVisible() != FALSE;
     if (m_pMain->centralWidget() == m_pViewWidget)
         m_pMain->takeCentralWidget();
     if (m_pViewWidget) {
         m_pViewWidget->hide();
         m_pViewWidget->setParent(this);
     }
-    m_pToolBar = m_pFrame->GetControlBar(AFX_IDW_TOOLBAR);
-    if (m_pToolBar) {
-        m_bToolBarShown = m_pToolBar->IsVisible() != FALSE;
-        m_pFrame->ShowControlBar(m_pToolBar, FALSE, FALSE);
-    }
     m_pMain->setCentralWidget(this);
+    try {
+        if (m_pToolBar)
+            m_pFrame->ShowControlBar(m_pToolBar, FALSE, FALSE);
+    } catch (...) {
+        GiveBack();
+        throw;
+    }
 
     // Closing the frame closes the preview first, so that the view is back in
     // its place when the frame goes.
@@ -230,15 +282,25 @@ CPreviewWidget::CPreviewWidget(CFrameWnd* pFrame, CView* pView, std::unique_ptr<
         if (CPreviewWidget* p = pOwner ? CPreviewWidget::Of(pOwner) : nullptr; p && p->View() == pChanged)
             p->Relayout();
     };
+}
 
-    CDC dc;
-    dc.m_bPrinting = TRUE;
-    m_pView->OnBeginPrinting(&dc, m_pInfo.get());
-    m_nMaxPage = m_pInfo->GetMaxPage();
-    m_pages.LayOut(m_pCanvas, m_rcPrintable.width(), m_rcPrintable.height());
-    m_nCurPage = std::clamp(m_pInfo->GetFromPage(), 1u, std::max(1u, PageCount()));
-    Update();
-    m_pCanvas->setFocus();
+void CPreviewWidget::GiveBack()
+{
+    // The view and the bars as they were.
+    if (m_pMain->centralWidget() == this)
+        m_pMain->takeCentralWidget();
+    hide();
+    if (m_pViewWidget) {
+        m_pMain->setCentralWidget(m_pViewWidget);
+        m_pViewWidget->show();
+        if (auto* pArea = qobject_cast<QAbstractScrollArea*>(m_pViewWidget)) {
+            pArea->horizontalScrollBar()->setValue(m_ptScroll.x());
+            pArea->verticalScrollBar()->setValue(m_ptScroll.y());
+        }
+        m_pViewWidget->setFocus();
+    }
+    if (m_pToolBar)
+        m_pFrame->ShowControlBar(m_pToolBar, m_bToolBarShown ? TRUE : FALSE, FALSE);
 }
 
 CPreviewWidget::~CPreviewWidget() = default;
@@ -390,21 +452,7 @@ void CPreviewWidget::Close()
     CDC dc;
     dc.m_bPrinting = TRUE;
     m_pView->OnEndPrinting(&dc, m_pInfo.get());
-
-    // The view and the bars as they were.
-    m_pMain->takeCentralWidget();
-    hide();
-    if (m_pViewWidget) {
-        m_pMain->setCentralWidget(m_pViewWidget);
-        m_pViewWidget->show();
-        if (auto* pArea = qobject_cast<QAbstractScrollArea*>(m_pViewWidget)) {
-            pArea->horizontalScrollBar()->setValue(m_ptScroll.x());
-            pArea->verticalScrollBar()->setValue(m_ptScroll.y());
-        }
-        m_pViewWidget->setFocus();
-    }
-    if (m_pToolBar)
-        m_pFrame->ShowControlBar(m_pToolBar, m_bToolBarShown ? TRUE : FALSE, FALSE);
+    GiveBack();
     m_pFrame->SetMessageText(static_cast<UINT>(AFX_IDS_IDLEMESSAGE));
     setParent(nullptr);
     deleteLater();

@@ -6,6 +6,7 @@
 #include "cmdtarget.h"
 #include "dc.h"
 #include "document.h"
+#include "endedpainter_p.h"
 #include "diag.h"
 #include "texts.h"
 #include "fontmap_p.h"
@@ -60,6 +61,20 @@ QString Where(const CPrintSettings& s)
     if (!s.m_outputFile.isEmpty())
         return AfxToQString(u"파일 \"%1\"에 쓸 수 없습니다.").arg(AfxToQString(AfxFromQString(s.m_outputFile).ToDisplay()));
     return AfxToQString(u"프린터 \"%1\"을(를) 열 수 없습니다.").arg(s.m_printerName);
+}
+
+// Memory ran out before the file was begun or while a message was made:
+// nothing was written (the writer removed its temporary file), and the user
+// is told once. FALSE.
+BOOL TellOutOfMemory() noexcept
+{
+    // Made before it is needed: when memory runs out, the message still fits.
+    static const CString s_strNoMemory(u"인쇄하지 못했습니다.\n메모리가 부족합니다.");
+    try {
+        AfxMessageBox(s_strNoMemory.GetString(), MB_OK | MB_ICONEXCLAMATION);
+    } catch (const std::bad_alloc&) {
+    }
+    return FALSE;
 }
 
 } // namespace
@@ -139,8 +154,10 @@ void CPrintPages::DrawPage(QPainter& painter, UINT nPage)
 
 BOOL AfxDrawPrintJob(CView* pView, CPrintInfo& info, QPagedPaintDevice& printer, int& nErrno)
 {
-    QPainter painter;
-    if (!painter.begin(&printer))
+    // Ended here, never by its destructor (endedpainter_p.h): a new page and
+    // the end write inside Qt, where memory can run out too.
+    CEndedPainter painter;
+    if (!painter->begin(&printer))
         return FALSE;
     bool bOk = true;
     bool bBegun = false;
@@ -159,29 +176,23 @@ BOOL AfxDrawPrintJob(CView* pView, CPrintInfo& info, QPagedPaintDevice& printer,
                 break;
             }
             bFirst = false;
-            pages.DrawPage(painter, nPage);
+            pages.DrawPage(*painter, nPage);
         }
     } catch (const std::bad_alloc&) {
         nErrno = ENOMEM;
         bOk = false;
     }
-    // The painter is ended here, never in its destructor while an exception
-    // unwinds.
     try {
         if (bBegun)
             pView->OnEndPrinting(&dc, &info);
-        if (!painter.end())
-            bOk = false;
     } catch (const std::bad_alloc&) {
         nErrno = ENOMEM;
         bOk = false;
     }
-    if (painter.isActive()) {
-        try {
-            painter.end();
-        } catch (...) {
-        }
-    }
+    if (!painter.End())
+        bOk = false;
+    if (painter.RanOutOfMemory())
+        nErrno = ENOMEM;
     return bOk ? TRUE : FALSE;
 }
 
@@ -211,16 +222,21 @@ void CView::OnFilePrint()
 
 BOOL AfxPrintViewDirect(CView* pView, LPCWSTR lpszPrinter)
 {
-    CPrintInfo printInfo;
-    printInfo.m_bDirect = TRUE;
-    if (lpszPrinter)
-        printInfo.m_strPrinter = lpszPrinter;
-    return AfxPrintView(pView, printInfo);
+    try {
+        CPrintInfo printInfo;
+        printInfo.m_bDirect = TRUE;
+        if (lpszPrinter)
+            printInfo.m_strPrinter = lpszPrinter;
+        return AfxPrintView(pView, printInfo);
+    } catch (const std::bad_alloc&) {
+        return TellOutOfMemory();
+    }
 }
 
-BOOL AfxPrintView(CView* pView, CPrintInfo& info)
+namespace {
+
+BOOL PrintView(CView* pView, CPrintInfo& info)
 {
-    ASSERT(pView != nullptr);
     if (!pView->OnPreparePrinting(&info))
         return FALSE; // cancelled: nothing is drawn
 
@@ -276,4 +292,16 @@ BOOL AfxPrintView(CView* pView, CPrintInfo& info)
     if ((nErrno = file.Commit()) != 0)
         return failWith(nErrno);
     return TRUE;
+}
+
+} // namespace
+
+BOOL AfxPrintView(CView* pView, CPrintInfo& info)
+{
+    ASSERT(pView != nullptr);
+    try {
+        return PrintView(pView, info);
+    } catch (const std::bad_alloc&) {
+        return TellOutOfMemory();
+    }
 }

@@ -2,7 +2,12 @@
 
 #include "printdlg.h"
 
-CPrintInfo::CPrintInfo() : m_pPD(new CPrintDialog(FALSE)), m_strPageDesc(u"페이지 %u\n페이지 %u-%u\n") {}
+// The dialog is made last: when memory runs out for the description, no
+// dialog is left without its owner.
+CPrintInfo::CPrintInfo() : m_pPD(nullptr), m_strPageDesc(u"페이지 %u\n페이지 %u-%u\n")
+{
+    m_pPD = new CPrintDialog(FALSE);
+}
 
 CPrintInfo::~CPrintInfo()
 {

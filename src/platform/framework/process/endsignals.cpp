@@ -29,6 +29,17 @@ void OnSignal(int nSignal)
     ::raise(nSignal);
 }
 
+// A crash: Qt does not check every allocation of its own (its PDF engine's
+// font embedding writes through a null pointer when memory runs out). What
+// is being written is removed, and the program ends as the signal ends it
+// (with its core dump).
+void OnCrash(int nSignal)
+{
+    AfxRemoveTempFilesNow();
+    ::signal(nSignal, SIG_DFL);
+    ::raise(nSignal);
+}
+
 } // namespace
 
 void AfxInstallEndSignalHandlers()
@@ -50,6 +61,16 @@ void AfxInstallEndSignalHandlers()
             continue;
         ::sigaction(nSignal, &sa, nullptr);
     }
+    struct sigaction crash {};
+    crash.sa_handler = OnCrash;
+    sigemptyset(&crash.sa_mask);
+    crash.sa_flags = SA_RESETHAND;
+    ::sigaction(SIGABRT, &crash, nullptr);
+#ifndef __SANITIZE_ADDRESS__
+    // (The address sanitizer reports these itself.)
+    ::sigaction(SIGSEGV, &crash, nullptr);
+    ::sigaction(SIGBUS, &crash, nullptr);
+#endif
 }
 
 int AfxGetEndSignalPipe()

@@ -1,7 +1,8 @@
 // The signals that ask a program to end (SIGTERM, SIGINT, SIGHUP), before
 // any toolkit: the handlers only write the signal to a pipe while an event
 // loop reads it (termsignals.h); otherwise a signal removes the temporary
-// files of the writes in progress and ends the program as it would.
+// files of the writes in progress and ends the program as it would. A crash
+// (SIGABRT, SIGSEGV, SIGBUS) removes them too before it ends the program.
 #pragma once
 
 // Installs the handlers, the first time only. A signal the program was

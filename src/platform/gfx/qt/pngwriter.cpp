@@ -2,6 +2,7 @@
 
 #include "dc.h"
 #include "qtpainterdc_p.h"
+#include "renderfile.h"
 
 #include <QIODevice>
 #include <QPainter>
@@ -243,6 +244,26 @@ private:
 
 constexpr int kBandRows = 256; // a band's image stays in the caches
 
+// Runs paint, which paints with painter; false when memory ran out. Then the
+// painter is ended here rather than in its destructor while the exception
+// unwinds (Qt is built without exceptions: nothing of its may be left to a
+// destructor that runs during one).
+template <class Paint>
+bool PaintSafely(QPainter& painter, Paint&& paint)
+{
+    try {
+        paint();
+        return true;
+    } catch (const std::bad_alloc&) {
+        try {
+            if (painter.isActive())
+                painter.end();
+        } catch (...) {
+        }
+        return false;
+    }
+}
+
 } // namespace
 
 QImage AfxPaletteImage(const QImage& image)
@@ -294,16 +315,21 @@ bool AfxDrawPng(CSize size, int nDpi, const std::function<void(CDC&)>& draw, QIO
         const int nRows = std::min(kBandRows, cy - nTop);
         band.fill(Qt::white);
         QPainter painter(&band);
-        CQtPainterBackend screen(&painter, nDpi);
-        screen.SetRepaintArea(QRect(0, 0, cx, nRows));
-        CBandBackend moved(&screen, RECT{0, nTop, cx, nTop + nRows});
-        CDC dc(&moved);
-        draw(dc);
-        dc.AttachBackend(nullptr);
-        if (!painter.end())
+        const bool bPainted = PaintSafely(painter, [&] {
+            CQtPainterBackend screen(&painter, nDpi);
+            screen.SetRepaintArea(QRect(0, 0, cx, nRows));
+            CBandBackend moved(&screen, RECT{0, nTop, cx, nTop + nRows});
+            CDC dc(&moved);
+            AfxDrawPictureSafely(dc, draw);
+            dc.AttachBackend(nullptr);
+        });
+        if (!bPainted || !painter.end())
             return false;
-        bFits = PaletteRows(nRows == band.height() ? band : band.copy(0, 0, cx, nRows), palette, rows.Row(nTop),
-                            rows.nRow);
+        // The last band's rows alone; a null copy is memory running out.
+        const QImage rowsDrawn = nRows == band.height() ? band : band.copy(0, 0, cx, nRows);
+        if (rowsDrawn.isNull())
+            return false;
+        bFits = PaletteRows(rowsDrawn, palette, rows.Row(nTop), rows.nRow);
     }
     if (bFits && AllOpaque(palette.Colors()))
         return WritePaletteRows(rows, palette.Colors(), nDotsPerMetre, nDotsPerMetre, pDevice);
@@ -316,13 +342,13 @@ bool AfxDrawPng(CSize size, int nDpi, const std::function<void(CDC&)>& draw, QIO
     image.setDotsPerMeterY(nDotsPerMetre);
     image.fill(Qt::white);
     QPainter painter(&image);
-    {
+    const bool bPainted = PaintSafely(painter, [&] {
         CQtPainterBackend screen(&painter, nDpi);
         CDC dc(&screen);
-        draw(dc);
+        AfxDrawPictureSafely(dc, draw);
         dc.AttachBackend(nullptr);
-    }
-    if (!painter.end())
+    });
+    if (!bPainted || !painter.end())
         return false;
     QImageWriter writer(pDevice, "png");
     writer.setQuality(kFullColourQuality);

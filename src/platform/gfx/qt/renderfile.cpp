@@ -3,6 +3,7 @@
 #include "atomicdevice_p.h"
 #include "atomicfile.h"
 #include "dc.h"
+#include "endedpainter_p.h"
 #include "pageband_p.h"
 #include "pngwriter_p.h"
 #include "qtpainterdc_p.h"
@@ -19,17 +20,6 @@
 #include <vector>
 
 namespace {
-
-// Ends a painter that an exception left active, outside the unwinding.
-void EndSafely(QPainter& painter) noexcept
-{
-    if (painter.isActive()) {
-        try {
-            painter.end();
-        } catch (...) {
-        }
-    }
-}
 
 // The largest page side of a PDF picture: 14400 points, in units.
 constexpr int kMaxPdfPage = 14400 * CDC::kScreenDpi / 72;
@@ -59,10 +49,6 @@ std::vector<QRect> PdfPages(QPaintDevice& device, const std::function<void(CDC&)
     return pages;
 }
 
-} // namespace
-
-namespace {
-
 // The toolkit's formats: PNG through the palette writer, PDF through Qt's.
 BOOL EncodePicture(AfxPictureFormat format, CAtomicFile& file, CSize size, const std::function<void(CDC&)>& draw,
                    int& nErrno)
@@ -91,36 +77,37 @@ BOOL EncodePicture(AfxPictureFormat format, CAtomicFile& file, CSize size, const
         // wider drawing goes on several pages, cut between its boxes as
         // printing cuts it.
         const std::vector<QRect> pages = PdfPages(writer, draw, cx, cy);
-        QPainter painter;
-        for (size_t i = 0; i < pages.size(); ++i) {
-            const QRect& page = pages[i];
-            const QPageLayout layout(QPageSize(QSizeF(page.width() * 72.0 / CDC::kScreenDpi,
-                                                      page.height() * 72.0 / CDC::kScreenDpi),
-                                               QPageSize::Point, QString(), QPageSize::ExactMatch),
-                                     QPageLayout::Portrait, QMarginsF());
-            if (!writer.setPageLayout(layout))
-                return FALSE;
-            if (i == 0 ? !painter.begin(&writer) : !writer.newPage())
-                return FALSE;
-            painter.save();
-            painter.translate(-page.left(), -page.top());
-            painter.setClipRect(page);
-            CQtPainterBackend backend(&painter, CDC::kScreenDpi);
-            CPrintBandBackend band(&backend, &writer);
-            band.SetBand(page);
-            CDC dc(&band);
-            try {
+        // Ended here, never by a destructor (endedpainter_p.h): a new page
+        // and the end write inside Qt, where memory can run out too.
+        CEndedPainter painter;
+        bool bPages = true;
+        try {
+            for (size_t i = 0; bPages && i < pages.size(); ++i) {
+                const QRect& page = pages[i];
+                const QPageLayout layout(QPageSize(QSizeF(page.width() * 72.0 / CDC::kScreenDpi,
+                                                          page.height() * 72.0 / CDC::kScreenDpi),
+                                                   QPageSize::Point, QString(), QPageSize::ExactMatch),
+                                         QPageLayout::Portrait, QMarginsF());
+                bPages = writer.setPageLayout(layout) && (i == 0 ? painter->begin(&writer) : writer.newPage());
+                if (!bPages)
+                    break;
+                painter->save();
+                painter->translate(-page.left(), -page.top());
+                painter->setClipRect(page);
+                CQtPainterBackend backend(&*painter, CDC::kScreenDpi);
+                CPrintBandBackend band(&backend, &writer);
+                band.SetBand(page);
+                CDC dc(&band);
                 AfxDrawPictureSafely(dc, draw);
-            } catch (const std::bad_alloc&) {
-                nErrno = ENOMEM;
-                EndSafely(painter);
-                break;
+                dc.AttachBackend(nullptr);
+                painter->restore();
             }
-            dc.AttachBackend(nullptr);
-            painter.restore();
+        } catch (const std::bad_alloc&) {
+            nErrno = ENOMEM;
         }
-        bDrawn = nErrno == 0 && painter.end();
-        EndSafely(painter);
+        bDrawn = painter.End() && bPages && nErrno == 0;
+        if (painter.RanOutOfMemory())
+            nErrno = ENOMEM;
         break;
     }
     case AfxPictureFormat::Svg:

@@ -59,6 +59,11 @@ protected:
 private:
     friend class CPreviewCanvas;
     void Update();
+    // Takes the view's place and hides the tool bar; when that runs out of
+    // memory, gives them back before the exception goes on.
+    void TakeOver();
+    // Puts the view and the tool bar back as they were.
+    void GiveBack();
     // The paper, and its printable area within it, at 96 dpi.
     QRect m_rcPaper;
     QRect m_rcPrintable;
