@@ -135,9 +135,25 @@ expect "-register" 0 '' ''
 grep -q '^Exec=".*korvalith" %f$' "$data/applications/korvalith.desktop" 2>/dev/null || fail "-register: no desktop entry"
 grep -q '^Icon=korvalith$' "$data/applications/korvalith.desktop" 2>/dev/null || fail "-register: the entry names no icon"
 ls "$data"/icons/hicolor/*/apps/korvalith.png >/dev/null 2>&1 || fail "-register: no icons"
+# An entry kept elsewhere and linked in is written through (the link stays);
+# a read-only one is refused with its name and the reason, and keeps its bytes.
+entry="$data/applications/korvalith.desktop"
+mv "$entry" "$work/kept.desktop" && ln -s "$work/kept.desktop" "$entry"
+printf 'old\n' >"$work/kept.desktop"
+run none -register
+expect "-register through a link" 0 '' ''
+[ -L "$entry" ] || fail "-register replaced the linked entry by a file"
+grep -q '^Icon=korvalith$' "$work/kept.desktop" || fail "-register did not write through the link"
+rm "$entry" && printf 'old\n' >"$entry" && chmod 444 "$entry"
+run none -register
+expect "-register onto a read-only entry" 1 '' '^korvalith: 데스크톱 등록 파일 .*korvalith\.desktop.*쓸 수 없습니다'
+[ "$(cat "$entry")" = old ] || fail "-register changed a read-only entry"
+[ -z "$(find "$data" -name '.*korvalith*')" ] || fail "-register left: $(find "$data" -name '.*korvalith*')"
+chmod 644 "$entry"
 run none -unregister
 expect "-unregister" 0 '' ''
 [ -z "$(find "$data" -type f)" ] || fail "-unregister left: $(find "$data" -type f)"
+rm -f "$work/kept.desktop"
 touch "$work/notafolder"
 (cd "$work" && env -u DISPLAY XDG_DATA_HOME="$work/notafolder" timeout 30 "$program" -register >"$work/so" 2>"$work/se")
 rc=$?; so=$(cat "$work/so"); se=$(cat "$work/se")

@@ -1,6 +1,7 @@
 #include "desktopentry.h"
 
 #include "appmain.h"
+#include "atomicfile.h"
 #include "texts.h"
 #include "qtstring_p.h"
 #include "resource.h"
@@ -13,7 +14,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <climits>
@@ -77,19 +77,13 @@ bool WriteFile(const QString& path, const QByteArray& bytes, CString& strError)
         return false;
     if (QFileInfo(path).isDir())
         return Fail(strError, path, QStringLiteral("쓸"), EISDIR);
-    QSaveFile file(path);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly))
-        return Fail(strError, path, QStringLiteral("쓸"), errno);
-    if (file.write(bytes) != bytes.size()) {
-        const int nErrno = errno;
-        file.cancelWriting();
-        return Fail(strError, path, QStringLiteral("쓸"), nErrno);
+    CAtomicFile file;
+    int nErrno = file.Open(AfxFromQString(path).ToSystem());
+    if (nErrno == 0) {
+        file.Write(bytes.constData(), static_cast<size_t>(bytes.size()));
+        nErrno = file.Commit();
     }
-    errno = 0;
-    if (!file.commit())
-        return Fail(strError, path, QStringLiteral("쓸"), errno);
-    return true;
+    return nErrno == 0 || Fail(strError, path, QStringLiteral("쓸"), nErrno);
 }
 
 // The icon group of the lowest id: the application's icon.
