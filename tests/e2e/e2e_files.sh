@@ -127,13 +127,16 @@ for kind in pdf png svg; do
     kill -KILL "$p" 2>/dev/null || true
     finish "$p"
     kills=$((kills + 1))
-    cmp -s "$k/tree.$kind" "$k/ref.$kind" && whole=$((whole + 1))
+    # After every kill the target is one whole picture: the old one or the
+    # new one, which is the same drawing (the same bytes, but for a PDF's date).
+    if [ "$kind" = pdf ]; then
+      qpdf --check "$k/tree.$kind" >/dev/null 2>&1 && whole=$((whole + 1))
+    else
+      cmp -s "$k/tree.$kind" "$k/ref.$kind" && whole=$((whole + 1))
+    fi
     leftover=$((leftover + $(temps "$k")))
   done
-  # The target is always one whole picture (the same drawing: the same bytes, but for a PDF's date).
-  if [ "$kind" = pdf ]; then ok=$(pdfinfo "$k/tree.$kind" >/dev/null 2>&1 && echo y || echo n)
-  else ok=$( [ "$(stat -c %s "$k/tree.$kind")" = "$(stat -c %s "$k/ref.$kind")" ] && echo y || echo n); fi
-  [ "$ok" = y ] || fail "a killed $kind render left a broken picture"
+  [ "$whole" = 15 ] || fail "of 15 killed $kind renders, $((15 - whole)) left a broken picture"
   # The next write of the same file removes what killed writers left.
   QT_QPA_PLATFORM=offscreen "$program" --render "$k/tree.$kind"
   [ "$(temps "$k")" = 0 ] || fail "temporary files of killed ${kind} renders stayed after the next render"
