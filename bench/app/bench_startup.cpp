@@ -2,9 +2,10 @@
 // program and of the smallest Qt 6 main window programs, started by turns in
 // one run (offscreen, each with a fresh home folder), with the peak memory
 // (maximum resident set, from wait4) of each. The yardstick is the smallest
-// main window with a menu and a status text, at the program's size; the
-// empty one, which draws no text and so never loads a font, is reported
-// beside it.
+// main window with a title, a menu and a status text, in Korean as the
+// program is, at the program's size. The same window in English, which
+// needs no Hangul face, and the empty one, which draws no text and so never
+// loads a font, are reported beside it.
 //
 // Usage: bench_startup [runs] [program] [minimal program]
 #include "figures.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -58,14 +60,16 @@ int main(int argc, char** argv)
         std::vector<double> ms, mb;
     };
     Kind kinds[] = {{"program", program, nullptr, {}, {}},
-                    {"minimal main window (menu, status text)", minimal, "--text", {}, {}},
+                    {"minimal main window in Korean (menu, status)", minimal, "--korean", {}, {}},
+                    {"the same in English (no Hangul face)", minimal, "--text", {}, {}},
                     {"empty QMainWindow (no text, no font loaded)", minimal, nullptr, {}, {}}};
+    constexpr int nKinds = static_cast<int>(std::size(kinds));
     // One of each first, untimed: the files they read come into the cache.
     for (Kind& k : kinds)
         RunOnce(k.program, k.pszArg);
     for (int i = 0; i < nRuns; ++i) {
-        for (int j = 0; j < 3; ++j) {
-            Kind& k = kinds[(i + j) % 3]; // each goes first in turn
+        for (int j = 0; j < nKinds; ++j) {
+            Kind& k = kinds[(i + j) % nKinds]; // each goes first in turn
             const Sample s = RunOnce(k.program, k.pszArg);
             if (!s.bOk) {
                 std::fprintf(stderr, "bench_startup: %s did not report its first paint\n", k.program.c_str());
@@ -78,13 +82,18 @@ int main(int argc, char** argv)
     std::printf("start-up to the end of the first paint, and peak memory, medians of %d runs each:\n", nRuns);
     for (const Kind& k : kinds)
         std::printf("  %-46s %7.1f ms %7.1f MB\n", k.pszName, Median(k.ms), Median(k.mb));
-    const double dProg = Median(kinds[0].ms), dMin = Median(kinds[1].ms), dBare = Median(kinds[2].ms);
-    const double dProgMb = Median(kinds[0].mb), dMinMb = Median(kinds[1].mb), dBareMb = Median(kinds[2].mb);
-    PrintFigure("start-up to first paint (minimal 800x600 main window " + FormatUnit(dMin, "ms") + ")",
+    const double dProg = Median(kinds[0].ms), dMin = Median(kinds[1].ms);
+    const double dProgMb = Median(kinds[0].mb), dMinMb = Median(kinds[1].mb);
+    PrintFigure("start-up to first paint (minimal 800x600 main window in Korean " + FormatUnit(dMin, "ms") + ")",
                 FormatUnit(dProg, "ms") + " (" + FormatRatio(dProg / dMin) + ")", "<= 1.15x", Holds(dProg <= 1.15 * dMin));
-    PrintFigure("peak memory at first paint (minimal 800x600 main window " + FormatUnit(dMinMb, "MB") + ")",
+    PrintFigure("peak memory at first paint (minimal 800x600 main window in Korean " + FormatUnit(dMinMb, "MB") + ")",
                 FormatUnit(dProgMb, "MB") + " (" + FormatRatio(dProgMb / dMinMb) + ")", "<= 1.2x", Holds(dProgMb <= 1.2 * dMinMb));
-    PrintFigure("  against the empty QMainWindow (" + FormatUnit(dBare, "ms") + ", " + FormatUnit(dBareMb, "MB") + ")",
-                FormatRatio(dProg / dBare) + ", " + FormatRatio(dProgMb / dBareMb), "report", "-");
+    const char* const pszAgainst[] = {nullptr, nullptr, "  against the same window in English, no Hangul face (",
+                                      "  against the empty QMainWindow ("};
+    for (int i = 2; i < nKinds; ++i) {
+        const double dMs = Median(kinds[i].ms), dMb = Median(kinds[i].mb);
+        PrintFigure(pszAgainst[i] + FormatUnit(dMs, "ms") + ", " + FormatUnit(dMb, "MB") + ")",
+                    FormatRatio(dProg / dMs) + ", " + FormatRatio(dProgMb / dMb), "report", "-");
+    }
     return 0;
 }
