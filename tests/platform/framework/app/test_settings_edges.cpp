@@ -1,8 +1,9 @@
 // The settings file at the edges of the file system: a file that cannot be
 // read is never written over, what a write does not concern stays as it was
 // written, the mode and a symbolic link are kept, nothing is written without
-// a home folder, names that are bytes come back exactly, and two programs
-// writing their recent files merge them.
+// a home folder, names that are bytes come back exactly, two programs
+// writing their recent files merge them, and programs writing at once lose
+// none of each other's entries.
 #include "../support/fresh_config_home.h"
 #include "archive.h"
 #include "recentfilelist.h"
@@ -14,8 +15,10 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <string>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -37,6 +40,8 @@ bool WriteBytes(const QString& path, const QByteArray& bytes)
 }
 
 QByteArray Enc(const QString& s) { return QFile::encodeName(s); }
+
+std::u16string Wide(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
 std::vector<CString> Names(const CRecentFileList& list)
 {
@@ -249,6 +254,53 @@ TEST_F(SettingsEdges, TwoProgramsThatSaveLaterMergeTheirRecentFiles)
     after.ReadList(store);
     EXPECT_EQ(Names(after), (std::vector<CString>{CString(u"/second/c.kvl"), CString(u"/second/b.kvl"),
                                                   CString(u"/first/a.kvl")}));
+}
+
+TEST_F(SettingsEdges, ProgramsWritingAtOnceLoseNoneOfEachOthersEntries)
+{
+    // Real processes write the same file at the same moment, each its own
+    // entry over and over: every write reads the file, changes it and
+    // writes it back, and without the lock one would write over another's.
+    constexpr int kWriters = 8;
+    constexpr int kWrites = 25;
+    ASSERT_TRUE(Store().WriteString(u"Other", u"Kept", u"yes"));
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    std::vector<pid_t> writers;
+    for (int w = 0; w < kWriters; ++w) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(go[1]);
+            char c;
+            // All start when the pipe closes.
+            while (::read(go[0], &c, 1) < 0 && errno == EINTR) {
+            }
+            CSettingsStore store = Store();
+            bool bOk = true;
+            for (int i = 1; i <= kWrites; ++i) {
+                bOk = store.WriteString(u"Writers", Wide("Writer" + std::to_string(w)).c_str(),
+                                        Wide(std::to_string(i)).c_str()) &&
+                      bOk;
+            }
+            ::_exit(bOk ? 0 : 1);
+        }
+        writers.push_back(pid);
+    }
+    ::close(go[0]);
+    ::close(go[1]);
+    for (const pid_t pid : writers) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer's write failed";
+    }
+    const CSettingsStore after = Store();
+    for (int w = 0; w < kWriters; ++w) {
+        const std::u16string entry = Wide("Writer" + std::to_string(w));
+        EXPECT_EQ(after.GetInt(u"Writers", entry.c_str(), 0), static_cast<UINT>(kWrites)) << "writer " << w;
+    }
+    EXPECT_EQ(after.GetString(u"Other", u"Kept"), CString(u"yes"));
+    EXPECT_EQ(Beside(), QStringList{"Korvalith.conf"});
 }
 
 TEST_F(SettingsEdges, AFailingWriteKeepsTheOldSettings)
