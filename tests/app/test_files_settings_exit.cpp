@@ -6,16 +6,22 @@
 // is left beside it.
 #include "reliability_files_fixture.h"
 
+#include "alloc_counter.h"
 #include "atomicfile.h"
+#include "recentfilelist.h"
+#include "settings.h"
+#include "stdids.h"
 #include "texts.h"
 #include "winapp.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -165,3 +171,77 @@ TEST_F(ReliabilityBadPlaces, ARecentFileListThatCannotBeWrittenAtTheEndIsToldOnc
 }
 
 }  // namespace
+
+namespace {
+
+using namespace reliability_files;
+
+// Memory that runs out while the recent-file list is written (the merge with
+// the file on disk, the new content, the writer): every allocation of the
+// write fails in turn. Each time the write says so (ENOMEM) and the file keeps
+// every byte, or (an allocation it can do without) it writes the file whole;
+// nothing is left beside it, and the next write works. A failure before the
+// file was read escaped the store as an exception.
+TEST(RecentFileListOutOfMemory, EveryFailingAllocationKeepsTheFileAndLeavesNothing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.path() + "/Korvalith.conf";
+    const QByteArray old = "[Recent%20File%20List]\nFile1=/the/old/list.kvl\n\n[Other]\nkept=yes\n";
+    ASSERT_TRUE(WriteBytes(file, old));
+    CSettingsStore store = CSettingsStore::FromFile(Cs(file));
+    const auto newList = [&] {
+        auto pList = std::make_unique<CRecentFileList>(ID_FILE_MRU_FILE1, u"Recent File List", u"File%d", 4);
+        pList->ReadList(store);
+        pList->Add(u"/a/new/document.kvl");
+        pList->Add(u"/another/one.kvl");
+        return pList;
+    };
+    // How many allocations one write makes.
+    size_t nTotal = 0;
+    QByteArray whole;
+    {
+        const auto pList = newList();
+        const alloc_counter::CScope scope;
+        ASSERT_TRUE(pList->WriteList(store));
+        nTotal = scope.Allocations();
+        whole = ReadBytes(file);
+        ASSERT_TRUE(WriteBytes(file, old));
+    }
+    ASSERT_GT(nTotal, 0u);
+    int nFailed = 0;
+    int nWrittenAll = 0;
+    for (size_t n = 1; n <= nTotal; ++n) {
+        SCOPED_TRACE(n);
+        const auto pList = newList();
+        alloc_counter::FailAt(n);
+        const BOOL bWritten = pList->WriteList(store);
+        const bool bFailed = !alloc_counter::FailPending();
+        alloc_counter::FailAt(0);
+        if (!bFailed)
+            break; // the write needed fewer this time
+        ++nFailed;
+        // Failed and said so with the old file kept, or (an allocation the
+        // write can do without) written whole.
+        if (bWritten) {
+            ++nWrittenAll;
+            EXPECT_EQ(ReadBytes(file), whole);
+            ASSERT_TRUE(WriteBytes(file, old));
+        } else {
+            EXPECT_EQ(store.GetWriteError(), ENOMEM);
+            EXPECT_EQ(ReadBytes(file), old);
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{"Korvalith.conf"});
+    }
+    std::printf("[ figures  ] the recent-file list: %zu allocations a write, %d of them failed in turn, %d times "
+                "written whole all the same\n",
+                nTotal, nFailed, nWrittenAll);
+    EXPECT_EQ(nFailed, static_cast<int>(nTotal));
+    const auto pList = newList();
+    EXPECT_TRUE(pList->WriteList(store));
+    EXPECT_TRUE(ReadBytes(file).contains("document.kvl"));
+    EXPECT_TRUE(ReadBytes(file).contains("kept=yes"));
+}
+
+} // namespace

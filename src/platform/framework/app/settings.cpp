@@ -407,33 +407,43 @@ ReadResult ReadContent(const CString& strPath)
 // Reads the file under the lock, lets edit change it, and writes it back.
 // FALSE without a file, when the file cannot be read (it is never written
 // over then) or when the write failed; nErrno tells why (0 without a file).
+// Memory running out throws; the callers' WriteGuarded makes it a failure.
 BOOL Update(const CString& strPath, BOOL& bDamaged, BOOL& bUnreadable, int& nErrno,
             const std::function<void(Content&)>& edit)
 {
     nErrno = 0;
     if (strPath.IsEmpty())
         return FALSE;
+    const std::string strFile = strPath.ToSystem();
+    const std::string strFolder = FolderOf(strFile);
+    if ((nErrno = MakeFolders(strFolder)) != 0)
+        return FALSE;
+    CFolderLock lock(strFolder);
+    ReadResult r = ReadContent(strPath);
+    bDamaged = r.bDamaged ? TRUE : FALSE;
+    bUnreadable = r.bUnreadable ? TRUE : FALSE;
+    if (r.bUnreadable) {
+        nErrno = r.nReadErrno;
+        return FALSE;
+    }
+    edit(r.content);
+    const std::string strBytes = Serialise(r.content);
+    CAtomicFile file;
+    if ((nErrno = file.Open(strFile)) != 0)
+        return FALSE;
+    file.Write(strBytes.data(), strBytes.size());
+    nErrno = file.Commit();
+    return nErrno == 0 ? TRUE : FALSE;
+}
+
+// A whole write of the store, from the first copy of its arguments to the
+// file's commit: memory that runs out anywhere in it fails the write (ENOMEM)
+// and leaves the file as it was.
+template <class Write>
+BOOL WriteGuarded(int& nErrno, const Write& write) noexcept
+{
     try {
-        const std::string strFile = strPath.ToSystem();
-        const std::string strFolder = FolderOf(strFile);
-        if ((nErrno = MakeFolders(strFolder)) != 0)
-            return FALSE;
-        CFolderLock lock(strFolder);
-        ReadResult r = ReadContent(strPath);
-        bDamaged = r.bDamaged ? TRUE : FALSE;
-        bUnreadable = r.bUnreadable ? TRUE : FALSE;
-        if (r.bUnreadable) {
-            nErrno = r.nReadErrno;
-            return FALSE;
-        }
-        edit(r.content);
-        const std::string strBytes = Serialise(r.content);
-        CAtomicFile file;
-        if ((nErrno = file.Open(strFile)) != 0)
-            return FALSE;
-        file.Write(strBytes.data(), strBytes.size());
-        nErrno = file.Commit();
-        return nErrno == 0 ? TRUE : FALSE;
+        return write();
     } catch (const std::bad_alloc&) {
         nErrno = ENOMEM;
         return FALSE;
@@ -569,35 +579,38 @@ UINT CSettingsStore::GetInt(LPCWSTR lpszSection, LPCWSTR lpszEntry, int nDefault
 
 BOOL CSettingsStore::WriteString(LPCWSTR lpszSection, LPCWSTR lpszEntry, LPCWSTR lpszValue)
 {
-    const CString strSection = CString(lpszSection) == u"General" ? CString() : CString(lpszSection);
-    const CString strEntry(lpszEntry);
-    const CString strValue(lpszValue);
-    const bool bRemove = lpszValue == nullptr;
-    return Update(GetFilePath(), m_bDamaged, m_bUnreadable, m_nWriteError, [&](Content& content) {
-        bool bDone = false;
-        for (Section& section : content.sections) {
-            if (section.strName != strSection)
-                continue;
-            for (auto it = section.lines.begin(); it != section.lines.end();) {
-                if (it->bEntry && it->strKey == strEntry) {
-                    if (bRemove || bDone) {
-                        it = section.lines.erase(it);
-                        continue;
+    return WriteGuarded(m_nWriteError, [&] {
+        const CString strSection = CString(lpszSection) == u"General" ? CString() : CString(lpszSection);
+        const CString strEntry(lpszEntry);
+        const CString strValue(lpszValue);
+        const bool bRemove = lpszValue == nullptr;
+        return Update(GetFilePath(), m_bDamaged, m_bUnreadable, m_nWriteError, [&](Content& content) {
+            bool bDone = false;
+            for (Section& section : content.sections) {
+                if (section.strName != strSection)
+                    continue;
+                for (auto it = section.lines.begin(); it != section.lines.end();) {
+                    if (it->bEntry && it->strKey == strEntry) {
+                        if (bRemove || bDone) {
+                            it = section.lines.erase(it);
+                            continue;
+                        }
+                        *it = Line{std::string(), true, strEntry, strValue};
+                        bDone = true;
                     }
-                    *it = Line{std::string(), true, strEntry, strValue};
-                    bDone = true;
+                    ++it;
                 }
-                ++it;
             }
-        }
-        if (!bDone && !bRemove)
-            SectionNamed(content, strSection).lines.push_back(Line{std::string(), true, strEntry, strValue});
+            if (!bDone && !bRemove)
+                SectionNamed(content, strSection).lines.push_back(Line{std::string(), true, strEntry, strValue});
+        });
     });
 }
 
 BOOL CSettingsStore::WriteInt(LPCWSTR lpszSection, LPCWSTR lpszEntry, int nValue)
 {
-    return WriteString(lpszSection, lpszEntry, CString::FromUtf8(std::to_string(nValue)));
+    return WriteGuarded(m_nWriteError,
+                        [&] { return WriteString(lpszSection, lpszEntry, CString::FromUtf8(std::to_string(nValue))); });
 }
 
 std::vector<std::pair<CString, CString>> CSettingsStore::GetSection(LPCWSTR lpszSection) const
@@ -621,25 +634,27 @@ BOOL CSettingsStore::WriteSection(LPCWSTR lpszSection, const std::vector<std::pa
 
 BOOL CSettingsStore::UpdateSection(LPCWSTR lpszSection, const SectionMerge& merge)
 {
-    const CString strSection = CString(lpszSection) == u"General" ? CString() : CString(lpszSection);
-    return Update(GetFilePath(), m_bDamaged, m_bUnreadable, m_nWriteError, [&](Content& content) {
-        Entries onDisk;
-        for (Section& section : content.sections) {
-            if (section.strName != strSection)
-                continue;
-            for (const Line& line : section.lines)
-                if (line.bEntry)
-                    onDisk.emplace_back(line.strKey, line.strValue);
-            std::erase_if(section.lines, [](const Line& line) { return line.bEntry; });
-        }
-        Section& target = SectionNamed(content, strSection);
-        // Blank lines at the section's end stay after its entries.
-        size_t nAt = target.lines.size();
-        while (nAt > 0 && !target.lines[nAt - 1].bEntry && Trim(CString::FromSystem(target.lines[nAt - 1].strRaw).View()).empty())
-            --nAt;
-        std::vector<Line> added;
-        for (const auto& [key, value] : merge(onDisk))
-            added.push_back(Line{std::string(), true, key, value});
-        target.lines.insert(target.lines.begin() + static_cast<std::ptrdiff_t>(nAt), added.begin(), added.end());
+    return WriteGuarded(m_nWriteError, [&] {
+        const CString strSection = CString(lpszSection) == u"General" ? CString() : CString(lpszSection);
+        return Update(GetFilePath(), m_bDamaged, m_bUnreadable, m_nWriteError, [&](Content& content) {
+            Entries onDisk;
+            for (Section& section : content.sections) {
+                if (section.strName != strSection)
+                    continue;
+                for (const Line& line : section.lines)
+                    if (line.bEntry)
+                        onDisk.emplace_back(line.strKey, line.strValue);
+                std::erase_if(section.lines, [](const Line& line) { return line.bEntry; });
+            }
+            Section& target = SectionNamed(content, strSection);
+            // Blank lines at the section's end stay after its entries.
+            size_t nAt = target.lines.size();
+            while (nAt > 0 && !target.lines[nAt - 1].bEntry && Trim(CString::FromSystem(target.lines[nAt - 1].strRaw).View()).empty())
+                --nAt;
+            std::vector<Line> added;
+            for (const auto& [key, value] : merge(onDisk))
+                added.push_back(Line{std::string(), true, key, value});
+            target.lines.insert(target.lines.begin() + static_cast<std::ptrdiff_t>(nAt), added.begin(), added.end());
+        });
     });
 }
