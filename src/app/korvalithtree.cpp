@@ -174,6 +174,13 @@ CSize DrawTree(CDC* pDC, CKorvalithTree& tree)
     const auto TextsMeetClip = [&rcClip](int nLeft, int nFirstLine, int nLastLine) {
         return nFirstLine - 12 < rcClip.bottom && nLastLine + 2 * 12 > rcClip.top && nLeft - 12 < rcClip.right;
     };
+    // A box wholly outside the area (with units to spare for its outline)
+    // draws no pixel either: a node of which nothing shows is passed over,
+    // its pens not even selected.
+    const auto BoxMeetsClip = [&rcClip](const CRect& box) {
+        return box.left - 2 < rcClip.right && box.right + 2 > rcClip.left && box.top - 2 < rcClip.bottom &&
+               box.bottom + 2 > rcClip.top;
+    };
 
     const int nOrder = tree.GetRoot()->GetOrder();
     int col = 0;
@@ -181,10 +188,12 @@ CSize DrawTree(CDC* pDC, CKorvalithTree& tree)
     WalkPlaced(tree, &col, &row, [&](Node* pNode, int c, int r) {
         if (pNode->IsLeaf()) {
             Leaf* pLeaf = static_cast<Leaf*>(pNode);
-            CPen* pOldPen = pDC->SelectObject(&redPen);
             const CRect box = NodeBox(true, c, r, nOrder);
-            pDC->Rectangle(&box);
             const bool bTexts = TextsMeetClip(50 * c + 11, 12 * r + 11, 12 * r + 12 * (pLeaf->m_nCount - 1) + 11);
+            if (!bTexts && !BoxMeetsClip(box))
+                return true;
+            CPen* pOldPen = pDC->SelectObject(&redPen);
+            pDC->Rectangle(&box);
             for (int i = 0; bTexts && i < pLeaf->m_nCount; ++i) {
                 pDC->TextOut(50 * c + 11, 12 * r + 12 * i + 11, KeyText(pLeaf->m_Keys[i]));
                 pDC->TextOut(50 * c + 61, 12 * r + 12 * i + 11, pLeaf->m_Values[i]);
@@ -192,10 +201,12 @@ CSize DrawTree(CDC* pDC, CKorvalithTree& tree)
             pDC->SelectObject(pOldPen);
         } else {
             Index* pIndex = static_cast<Index*>(pNode);
-            CPen* pOldPen = pDC->SelectObject(&bluePen);
             const CRect box = NodeBox(false, c, r, nOrder);
-            pDC->Rectangle(&box);
             const bool bTexts = TextsMeetClip(50 * c + 12, 12 * r + 11, 12 * r + 12 * (pIndex->m_nCount - 1) + 11);
+            if (!bTexts && !BoxMeetsClip(box))
+                return true;
+            CPen* pOldPen = pDC->SelectObject(&bluePen);
+            pDC->Rectangle(&box);
             for (int i = 0; bTexts && i < pIndex->m_nCount; ++i)
                 pDC->TextOut(50 * c + 12, 12 * r + 12 * i + 11, KeyText(pIndex->m_Keys[i]));
             pDC->SelectObject(pOldPen);

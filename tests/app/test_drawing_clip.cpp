@@ -1,4 +1,4 @@
-// A repaint of part of the drawing hands over only the texts of boxes that
+// A repaint of part of the drawing hands over only the boxes and texts that
 // meet the repainted area, and paints the very pixels the same drawing has
 // there when nothing is culled, long values running past their boxes included.
 #include "app_fixture.h"
@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -77,6 +78,10 @@ TEST(DrawingClip, RepaintedAreasHaveTheFullDrawingsPixels)
         {"band starting inside a text line", QRect(0, nMiddle + 17, 800, 40)},
         {"band ending inside a text line", QRect(0, nMiddle - 40, 800, 47)},
         {"small square", QRect(61, 600, 13, 13)},
+        {"one column through the left edges of the first boxes", QRect(10, 0, 1, 900)},
+        {"one column through the right edges of index boxes", QRect(99, 0, 1, 900)},
+        {"one column through the right edges of leaf boxes", QRect(169, nMiddle, 1, 900)},
+        {"a strip just right of a column's boxes", QRect(170, 0, 30, 900)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszName);
@@ -91,7 +96,7 @@ TEST(DrawingClip, RepaintedAreasHaveTheFullDrawingsPixels)
     }
 }
 
-TEST(DrawingClip, TextsOfBoxesAboveAndBelowTheAreaAreNotHandedOver)
+TEST(DrawingClip, BoxesAndTextsAboveAndBelowTheAreaAreNotHandedOver)
 {
     const auto dv = GrownTree();
     CRecordingDC whole;
@@ -105,9 +110,17 @@ TEST(DrawingClip, TextsOfBoxesAboveAndBelowTheAreaAreNotHandedOver)
     dv->pView->OnPrepareDC(&part);
     dv->pView->OnDraw(&part);
     const auto texts = part.Lines({"TextOut"});
-    // Every box is still drawn (the context culls boxes itself); only the
-    // texts of the boxes near the area are formatted and handed over.
-    EXPECT_EQ(part.Lines({"Rectangle"}).size(), nAllBoxes);
+    const auto boxes = part.Lines({"Rectangle"});
+    // Only the boxes that meet the area and the texts of the boxes near it
+    // are handed over.
+    EXPECT_GT(boxes.size(), 0u);
+    EXPECT_LT(boxes.size(), nAllBoxes / 4);
+    for (const std::string& line : boxes) {
+        int nLeft = 0, nTop = 0, nRight = 0, nBottom = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "Rectangle %d %d %d %d", &nLeft, &nTop, &nRight, &nBottom), 4) << line;
+        // Its outline, or one of its texts (a row pitch above and two below).
+        EXPECT_TRUE(nTop - 12 < 1200 && nBottom + 2 * 12 > 600) << line;
+    }
     EXPECT_GT(texts.size(), 0u);
     EXPECT_LT(texts.size(), nAllTexts / 4);
     for (const std::string& line : texts) {
