@@ -8,6 +8,7 @@
 #include "msgbox.h"
 #include "print.h"
 #include "printdlg.h"
+#include "printinfo.h"
 #include "qtstring_p.h"
 
 #include <QApplication>
@@ -107,6 +108,10 @@ TEST(PrinterModule, DISABLED_PrintsWithTheModuleBesideIt)
     DocAndView dv(SeedForFirstKey(500));
     ASSERT_FALSE(Mapped("libQt6PrintSupport"));
 
+    // What a preview prepares: the job's choice, no printer asked for.
+    CPrintInfo preview;
+    preview.m_bPreview = TRUE;
+    EXPECT_TRUE(static_cast<CView*>(dv.pView)->OnPreparePrinting(&preview));
     const QString pdf = dir.filePath(QStringLiteral("direct.pdf"));
     EXPECT_TRUE(AfxPrintViewDirect(dv.pView, C(pdf).GetString()));
     EXPECT_TRUE(QFileInfo(pdf).size() > 0);
@@ -129,6 +134,13 @@ TEST(PrinterModule, DISABLED_PrintsWithTheModuleBesideIt)
     const std::string told = "인쇄 모듈 \"" + module + "\"을(를) 불러올 수 없습니다.\n";
     EXPECT_NE(boxes[0].find("인쇄하지 못했습니다.\n" + told), std::string::npos) << boxes[0];
     EXPECT_NE(boxes[0].find(reason), std::string::npos) << boxes[0];
+    // The system's default printer, asked for through the module, is told
+    // the same way (and is never asked for when the module loads: a real
+    // one would print).
+    boxes.clear();
+    EXPECT_FALSE(AfxPrintViewDirect(dv.pView));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("인쇄하지 못했습니다.\n" + told), std::string::npos) << boxes[0];
 
     // The print dialog, as File > Print opens it: told once, then the
     // printer-setup form in its place, where the PDF file is chosen.

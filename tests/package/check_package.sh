@@ -128,6 +128,7 @@ print_dialog_ok() {
     status=1
   fi
   kill -TERM "$pid" 2>/dev/null
+  timeout 20 tail --pid="$pid" -f /dev/null || kill -KILL "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
   kill "$xvfb_pid" 2>/dev/null
   wait "$xvfb_pid" 2>/dev/null

@@ -246,7 +246,7 @@ BOOL PrintView(CView* pView, CPrintInfo& info)
     };
     // A printer is reached through the printing module; a PDF file is not.
     const AfxPrinterModule* pModule = nullptr;
-    if (s.m_outputFile.isEmpty()) {
+    if (s.m_outputFile.isEmpty() && (s.m_bSystemDefault || !s.m_printerName.isEmpty())) {
         QString error;
         if (!(pModule = AfxLoadPrinterModule(&error)))
             return fail(error);
