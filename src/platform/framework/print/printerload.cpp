@@ -7,6 +7,8 @@
 #include <QFile>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -128,7 +130,10 @@ const AfxPrinterModule* AfxLoadPrinterModule(QString* pError)
         QString path = folder + QStringLiteral("/" KORVALITH_PRINTER_MODULE);
         // A program of the build with no module beside it (a test) takes the
         // one the build made; an installed program never looks into a build.
-        const QString build = QStringLiteral(KORVALITH_BUILD_TREE);
+        // (The program's own path has its links resolved: so has the build's.)
+        char szBuild[PATH_MAX];
+        const QString build = realpath(KORVALITH_BUILD_TREE, szBuild) ? QFile::decodeName(szBuild)
+                                                                       : QStringLiteral(KORVALITH_BUILD_TREE);
         const bool bInBuild = folder == build || folder.startsWith(build + QLatin1Char('/'));
         if (bInBuild && !QFile::exists(path))
             path = QStringLiteral(KORVALITH_PRINTER_MODULE_BUILT);
