@@ -33,7 +33,7 @@
 namespace {
 
 // What the helper below expects of the module beside it: empty when it
-// loads, else a part of the reason it cannot be loaded.
+// loads, else words of the reason it cannot be loaded.
 constexpr char kReasonVariable[] = "KORVALITH_TEST_PRINTER_MODULE_REASON";
 constexpr char kModuleFile[] = "libkorvalith_printer.so";
 
