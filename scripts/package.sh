@@ -17,7 +17,7 @@ LDFLAGS=$(dpkg-buildflags --get LDFLAGS)
 # The package preset: the release build of the program alone.
 (cd "$root" && cmake --preset package \
   "-DCMAKE_C_FLAGS=$CFLAGS $CPPFLAGS" "-DCMAKE_CXX_FLAGS=$CXXFLAGS $CPPFLAGS" \
-  "-DCMAKE_EXE_LINKER_FLAGS=$LDFLAGS" "$@") >&2
+  "-DCMAKE_EXE_LINKER_FLAGS=$LDFLAGS" "-DCMAKE_MODULE_LINKER_FLAGS=$LDFLAGS" "$@") >&2
 cmake --build "$build" -j "$(nproc)" >&2
 
 rm -f "$build"/korvalith_*.deb

@@ -4,8 +4,10 @@
 # version and renders the same pictures as the program it was built from
 # (an SVG by the command itself, without Qt), its
 # manual pages read without a warning and name every option of --help, and its
-# desktop entry and AppStream data validate. Prints one line per check and a
-# last line "N passed, N failed".
+# desktop entry and AppStream data validate; its window program links no
+# Qt printing library and prints through Qt's print dialog from the
+# package's printing module (under Xvfb, when there is one). Prints one line
+# per check and a last line "N passed, N failed".
 # Usage: check_package.sh PACKAGE.deb REFERENCE_PROGRAM
 set -uo pipefail
 deb=$1
@@ -82,6 +84,64 @@ svg_ok() {
 }
 check "the packaged command draws an SVG without Qt, the same as the build's" svg_ok
 
+# Qt's printing library comes with the printing module, beside the window
+# program, which exports one function of its own.
+printer_module_ok() {
+  local window=$root/usr/lib/korvalith/korvalith-window module=$root/usr/lib/korvalith/libkorvalith_printer.so
+  [ -f "$module" ] || { echo "missing: /usr/lib/korvalith/libkorvalith_printer.so"; return 1; }
+  if readelf -d "$window" | grep -E 'NEEDED.*libQt6PrintSupport'; then
+    echo "the window program links Qt's printing library"
+    return 1
+  fi
+  readelf -d "$module" | grep -qE 'NEEDED.*libQt6PrintSupport' || { echo "the module does not link Qt's printing library"; return 1; }
+  # Its own exports (Qt's inline functions it uses aside): the entry alone.
+  local own
+  own=$(nm -D --defined-only "$module" | awk '$2 == "T" { print $3 }')
+  [ "$own" = korvalith_printer_module ] || { echo "the module exports: $own"; return 1; }
+}
+check "the printing module is beside the window program, which links no Qt printing library" printer_module_ok
+
+# The packaged window prints to a PDF file as a person does (Ctrl+P, Enter in
+# Qt's print dialog), with the printing module the package installed.
+print_dialog_ok() {
+  local d=$work/print
+  mkdir -p "$d"
+  : > "$d/tree.kvl"
+  # shellcheck source=../e2e/xvfb.sh
+  source "$(dirname "${BASH_SOURCE[0]}")/../e2e/xvfb.sh"
+  start_xvfb || return 1
+  local status=0 w pid
+  QT_QPA_PLATFORM=xcb LD_DEBUG=files "$program" --seed 5 --insert 40 "$d/tree.kvl" 2>"$d/loaded" &
+  pid=$!
+  if w=$(wait_for_window "tree.kvl - Korvalith"); then
+    xdotool windowfocus --sync "$w" 2>/dev/null || true
+    xdotool key ctrl+p
+    if wait_for_window "인쇄" >/dev/null; then
+      xdotool key Return
+      for _ in $(seq 100); do [ -s "$d/tree.pdf" ] && break; sleep 0.1; done
+    else
+      echo "Ctrl+P showed no print dialog"
+      status=1
+    fi
+  else
+    echo "no window"
+    status=1
+  fi
+  kill -TERM "$pid" 2>/dev/null
+  timeout 20 tail --pid="$pid" -f /dev/null || kill -KILL "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  kill "$xvfb_pid" 2>/dev/null
+  wait "$xvfb_pid" 2>/dev/null
+  [ "$status" -eq 0 ] || return 1
+  pdfinfo "$d/tree.pdf" | grep -E '^Pages:' || { echo "no PDF printed"; return 1; }
+  grep -qF "file=$root/usr/lib/korvalith/libkorvalith_printer.so " "$d/loaded" ||
+    { echo "the package's printing module was not loaded:"; grep -F korvalith_printer "$d/loaded"; return 1; }
+  grep -q 'file=.*libQt6PrintSupport' "$d/loaded" || { echo "Qt's printing library was not loaded"; return 1; }
+}
+if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v pdfinfo >/dev/null; then
+  check "the packaged window prints a PDF file through Qt's print dialog, from the package's module" print_dialog_ok
+fi
+
 files_present() {
   local missing=0
   for f in usr/share/man/man1/korvalith.1.gz usr/share/man/ko/man1/korvalith.1.gz \
@@ -98,11 +158,11 @@ depends_ok() {
   local depends
   depends=$(dpkg-deb -f "$deb" Depends)
   echo "Depends: $depends"
-  for pkg in fonts-nanum qt6-translations-l10n qt6-wayland libqt6widgets6 libqt6gui6 libqt6core6 libc6; do
+  for pkg in fonts-nanum qt6-translations-l10n qt6-wayland libqt6printsupport6 libqt6widgets6 libqt6gui6 libqt6core6 libc6; do
     [[ ", $depends," == *", $pkg"[\ ,]* ]] || { echo "not a dependency: $pkg"; return 1; }
   done
 }
-check "dependencies: shared libraries from the binary, fonts, Qt's translations and Wayland plugin" depends_ok
+check "dependencies: shared libraries from the binaries and the module, fonts, Qt's translations and Wayland plugin" depends_ok
 
 # man -l with every warning, in English and in Korean; groff's own check too.
 man_clean() { # page

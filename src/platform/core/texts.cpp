@@ -57,6 +57,9 @@ constexpr MessageText kMessages[] = {
     {AfxFileMessage::TooManyFiles, u"파일은 하나만 열 수 있습니다: %1"},
     {AfxFileMessage::StartFailed, u"프로그램 파일 \"%1\"을(를) 실행할 수 없습니다. %2"},
     {AfxFileMessage::OutputFailed, u"표준 출력에 쓸 수 없습니다. %1"},
+    {AfxFileMessage::PrinterModuleFailed, u"인쇄 모듈 \"%1\"을(를) 불러올 수 없습니다.\n%2"},
+    {AfxFileMessage::PrintDialogFailed, u"인쇄 대화 상자를 열 수 없습니다."},
+    {AfxFileMessage::PdfOnly, u"프린터로는 인쇄할 수 없고, PDF 파일로는 인쇄할 수 있습니다."},
 };
 
 CString Substitute(std::u16string_view format, const CString& str1, const CString& str2)

@@ -18,6 +18,9 @@ enum class AfxFileMessage {
     TooManyFiles,    // %1 the extra argument
     StartFailed,     // a program could not be started: %1 its file, %2 the reason
     OutputFailed,    // the standard output could not be written: %1 the reason
+    PrinterModuleFailed, // the printing module %1 could not be loaded: %2 the reason
+    PrintDialogFailed,   // Qt's print dialog could not be opened (the line before the module's message)
+    PdfOnly,             // what still prints without the printing module (the line after it)
 };
 
 // The reason for an errno value, in Korean ("파일이나 폴더가 없습니다." ...);

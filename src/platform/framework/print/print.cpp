@@ -14,6 +14,7 @@
 #include "pageband_p.h"
 #include "print_p.h"
 #include "printdlg_p.h"
+#include "printermodule_p.h"
 #include "printinfo.h"
 #include "qtpainterdc_p.h"
 #include "scrollview.h"
@@ -26,8 +27,6 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrinter>
-#include <QPrinterInfo>
 
 #include <algorithm>
 #include <cerrno>
@@ -240,14 +239,22 @@ BOOL PrintView(CView* pView, CPrintInfo& info)
     if (!pView->OnPreparePrinting(&info))
         return FALSE; // cancelled: nothing is drawn
 
-    const CPrintSettings& s = info.m_pPD->Settings();
+    CPrintSettings& s = info.m_pPD->Settings();
     auto fail = [](const QString& text) {
         AfxMessageBox(Message(text).GetString(), MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     };
+    // A printer is reached through the printing module; a PDF file is not.
+    const AfxPrinterModule* pModule = nullptr;
+    if (s.m_outputFile.isEmpty() && (s.m_bSystemDefault || !s.m_printerName.isEmpty())) {
+        QString error;
+        if (!(pModule = AfxLoadPrinterModule(&error)))
+            return fail(error);
+        s.AskSystemDefault(pModule);
+    }
     if (s.m_outputFile.isEmpty() && s.m_printerName.isEmpty())
         return fail(AfxToQString(u"사용할 수 있는 프린터가 없습니다. 인쇄 설정에서 프린터나 PDF 파일을 고르십시오."));
-    if (s.m_outputFile.isEmpty() && QPrinterInfo::printerInfo(s.m_printerName).isNull())
+    if (s.m_outputFile.isEmpty() && !pModule->pfnPrinterExists(s.m_printerName))
         return fail(Where(s));
 
     auto failWith = [&](int nErrno) {
@@ -258,9 +265,13 @@ BOOL PrintView(CView* pView, CPrintInfo& info)
     };
     int nErrno = 0;
     if (s.m_outputFile.isEmpty()) {
-        QPrinter printer(QPrinter::HighResolution);
-        s.ApplyTo(printer);
-        if (!AfxDrawPrintJob(pView, info, printer, nErrno))
+        // Drawn at 96 dots per inch, one unit of the drawing per dot,
+        // whatever the printer's own resolution.
+        const auto draw = [&](QPagedPaintDevice& printer) {
+            return AfxDrawPrintJob(pView, info, printer, nErrno) != FALSE;
+        };
+        if (!pModule->pfnPrintOn(s.m_printerName, s.m_layout, CDC::kScreenDpi, QCoreApplication::applicationName(),
+                                 draw))
             return failWith(nErrno);
         return TRUE;
     }

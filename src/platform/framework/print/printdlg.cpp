@@ -2,9 +2,12 @@
 
 #include "dc.h"
 #include "dialog_p.h"
+#include "msgbox.h"
+#include "printermodule_p.h"
 #include "qtstring_p.h"
 #include "printdlg_p.h"
 #include "stdids.h"
+#include "texts.h"
 
 #include <QButtonGroup>
 #include <QCoreApplication>
@@ -18,12 +21,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPageSize>
-#include <QPrintDialog>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -54,9 +53,7 @@ constexpr PaperName kPapers[] = {
 CPrintSettings CPrintSettings::Defaults()
 {
     CPrintSettings s;
-    const QPrinterInfo def = QPrinterInfo::defaultPrinter();
-    if (!def.isNull())
-        s.m_printerName = def.printerName();
+    s.m_bSystemDefault = true;
     s.m_layout = QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),
                              QPageLayout::Millimeter);
     return s;
@@ -68,30 +65,12 @@ CPrintSettings& CPrintSettings::Kept()
     return kept;
 }
 
-void CPrintSettings::ApplyTo(QPrinter& printer) const
+void CPrintSettings::AskSystemDefault(const AfxPrinterModule* pModule)
 {
-    if (!m_outputFile.isEmpty()) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(m_outputFile);
-    } else {
-        printer.setOutputFormat(QPrinter::NativeFormat);
-        printer.setPrinterName(m_printerName);
-    }
-    printer.setPageLayout(m_layout);
-    printer.setResolution(CDC::kScreenDpi);
-    printer.setCreator(QCoreApplication::applicationName());
-}
-
-void CPrintSettings::ReadFrom(const QPrinter& printer)
-{
-    if (printer.outputFormat() == QPrinter::PdfFormat) {
-        m_outputFile = printer.outputFileName();
-        m_printerName.clear();
-    } else {
-        m_printerName = printer.printerName();
-        m_outputFile.clear();
-    }
-    m_layout = printer.pageLayout();
+    if (!m_bSystemDefault)
+        return;
+    m_printerName = pModule ? pModule->pfnDefaultPrinter() : QString();
+    m_bSystemDefault = false;
 }
 
 QString AfxWithPdfSuffix(const QString& path)
@@ -107,6 +86,7 @@ CPrintSettings AfxPrintSettingsFor(const CString& strPrinter)
     const QString name = AfxToQString(strPrinter);
     if (name.isEmpty())
         return s;
+    s.m_bSystemDefault = false;
     if (name.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
         s.m_outputFile = name;
         s.m_printerName.clear();
@@ -147,7 +127,7 @@ INT_PTR CPrintDialog::DoModal()
     if (Hook())
         nResult = Hook()(*this);
     else
-        nResult = m_bPrintSetupOnly ? RunSetupDialog() : RunPrintDialog();
+        nResult = m_bPrintSetupOnly ? RunSetupDialog(u"인쇄 설정") : RunPrintDialog();
     if (nResult == IDOK) {
         CPrintSettings::Kept() = *m_pSettings;
         CPrintSettings::Kept().m_defaultFile.clear();
@@ -157,6 +137,7 @@ INT_PTR CPrintDialog::DoModal()
 
 CString CPrintDialog::GetDeviceName() const
 {
+    m_pSettings->AskSystemDefault(AfxLoadPrinterModule());
     return AfxFromQString(m_pSettings->m_printerName);
 }
 
@@ -164,6 +145,7 @@ void CPrintDialog::SetDeviceName(LPCWSTR lpszDevice)
 {
     m_pSettings->m_printerName = AfxToQString(lpszDevice);
     m_pSettings->m_outputFile.clear();
+    m_pSettings->m_bSystemDefault = false;
 }
 
 BOOL CPrintDialog::PrintToFile() const
@@ -180,6 +162,7 @@ void CPrintDialog::SetFileName(LPCWSTR lpszPath)
 {
     m_pSettings->m_outputFile = AfxToQString(lpszPath);
     m_pSettings->m_printerName.clear();
+    m_pSettings->m_bSystemDefault = false;
 }
 
 short CPrintDialog::GetPaperSize() const
@@ -209,41 +192,40 @@ void CPrintDialog::SetOrientation(short nOrientation)
                                                                              : QPageLayout::Portrait);
 }
 
-// Qt's own dialog: its texts are Korean through the translations loaded at
-// start-up; it lists the system's printers and offers a PDF file.
+// Qt's own dialog, from the printing module: its texts are Korean through
+// the translations loaded at start-up; it lists the system's printers and
+// offers a PDF file. Without the module the user is told once, and the
+// printer-setup form takes its place, where a PDF file can be chosen.
 INT_PTR CPrintDialog::RunPrintDialog()
 {
-    QPrinter printer(QPrinter::HighResolution);
-    m_pSettings->ApplyTo(printer);
-    // Qt proposes "print.pdf" in the home folder unless told the document's
-    // name: the file as the print command proposed it, and the name for a
-    // switch from a printer to a file.
-    if (!m_pSettings->m_defaultFile.isEmpty())
-        printer.setDocName(QFileInfo(m_pSettings->m_defaultFile).completeBaseName());
-    if (m_pSettings->m_outputFile.isEmpty() && m_pSettings->m_printerName.isEmpty()) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        if (!m_pSettings->m_defaultFile.isEmpty())
-            printer.setOutputFileName(m_pSettings->m_defaultFile);
+    QString error;
+    const AfxPrinterModule* pModule = AfxLoadPrinterModule(&error);
+    if (!pModule) {
+        const QString text = AfxToQString(AfxFormatFileMessage(AfxFileMessage::PrintDialogFailed)) +
+                             QLatin1Char('\n') + error + QLatin1Char('\n') +
+                             AfxToQString(AfxFormatFileMessage(AfxFileMessage::PdfOnly));
+        AfxMessageBox(AfxFromQString(text).GetString(), MB_OK | MB_ICONEXCLAMATION);
+        const INT_PTR nResult = RunSetupDialog(u"인쇄");
+        SetPageRange(0, 0);
+        return nResult;
     }
-    QPrintDialog dlg(&printer, AfxGetDialogOwner(m_pParentWnd));
-    dlg.setWindowTitle(AfxToQString(u"인쇄"));
-    dlg.setMinMax(static_cast<int>(m_nMinPage), static_cast<int>(m_nMaxPage));
-    dlg.setOption(QAbstractPrintDialog::PrintPageRange, true);
-    // Qt's dialog fills its file field (named "filename", where the PDF file
-    // goes) from the home or current folder as it is shown: once it is up,
-    // the file of the kept choice, or the one proposed for the document.
-    const QString file = !m_pSettings->m_outputFile.isEmpty() ? m_pSettings->m_outputFile : m_pSettings->m_defaultFile;
-    if (!file.isEmpty())
-        QTimer::singleShot(0, &dlg, [&dlg, file] {
-            if (auto* pFileEdit = dlg.findChild<QLineEdit*>(QStringLiteral("filename")))
-                pFileEdit->setText(file);
-        });
-    if (dlg.exec() != QDialog::Accepted)
+    m_pSettings->AskSystemDefault(pModule);
+    AfxPrintDialogJob job;
+    job.pParent = AfxGetDialogOwner(m_pParentWnd);
+    job.title = AfxToQString(u"인쇄");
+    job.nMinPage = static_cast<int>(m_nMinPage);
+    job.nMaxPage = static_cast<int>(m_nMaxPage);
+    job.printerName = m_pSettings->m_printerName;
+    job.outputFile = m_pSettings->m_outputFile;
+    job.layout = m_pSettings->m_layout;
+    job.defaultFile = m_pSettings->m_defaultFile;
+    if (!pModule->pfnRunPrintDialog(job, CDC::kScreenDpi, QCoreApplication::applicationName()))
         return IDCANCEL;
-    m_pSettings->ReadFrom(printer);
-    m_pSettings->m_outputFile = AfxWithPdfSuffix(m_pSettings->m_outputFile);
-    if (printer.printRange() == QPrinter::PageRange)
-        SetPageRange(static_cast<UINT>(printer.fromPage()), static_cast<UINT>(printer.toPage()));
+    m_pSettings->m_printerName = job.printerName;
+    m_pSettings->m_outputFile = AfxWithPdfSuffix(job.outputFile);
+    m_pSettings->m_layout = job.layout;
+    if (job.bPageRange)
+        SetPageRange(static_cast<UINT>(job.nFromPage), static_cast<UINT>(job.nToPage));
     else
         SetPageRange(0, 0);
     return IDOK;
@@ -251,15 +233,19 @@ INT_PTR CPrintDialog::RunPrintDialog()
 
 // The printer-setup dialog: which printer (or a PDF file), which paper and
 // which way up. Nothing prints from here.
-INT_PTR CPrintDialog::RunSetupDialog()
+INT_PTR CPrintDialog::RunSetupDialog(LPCWSTR lpszTitle)
 {
     QDialog dlg(AfxGetDialogOwner(m_pParentWnd));
-    dlg.setWindowTitle(AfxToQString(u"인쇄 설정"));
+    dlg.setWindowTitle(AfxToQString(lpszTitle));
     auto* pForm = new QFormLayout;
 
     auto* pPrinter = new QComboBox(&dlg);
     pPrinter->setObjectName(QStringLiteral("printer"));
-    const QStringList names = QPrinterInfo::availablePrinterNames();
+    // The system's printers when the printing module can be loaded; a PDF
+    // file always.
+    const AfxPrinterModule* pModule = AfxLoadPrinterModule();
+    m_pSettings->AskSystemDefault(pModule);
+    const QStringList names = pModule ? pModule->pfnPrinterNames() : QStringList();
     for (const QString& name : names)
         pPrinter->addItem(name, name);
     pPrinter->addItem(AfxToQString(u"PDF 파일로 인쇄"), QString());

@@ -62,7 +62,7 @@ public:
 
 private:
     INT_PTR RunPrintDialog();
-    INT_PTR RunSetupDialog();
+    INT_PTR RunSetupDialog(LPCWSTR lpszTitle);
 
     CWnd* m_pParentWnd;
     std::unique_ptr<CPrintSettings> m_pSettings;

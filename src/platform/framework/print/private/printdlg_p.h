@@ -7,7 +7,7 @@
 #include <QPageLayout>
 #include <QString>
 
-class QPrinter;
+struct AfxPrinterModule;
 
 class CPrintSettings {
 public:
@@ -17,16 +17,21 @@ public:
     // What the dialogs propose for a PDF file when none was chosen: the
     // document's name with ".pdf" in its folder (set by the print command).
     QString m_defaultFile;
+    // The choice is the system's default printer, not asked for yet: it is
+    // asked for (through the printing module) only where a printer is
+    // needed, so that a preview or a PDF file does not load Qt's printing
+    // library. m_printerName is empty until then.
+    bool m_bSystemDefault = false;
 
     // The system's default printer (or PDF output when there is none), A4, portrait.
     static CPrintSettings Defaults();
     // The kept choice of this run.
     static CPrintSettings& Kept();
 
-    // Aims the printer at the choice; drawing is at 96 dots per inch, one
-    // unit of the drawing per dot, whatever the device's own resolution.
-    void ApplyTo(QPrinter& printer) const;
-    void ReadFrom(const QPrinter& printer);
+    // When the choice is the system's default printer, asks pModule for it:
+    // m_printerName is that printer, or empty (a PDF file) when there is
+    // none or no module (pModule nullptr).
+    void AskSystemDefault(const AfxPrinterModule* pModule);
 };
 
 // A PDF file's name as typed: ".pdf" added when it has no extension.
