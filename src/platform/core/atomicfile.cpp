@@ -9,6 +9,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -123,7 +124,9 @@ bool IsReadOnly(const struct stat& st)
 // recognisable name with this target's name, of a process that is gone.
 void RemoveLeftTempFiles(const std::string& strFolder, const std::string& strName)
 {
-    DIR* pDir = ::opendir(strFolder.c_str());
+    // Closed however the scan ends (a name that does not fit in memory throws).
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(strFolder.c_str()), ::closedir);
+    DIR* const pDir = dir.get();
     if (!pDir)
         return;
     const std::string strPrefix = TempPrefix();
@@ -147,7 +150,6 @@ void RemoveLeftTempFiles(const std::string& strFolder, const std::string& strNam
         if (::lstat(strFull.c_str(), &st) == 0 && S_ISREG(st.st_mode))
             ::unlink(strFull.c_str());
     }
-    ::closedir(pDir);
 }
 
 int SyncFolder(const std::string& strFolder)
@@ -260,9 +262,8 @@ int CAtomicFile::Open(const std::string& strPath, unsigned nFlags) noexcept
             if (::access(strPath.c_str(), W_OK) != 0)
                 return errno;
             // The file to replace is where the links lead.
-            if (char* pszReal = ::realpath(strPath.c_str(), nullptr)) {
-                m_strTarget = pszReal;
-                std::free(pszReal);
+            if (const std::unique_ptr<char, void (*)(void*)> real(::realpath(strPath.c_str(), nullptr), std::free); real) {
+                m_strTarget = real.get();
             } else {
                 return errno;
             }
