@@ -71,9 +71,14 @@ void CheckPlatformCommandLine(const std::vector<std::string>& args)
     case CCommandLineInfo::FileOpen:
     case CCommandLineInfo::FilePrint:
     case CCommandLineInfo::FilePrintTo:
-        // The file named is one of the arguments, exactly as given.
-        if (std::find(wideArgs.begin(), wideArgs.end(), info.m_strFileName) == wideArgs.end())
-            Fail("a file command for \"" + info.m_strFileName.ToUtf8() + "\", which is no argument");
+        // The file named is one of the arguments, exactly as given, or the
+        // value of a "-p=FILE".
+        if (std::none_of(wideArgs.begin(), wideArgs.end(), [&](const CString& arg) {
+                const std::u16string_view v = arg.View();
+                const bool bPrintEquals = v.size() > 3 && v[0] == u'-' && (v[1] == u'p' || v[1] == u'P') && v[2] == u'=';
+                return arg == info.m_strFileName || (bPrintEquals && v.substr(3) == info.m_strFileName.View());
+            }))
+            Fail("a file command for \"" + info.m_strFileName.ToDisplay().ToUtf8() + "\", which is no argument");
         break;
     case CCommandLineInfo::FileNew:
     case CCommandLineInfo::FileDDE:

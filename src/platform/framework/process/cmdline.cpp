@@ -86,7 +86,7 @@ void CCommandLineInfo::ParseParam(LPCWSTR pszParam, BOOL bFlag, BOOL bLast)
             // "-p=FILE" as "-p FILE", "-pt=PRINTER FILE" as "-pt PRINTER FILE".
             ParseParam(strName, TRUE, FALSE);
             ParseParam(CString(v.substr(nEquals + 1)), FALSE, FALSE);
-} else if (strParam == u"-help") {
+        } else if (strParam == u"-help") {
             m_bShowHelp = TRUE;
         } else if (strParam == u"-version") {
             m_bShowVersion = TRUE;
