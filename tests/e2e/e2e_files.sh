@@ -164,6 +164,19 @@ done
 # space than any of these limits.)
 m=$work/memory
 mkdir -p "$m"
+# Fontconfig that finds a folder's cache stale rewrites it, and under these
+# limits it may read no font of the folder: the system's caches (written as
+# root) would then list none. The limited runs write caches here instead,
+# and read the system's as always.
+cat >"$m/fonts.conf" <<CONF
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <cachedir>$m/font-cache</cachedir>
+  <include ignore_missing="no">/etc/fonts/fonts.conf</include>
+</fontconfig>
+CONF
+export FONTCONFIG_FILE=$m/fonts.conf
 if (ulimit -v 400000; QT_QPA_PLATFORM=offscreen timeout 20 "$program" --version >/dev/null 2>&1); then
   limits=0; told=0; drawn=0; unstarted=0; crashed=0
   for kind in png svg pdf; do
@@ -191,6 +204,7 @@ if (ulimit -v 400000; QT_QPA_PLATFORM=offscreen timeout 20 "$program" --version 
   done
   pass "$limits runs of --render under memory limits: $drawn drew the whole picture, $told told once that memory ran out and kept the old file, $crashed crashed inside Qt (which does not check every allocation of its own) with the old file kept, $unstarted could not start; no temporary file left, no hang"
 else echo "skipped: the program does not start within an address-space limit here (a sanitizer build)"; fi
+unset FONTCONFIG_FILE
 
 # --- the windowed program ----------------------------------------------------
 source "$(dirname "$0")/xvfb.sh"
