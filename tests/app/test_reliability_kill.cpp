@@ -142,18 +142,28 @@ TEST(ReliabilityKillDuringSave, KilledSavesLeaveOldOrNewContent)
             EXPECT_FALSE(store.WasDamaged()) << "kill " << nKill;
             EXPECT_GE(list.GetCount(), 1) << "the settings lost their recent files at kill " << nKill;
         }
-        // A save cut short leaves its temporary file (a hidden name beside the
-        // target); it is counted, then cleared for the next round.
-        for (const QString& name : QDir(work.path()).entryList(QDir::Files | QDir::Hidden)) {
-            if (name.startsWith('.')) {
-                ++nTempLeft;
-                QFile::remove(work.path() + "/" + name);
-            }
+        // A write cut short leaves its temporary file (a hidden name beside
+        // its target). The next save of the document and the next write of
+        // the list, here, remove what the killed ones left.
+        const auto left = [&] {
+            return QDir(work.path()).entryList(QStringList{".*"}, QDir::Files | QDir::Hidden);
+        };
+        if (const qsizetype nLeft = left().size(); nLeft > 0) {
+            nTempLeft += static_cast<int>(nLeft);
+            CContentDoc doc;
+            doc.m_bFirst = bytes == Content(true);
+            ASSERT_TRUE(doc.OnSaveDocument(Cs(target)));
+            CSettingsStore store = CSettingsStore::FromFile(Cs(settings));
+            CRecentFileList list(ID_FILE_MRU_FILE1, u"Recent File List", u"File%d", 4);
+            list.ReadList(store);
+            list.Add(Cs(work.path() + QString("/cleared%1.kvl").arg(nKill)));
+            ASSERT_TRUE(list.WriteList(store));
+            EXPECT_EQ(left(), QStringList()) << "the next writes left what kill " << nKill << " left";
         }
     }
     std::printf("[ figures  ] %d kills during a save loop: the target held content A whole %d times and B whole "
-                "%d times, never anything else; %d kills left a temporary file beside it; the settings file "
-                "read back undamaged all %d times it existed\n",
+                "%d times, never anything else; the kills left %d temporary files, each removed by the next save or "
+                "list write; the settings file read back undamaged all %d times it existed\n",
                 kKills, nA, nB, nTempLeft, nSettingsRead);
     EXPECT_GT(nTempLeft, 0) << "no kill landed in the middle of a write; the test would show nothing";
 }
