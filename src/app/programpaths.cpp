@@ -1,7 +1,7 @@
 #include "programpaths.h"
 
-#include <cerrno>
-#include <climits>
+#include "cmdline.h"
+
 #include <unistd.h>
 
 namespace {
@@ -9,14 +9,9 @@ namespace {
 // The folder of this executable, with its closing slash.
 std::string OwnFolder(int& nErrno)
 {
-    char szPath[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", szPath, sizeof(szPath) - 1);
-    if (n <= 0) {
-        nErrno = n < 0 ? errno : ENOENT;
-        return std::string();
-    }
-    std::string path(szPath, static_cast<size_t>(n));
-    path.erase(path.rfind('/') + 1);
+    std::string path = AfxGetProgramFile(nErrno);
+    if (!path.empty())
+        path.erase(path.rfind('/') + 1);
     return path;
 }
 

@@ -166,6 +166,15 @@ int SyncFolder(const std::string& strFolder)
 
 } // namespace
 
+int CAtomicFile::WriteWhole(const std::string& strPath, const void* pData, size_t nSize) noexcept
+{
+    CAtomicFile file;
+    if (const int nErrno = file.Open(strPath))
+        return nErrno;
+    file.Write(pData, nSize);
+    return file.Commit();
+}
+
 AfxFileFaultHook AfxSetFileFaultHook(AfxFileFaultHook hook)
 {
     AfxFileFaultHook pOld = g_pfnFaultHook;

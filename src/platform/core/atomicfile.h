@@ -65,6 +65,10 @@ public:
     // Throws the new content away.
     void Abort() noexcept;
 
+    // The file at path replaced by these bytes, whole (Open, Write, Commit):
+    // 0, or the errno of the step that failed.
+    static int WriteWhole(const std::string& strPath, const void* pData, size_t nSize) noexcept;
+
     // The file that is replaced (symbolic links followed) and the
     // temporary file (empty when writing in place).
     const std::string& TargetPath() const noexcept { return m_strTarget; }

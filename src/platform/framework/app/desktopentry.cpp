@@ -77,12 +77,8 @@ bool WriteFile(const QString& path, const QByteArray& bytes, CString& strError)
         return false;
     if (QFileInfo(path).isDir())
         return Fail(strError, path, QStringLiteral("쓸"), EISDIR);
-    CAtomicFile file;
-    int nErrno = file.Open(AfxFromQString(path).ToSystem());
-    if (nErrno == 0) {
-        file.Write(bytes.constData(), static_cast<size_t>(bytes.size()));
-        nErrno = file.Commit();
-    }
+    const int nErrno = CAtomicFile::WriteWhole(AfxFromQString(path).ToSystem(), bytes.constData(),
+                                               static_cast<size_t>(bytes.size()));
     return nErrno == 0 || Fail(strError, path, QStringLiteral("쓸"), nErrno);
 }
 
@@ -110,10 +106,10 @@ CString g_strEntryCommand;
 // The executable for Exec, quoted as desktop entries quote it.
 QString ExecValue()
 {
-    char szPath[PATH_MAX];
-    const ssize_t n = g_strEntryCommand.IsEmpty() ? ::readlink("/proc/self/exe", szPath, sizeof(szPath) - 1) : 0;
+    int nErrno = 0;
+    const std::string program = g_strEntryCommand.IsEmpty() ? AfxGetProgramFile(nErrno) : std::string();
     QString path = !g_strEntryCommand.IsEmpty() ? AfxToQString(g_strEntryCommand)
-                   : n > 0                      ? QString::fromLocal8Bit(szPath, static_cast<qsizetype>(n))
+                   : !program.empty()           ? QString::fromLocal8Bit(program)
                                                 : CommandName();
     QString quoted;
     for (const QChar c : path) {

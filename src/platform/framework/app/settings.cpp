@@ -428,11 +428,7 @@ BOOL Update(const CString& strPath, BOOL& bDamaged, BOOL& bUnreadable, int& nErr
     }
     edit(r.content);
     const std::string strBytes = Serialise(r.content);
-    CAtomicFile file;
-    if ((nErrno = file.Open(strFile)) != 0)
-        return FALSE;
-    file.Write(strBytes.data(), strBytes.size());
-    nErrno = file.Commit();
+    nErrno = CAtomicFile::WriteWhole(strFile, strBytes.data(), strBytes.size());
     return nErrno == 0 ? TRUE : FALSE;
 }
 

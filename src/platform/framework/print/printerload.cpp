@@ -1,6 +1,7 @@
 // Finds and loads the printing module (printermodule_p.h) on first use.
 #include "printermodule_p.h"
 
+#include "cmdline.h"
 #include "qtstring_p.h"
 #include "texts.h"
 
@@ -117,15 +118,13 @@ const AfxPrinterModule* AfxLoadPrinterModule(QString* pError)
     };
     static const Loaded loaded = [] {
         Loaded result;
-        char szProgram[4096];
-        const ssize_t n = readlink("/proc/self/exe", szProgram, sizeof(szProgram) - 1);
-        if (n <= 0 || n == static_cast<ssize_t>(sizeof(szProgram) - 1)) {
-            const int nErrno = n < 0 ? errno : ENAMETOOLONG;
+        int nErrno = 0;
+        const std::string program = AfxGetProgramFile(nErrno);
+        if (program.empty()) {
             result.error = Failure(QStringLiteral(KORVALITH_PRINTER_MODULE), AfxErrnoText(nErrno));
             return result;
         }
-        szProgram[n] = '\0';
-        QString folder = QFile::decodeName(szProgram);
+        QString folder = QFile::decodeName(QByteArray::fromStdString(program));
         folder.truncate(folder.lastIndexOf(QLatin1Char('/')));
         QString path = folder + QStringLiteral("/" KORVALITH_PRINTER_MODULE);
         // A program of the build with no module beside it (a test) takes the

@@ -21,13 +21,7 @@ void WriteFile(const std::string& path, const std::string& bytes)
 {
     // The platform's writer: a build stopped half-way leaves the old output
     // or the whole new one, never a cut-off file that the next build trusts.
-    CAtomicFile file;
-    int nError = file.Open(path);
-    if (nError == 0) {
-        file.Write(bytes.data(), bytes.size());
-        nError = file.Commit();
-    }
-    if (nError != 0)
+    if (const int nError = CAtomicFile::WriteWhole(path, bytes.data(), bytes.size()); nError != 0)
         throw Error("cannot write " + path + ": " +
                     (nError == AFX_ENOTREGULAR ? "not a regular file" : std::strerror(nError)));
 }
