@@ -19,12 +19,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -33,6 +36,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -260,6 +264,51 @@ TEST_F(AppWindow, AboutBoxFromTheMenuAndTheToolbarClosesByOkAndByEscape)
         EXPECT_EQ(CountKeys(Doc()), 1);
         EXPECT_TRUE(Window()->isVisible());
     }
+}
+
+// Image-format plugins of Qt's mapped into this process (each test runs in a
+// process of its own).
+int ImagePluginsLoaded()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return -1;
+    return static_cast<int>(maps.readAll().count("/imageformats/"));
+}
+
+// The toolbar's strip and the window's and the About box's icons are read by
+// the platform itself: Qt's image readers load every image-format plugin
+// before they read anything, a few milliseconds of every start-up. The bars'
+// extension buttons get the style's images when one first shows.
+TEST_F(AppWindow, StartsAndShowsItsPicturesWithoutLoadingImagePlugins)
+{
+    Window()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window()));
+    EXPECT_FALSE(Window()->grab().toImage().isNull());
+    EXPECT_FALSE(Window()->windowIcon().pixmap(32).isNull()); // as a window system asks for it
+    QTimer::singleShot(0, [] {
+        if (auto* pDlg = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            pDlg->grab();
+            pDlg->reject();
+        }
+    });
+    Item(ID_APP_ABOUT)->trigger();
+    EXPECT_EQ(ImagePluginsLoaded(), 0);
+
+    // Too narrow for the toolbar: its extension button shows, with the image
+    // the style would have given it at once.
+    auto* pBar = Window()->findChild<QToolBar*>();
+    ASSERT_NE(pBar, nullptr);
+    Window()->resize(90, Window()->height());
+    QApplication::processEvents();
+    auto* pExtension = pBar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+    ASSERT_NE(pExtension, nullptr);
+    EXPECT_TRUE(pExtension->isVisible());
+    std::unique_ptr<QStyle> pToolkitStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    const QSize size = pBar->iconSize();
+    EXPECT_EQ(pExtension->icon().pixmap(size).toImage(),
+              pToolkitStyle->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton).pixmap(size).toImage());
+    EXPECT_FALSE(pExtension->grab().toImage().isNull());
 }
 
 TEST_F(AppWindow, NewReusesTheDocumentAndKeepsTheTree)

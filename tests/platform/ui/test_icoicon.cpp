@@ -3,9 +3,7 @@
 // icon file give no icon.
 #include "icoicon_p.h"
 
-#include <QBuffer>
 #include <QFile>
-#include <QImageReader>
 #include <QPixmap>
 #include <gtest/gtest.h>
 
@@ -18,17 +16,11 @@ QByteArray ProgramIcon()
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-std::vector<QImage> DecodeAll(QByteArray data)
+std::vector<QImage> DecodeAll(const QByteArray& data)
 {
     std::vector<QImage> images;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "ico");
-    do {
-        const QImage image = reader.read();
-        if (!image.isNull())
-            images.push_back(image);
-    } while (reader.jumpToNextImage());
+    for (const AfxIconFileImage& image : AfxImagesOfIconFile(data))
+        images.push_back(image.image);
     return images;
 }
 } // namespace

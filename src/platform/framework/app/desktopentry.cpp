@@ -2,6 +2,7 @@
 
 #include "appmain.h"
 #include "atomicfile.h"
+#include "icoicon_p.h"
 #include "texts.h"
 #include "qtstring_p.h"
 #include "resource.h"
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QImageReader>
 
 #include <cerrno>
 #include <climits>
@@ -144,16 +144,11 @@ BOOL AfxRegisterDesktopEntry(CString& strError)
     std::vector<BYTE> ico;
     bool bIcon = false;
     if (LoadAppIcon(ico)) {
-        QByteArray data(reinterpret_cast<const char*>(ico.data()), static_cast<qsizetype>(ico.size()));
-        QBuffer buffer(&data);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer, "ico");
+        const QByteArray data(reinterpret_cast<const char*>(ico.data()), static_cast<qsizetype>(ico.size()));
         std::vector<QImage> images;
-        do {
-            QImage image = reader.read();
-            if (!image.isNull() && image.width() == image.height())
-                images.push_back(std::move(image));
-        } while (reader.jumpToNextImage());
+        for (AfxIconFileImage& entry : AfxImagesOfIconFile(data))
+            if (entry.image.width() == entry.image.height())
+                images.push_back(std::move(entry.image));
         for (const QImage& image : images) {
             bool bThemeSize = false;
             for (int nSize : kIconSizes)

@@ -2,6 +2,7 @@
 #include "qtstring_p.h"
 
 #include "appmain.h"
+#include "appstyle_p.h"
 #include "diag.h"
 #include "doctemplate.h"
 #include "firstpaint_p.h"
@@ -138,6 +139,7 @@ void SetUpToolkit(const CWinApp& app)
         return;
     QApplication::setApplicationName(AfxToQString(app.m_pszAppName ? app.m_pszAppName : u""));
     QApplication::setQuitOnLastWindowClosed(false);
+    AfxInstallApplicationStyle();
     AfxInstallKoreanUi();
     // From now on the event loop ends the program on SIGTERM, SIGINT, SIGHUP.
     AfxInstallTerminationSignals();

@@ -1,6 +1,7 @@
 #include "toolbar.h"
 
 #include "frame.h"
+#include "icoicon_p.h"
 #include "qtstring_p.h"
 #include "resource.h"
 #include "toolbarback_p.h"
@@ -435,8 +436,8 @@ BOOL CToolBar::LoadToolBar(UINT nIDResource)
     if (!AfxLoadToolBarTemplate(nIDResource, &layout) || layout.wWidth == 0 || layout.wHeight == 0 ||
         !AfxLoadBitmapFile(nIDResource, &bmpFile))
         return FALSE;
-    QImage strip;
-    if (!strip.loadFromData(bmpFile.data(), static_cast<int>(bmpFile.size()), "BMP"))
+    QImage strip = AfxImageOfBitmapFile(bmpFile.data(), bmpFile.size());
+    if (strip.isNull())
         return FALSE;
     const int nButtons = static_cast<int>(std::count_if(layout.items.begin(), layout.items.end(),
                                                         [](UINT nID) { return nID != ID_SEPARATOR; }));

@@ -1,5 +1,7 @@
 #include "toolbarback_p.h"
 
+#include "appstyle_p.h"
+
 #include <QLinearGradient>
 #include <QMainWindow>
 #include <QPainter>
@@ -8,7 +10,7 @@
 
 bool AfxPaintToolBarBackground(QPainter* pPainter, const QStyleOptionToolBar& option, const QWidget* pWidget)
 {
-    if (!pWidget || pWidget->style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0 ||
+    if (!pWidget || AfxStyleName(pWidget->style()).compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0 ||
         !qobject_cast<const QMainWindow*>(pWidget->parentWidget()) || !(option.state & QStyle::State_Horizontal) ||
         option.toolBarArea != Qt::TopToolBarArea || pPainter->testRenderHint(QPainter::Antialiasing))
         return false;
