@@ -4,9 +4,10 @@
 
 namespace {
 
-// Larger bitmaps are refused before anything is allocated for them.
+// Larger bitmaps, and icon files whose images come to more pixels, are
+// refused before anything is allocated for them.
 constexpr std::uint32_t kMaxSide = 16384;
-constexpr std::uint64_t kMaxPixels = std::uint64_t(1) << 26;
+constexpr std::uint64_t kMaxPixels = std::uint64_t(1) << 24; // 4096 x 4096
 
 constexpr std::uint32_t kCoreHeaderSize = 12;   // BITMAPCOREHEADER
 constexpr std::uint32_t kInfoHeaderSize = 40;   // BITMAPINFOHEADER (and the longer ones after it)
@@ -106,13 +107,17 @@ std::size_t RowBytes(std::uint32_t nWidth, WORD wBitCount)
 }
 
 // nRows rows of colour bits at nBitsAt, as opaque pixels (the fourth byte of
-// a 32-bit pixel goes to *pAlpha when asked for, not into the picture).
+// a 32-bit pixel goes to *pAlpha when asked for, not into the picture). The
+// pixels are taken from *pBudget, which all the images of one file share: a
+// file's images may all point at the same bits.
 bool ReadColourBits(const Bytes& b, const DibLayout& d, std::size_t nBitsAt, std::uint32_t nRows,
-                    AFX_DIB_PICTURE* pPicture, std::vector<BYTE>* pAlpha)
+                    std::uint64_t* pBudget, AFX_DIB_PICTURE* pPicture, std::vector<BYTE>* pAlpha)
 {
     const std::size_t nStride = RowBytes(d.nWidth, d.wBitCount);
-    if (std::uint64_t(d.nWidth) * nRows > kMaxPixels || !b.Has(nBitsAt, nStride * nRows))
+    const std::uint64_t nPixels = std::uint64_t(d.nWidth) * nRows;
+    if (nPixels > *pBudget || !b.Has(nBitsAt, nStride * nRows))
         return false;
+    *pBudget -= nPixels;
     std::vector<std::uint32_t> colours(d.nColours);
     for (std::size_t i = 0; i < d.nColours; ++i) {
         const BYTE* c = b.p + d.nColoursAt + i * d.nColourSize;
@@ -154,7 +159,7 @@ bool ReadColourBits(const Bytes& b, const DibLayout& d, std::size_t nBitsAt, std
 
 // One image of an icon file: the colour bits, then the 1-bit mask (1 where
 // the image is transparent), rows bottom-up, the header's height counting both.
-bool DecodeIconImage(const Bytes& b, AFX_DIB_PICTURE* pPicture)
+bool DecodeIconImage(const Bytes& b, std::uint64_t* pBudget, AFX_DIB_PICTURE* pPicture)
 {
     DibLayout d;
     if (!ReadDibHeader(b, 0, &d) || d.bTopDown || d.nHeight < 2)
@@ -162,7 +167,7 @@ bool DecodeIconImage(const Bytes& b, AFX_DIB_PICTURE* pPicture)
     const std::uint32_t nRows = d.nHeight / 2;
     std::vector<BYTE> alpha;
     AFX_DIB_PICTURE picture;
-    if (!ReadColourBits(b, d, d.nBitsAt, nRows, &picture, d.wBitCount == 32 ? &alpha : nullptr))
+    if (!ReadColourBits(b, d, d.nBitsAt, nRows, pBudget, &picture, d.wBitCount == 32 ? &alpha : nullptr))
         return false;
     const std::size_t nWidth = d.nWidth;
     bool bOwnAlpha = false;
@@ -206,7 +211,8 @@ BOOL AfxDecodeBitmapFile(const BYTE* pData, std::size_t nSize, AFX_DIB_PICTURE* 
         const std::size_t nBitsAt = b.U32(10);
         if (nBitsAt < d.nBitsAt)
             return FALSE;
-        return ReadColourBits(b, d, nBitsAt, d.nHeight, pPicture, nullptr) ? TRUE : FALSE;
+        std::uint64_t nBudget = kMaxPixels;
+        return ReadColourBits(b, d, nBitsAt, d.nHeight, &nBudget, pPicture, nullptr) ? TRUE : FALSE;
     } catch (const std::bad_alloc&) {
         *pPicture = AFX_DIB_PICTURE();
         return FALSE;
@@ -226,11 +232,12 @@ BOOL AfxDecodeIconFile(const BYTE* pData, std::size_t nSize, std::vector<AFX_DIB
         return FALSE;
     try {
         std::vector<AFX_DIB_PICTURE> images(nCount);
+        std::uint64_t nBudget = kMaxPixels;
         for (std::uint32_t i = 0; i < nCount; ++i) {
             const std::size_t nEntry = kIconDirSize + std::size_t(i) * kIconDirEntrySize;
             const std::size_t nBytes = b.U32(nEntry + 8);
             const std::size_t nAt = b.U32(nEntry + 12);
-            if (!b.Has(nAt, nBytes) || !DecodeIconImage(b.Slice(nAt, nBytes), &images[i]))
+            if (!b.Has(nAt, nBytes) || !DecodeIconImage(b.Slice(nAt, nBytes), &nBudget, &images[i]))
                 return FALSE;
         }
         *pImages = std::move(images);

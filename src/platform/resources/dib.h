@@ -9,8 +9,9 @@
 // green and red (BI_RGB), bottom-up or top-down rows. Anything else (RLE,
 // bit fields, 16 bits, PNG inside) is refused with FALSE, for the caller to
 // hand to a general reader. Nothing here throws: bad or short data, sizes
-// that do not add up and a failed allocation all give FALSE and an empty
-// result.
+// that do not add up, a file whose pictures come to more than 16 M pixels
+// (4096 x 4096) or with a side over 16384, and a failed allocation all give
+// FALSE and an empty result.
 #pragma once
 
 #include "wintypes.h"

@@ -372,6 +372,31 @@ TEST(Dib, BadShortOrHugeDataIsRefused)
         EXPECT_FALSE(AfxDecodeIconFile(bad.data(), bad.size(), &images)) << change.pszWhat;
         EXPECT_TRUE(images.empty()) << change.pszWhat;
     }
+    // Entries naming the same bits may not make a file's pictures add up
+    // past what one picture may have (16 M pixels).
+    {
+        std::vector<BYTE> big = MakeDib({2048, 2048, 1}, random, 4096);
+        big.resize(big.size() + RowBytes(2048, 1) * 2048, 0);
+        std::vector<BYTE> many;
+        Put16(many, 0);
+        Put16(many, 1);
+        Put16(many, 5);
+        const std::uint32_t nAt = 6 + 16 * 5;
+        for (int i = 0; i < 5; ++i) {
+            for (int k = 0; k < 4; ++k)
+                many.push_back(0);
+            Put16(many, 1);
+            Put16(many, 0);
+            Put32(many, std::uint32_t(big.size()));
+            Put32(many, nAt);
+        }
+        many.insert(many.end(), big.begin(), big.end());
+        EXPECT_FALSE(AfxDecodeIconFile(many.data(), many.size(), &images)) << "five images of 4 M pixels";
+        EXPECT_TRUE(images.empty());
+        many[4] = 2; // the first two entries, which fit
+        EXPECT_TRUE(AfxDecodeIconFile(many.data(), many.size(), &images)) << "two of them";
+        EXPECT_EQ(images.size(), 2u);
+    }
     EXPECT_FALSE(AfxDecodeBitmapFile(nullptr, 100, &picture));
     EXPECT_FALSE(AfxDecodeIconFile(nullptr, 100, &images));
 }
