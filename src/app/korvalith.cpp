@@ -10,10 +10,11 @@
 #include "msgbox.h"
 #include "oleinit.h"
 #include "resource.h"
+#include "stdstreams.h"
 #include "win32.h"
 #include "wnd.h"
 
-#include <iostream>
+#include <ostream>
 #include <new>
 
 // The About box: dialog 100, with "확인" as its only button.
@@ -89,10 +90,10 @@ BOOL CKorvalithApp::InitInstance()
         return FALSE;
     if (cmdInfo.DrawsWithoutWindow()) {
         try {
-            m_nExitCode = RunDrawCommandLine(cmdInfo, std::cout, std::cerr);
+            m_nExitCode = RunDrawCommandLine(cmdInfo, AfxStandardOutput(), AfxStandardError());
         } catch (const std::bad_alloc&) {
             // Whatever was being written went with its writer.
-            std::cerr << kDrawNoMemory;
+            AfxStandardError() << kDrawNoMemory;
             m_nExitCode = kDrawBadArguments;
         }
         return FALSE;

@@ -8,11 +8,12 @@
 #include "drawoptions.h"
 #include "endsignals.h"
 #include "programpaths.h"
+#include "stdstreams.h"
 #include "texts.h"
 
 #include <cerrno>
 #include <cstring>
-#include <iostream>
+#include <ostream>
 #include <new>
 #include <string>
 #include <unistd.h>
@@ -57,7 +58,7 @@ bool DrawsHere(const CKorvalithCommandLineInfo& info, bool bToolkitArguments)
         ::execv(path.c_str(), argv);
         nErrno = errno;
     }
-    std::cerr << AfxGetCommandName().ToUtf8() << ": "
+    AfxStandardError() << AfxGetCommandName().ToUtf8() << ": "
               << AfxFormatFileMessage(AfxFileMessage::StartFailed, CString::FromSystem(path).ToDisplay(),
                                       AfxErrnoText(nErrno))
                      .ToUtf8()
@@ -91,9 +92,9 @@ int main(int argc, char** argv)
     int nExit = 0;
     try {
         CTreeOnlyDrawing drawing;
-        nExit = RunTreeDrawing(info, drawing, RenderWithoutToolkit, std::cout, std::cerr);
+        nExit = RunTreeDrawing(info, drawing, RenderWithoutToolkit, AfxStandardOutput(), AfxStandardError());
     } catch (const std::bad_alloc&) {
-        std::cerr << kDrawNoMemory;
+        AfxStandardError() << kDrawNoMemory;
         nExit = kDrawBadArguments;
     }
     return nExit;

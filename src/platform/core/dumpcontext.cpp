@@ -3,15 +3,22 @@
 #include "cstring.h"
 #include "object.h"
 
-#include <iostream>
+#include "stdstreams.h"
+
+#include <ostream>
 
 CDumpContext afxDump;
 
-CDumpContext::CDumpContext(std::ostream* pStream) : m_pStream(pStream ? pStream : &std::cerr) {}
+CDumpContext::CDumpContext(std::ostream* pStream) : m_pStream(pStream) {}
+
+std::ostream& CDumpContext::Out()
+{
+    return m_pStream ? *m_pStream : AfxStandardError();
+}
 
 CDumpContext& CDumpContext::operator<<(const char* psz)
 {
-    *m_pStream << (psz ? psz : "(null)");
+    Out() << (psz ? psz : "(null)");
     return *this;
 }
 
@@ -22,19 +29,19 @@ CDumpContext& CDumpContext::operator<<(LPCWSTR psz)
 
 CDumpContext& CDumpContext::operator<<(const CString& s)
 {
-    *m_pStream << s.ToUtf8();
+    Out() << s.ToUtf8();
     return *this;
 }
 
 CDumpContext& CDumpContext::operator<<(const std::string& s)
 {
-    *m_pStream << s;
+    Out() << s;
     return *this;
 }
 
 CDumpContext& CDumpContext::operator<<(const void* p)
 {
-    *m_pStream << p;
+    Out() << p;
     return *this;
 }
 
@@ -53,35 +60,35 @@ CDumpContext& CDumpContext::operator<<(const CObject& ob)
 
 CDumpContext& CDumpContext::operator<<(int n)
 {
-    *m_pStream << n;
+    Out() << n;
     return *this;
 }
 
 CDumpContext& CDumpContext::operator<<(unsigned n)
 {
-    *m_pStream << n;
+    Out() << n;
     return *this;
 }
 
 CDumpContext& CDumpContext::operator<<(long n)
 {
-    *m_pStream << n;
+    Out() << n;
     return *this;
 }
 
 CDumpContext& CDumpContext::operator<<(unsigned long n)
 {
-    *m_pStream << n;
+    Out() << n;
     return *this;
 }
 
 CDumpContext& CDumpContext::operator<<(double d)
 {
-    *m_pStream << d;
+    Out() << d;
     return *this;
 }
 
 void CDumpContext::Flush()
 {
-    m_pStream->flush();
+    Out().flush();
 }

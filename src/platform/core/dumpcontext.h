@@ -11,7 +11,8 @@ class CString;
 
 class CDumpContext {
 public:
-    // Writes to the given stream; without one, to standard error.
+    // Writes to the given stream; without one, to standard error (looked up
+    // when first written, not when the context is made).
     explicit CDumpContext(std::ostream* pStream = nullptr);
 
     int GetDepth() const { return m_nDepth; }
@@ -32,6 +33,8 @@ public:
     void Flush();
 
 private:
+    std::ostream& Out();
+
     std::ostream* m_pStream;
     int m_nDepth = 0;
 };

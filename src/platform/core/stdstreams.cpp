@@ -1,0 +1,74 @@
+#include "stdstreams.h"
+
+#include <cerrno>
+#include <cstddef>
+#include <ostream>
+#include <streambuf>
+#include <unistd.h>
+
+namespace {
+
+// A stream buffer that writes to a file descriptor.
+class CDescriptorBuffer : public std::streambuf {
+public:
+    explicit CDescriptorBuffer(int fd) : m_fd(fd) { setp(m_buffer, m_buffer + sizeof m_buffer); }
+    ~CDescriptorBuffer() override { Drain(); }
+    CDescriptorBuffer(const CDescriptorBuffer&) = delete;
+    CDescriptorBuffer& operator=(const CDescriptorBuffer&) = delete;
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (!Drain())
+            return traits_type::eof();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+    int sync() override { return Drain() ? 0 : -1; }
+
+private:
+    // Writes what the buffer holds; false when the descriptor takes no more.
+    // The buffer is empty afterwards either way.
+    bool Drain()
+    {
+        const char* p = pbase();
+        const char* const pEnd = pptr();
+        bool bOk = true;
+        while (p < pEnd) {
+            const ssize_t n = ::write(m_fd, p, static_cast<std::size_t>(pEnd - p));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                bOk = false;
+                break;
+            }
+            p += n;
+        }
+        setp(m_buffer, m_buffer + sizeof m_buffer);
+        return bOk;
+    }
+
+    int m_fd;
+    char m_buffer[4096];
+};
+
+} // namespace
+
+std::ostream& AfxStandardOutput()
+{
+    static CDescriptorBuffer s_buffer(STDOUT_FILENO);
+    static std::ostream s_stream(&s_buffer);
+    return s_stream;
+}
+
+std::ostream& AfxStandardError()
+{
+    static CDescriptorBuffer s_buffer(STDERR_FILENO);
+    static std::ostream s_stream(&s_buffer);
+    static const bool s_bUnitBuffered = (s_stream.setf(std::ios_base::unitbuf), true);
+    (void)s_bUnitBuffered;
+    return s_stream;
+}
