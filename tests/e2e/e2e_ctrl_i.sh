@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts korvalith on a private X server, presses Ctrl+I a few times and
 # checks on screenshots that the tree grew: more of the window is drawn
-# (non-white pixels in the view) after the keys than before.
+# (non-white pixels in the view) after the keys than before. Then starts it
+# once more to see that a start on X11 loads no image-format plugin.
 # Usage: e2e_ctrl_i.sh PROGRAM OUTPUT_DIR
 set -euo pipefail
 program=$1
@@ -46,3 +47,11 @@ after=$(ink "$out/e2e_after.png")
 echo "ink before: $before, after: $after"
 [ "$after" -gt "$before" ] || { echo "the tree did not grow on screen"; exit 1; }
 echo "the tree grew"
+
+# As the window shows, X11 asks for its icon: the start still loads no
+# image-format plugin of Qt's (the program decodes its bitmaps and icons
+# itself; Qt's readers load every plugin installed before they read).
+plugins=$(HOME=$home XDG_CONFIG_HOME=$home/.config XDG_RUNTIME_DIR=$home QT_QPA_PLATFORM=xcb \
+  KORVALITH_FIRST_PAINT_EXIT=1 LD_DEBUG=files "$program" 2>&1 >/dev/null | grep -c "/imageformats/" || true)
+echo "image-format plugins loaded by a start: $plugins"
+[ "$plugins" -eq 0 ] || { echo "the start loaded image-format plugins"; exit 1; }
