@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -33,7 +34,7 @@ void Put32(std::vector<BYTE>& out, std::uint32_t v)
 
 std::size_t RowBytes(int nWidth, int nBitCount) { return (std::size_t(nWidth) * nBitCount + 31) / 32 * 4; }
 
-struct DibSpec {
+struct DibKind {
     int nWidth;
     int nHeight;       // negative: rows from the top
     int nBitCount;
@@ -43,47 +44,47 @@ struct DibSpec {
 
 // A bitmap header, colour table and bits of random content (a fixed seed);
 // with nStoredHeight, an icon image's header (its height doubled).
-std::vector<BYTE> MakeDib(const DibSpec& spec, std::mt19937& random, int nStoredHeight = 0)
+std::vector<BYTE> MakeDib(const DibKind& kind, std::mt19937& random, int nStoredHeight = 0)
 {
     std::vector<BYTE> dib;
-    const int nRows = nStoredHeight ? nStoredHeight : spec.nHeight;
-    if (spec.bCore) {
+    const int nRows = nStoredHeight ? nStoredHeight : kind.nHeight;
+    if (kind.bCore) {
         Put32(dib, 12);
-        Put16(dib, std::uint32_t(spec.nWidth));
+        Put16(dib, std::uint32_t(kind.nWidth));
         Put16(dib, std::uint32_t(nRows));
         Put16(dib, 1);
-        Put16(dib, std::uint32_t(spec.nBitCount));
+        Put16(dib, std::uint32_t(kind.nBitCount));
     } else {
         Put32(dib, 40);
-        Put32(dib, std::uint32_t(spec.nWidth));
+        Put32(dib, std::uint32_t(kind.nWidth));
         Put32(dib, std::uint32_t(nRows));
         Put16(dib, 1);
-        Put16(dib, std::uint32_t(spec.nBitCount));
+        Put16(dib, std::uint32_t(kind.nBitCount));
         Put32(dib, 0); // BI_RGB
         Put32(dib, 0);
         Put32(dib, 2835);
         Put32(dib, 2835);
-        Put32(dib, std::uint32_t(spec.nUsed));
+        Put32(dib, std::uint32_t(kind.nUsed));
         Put32(dib, 0);
     }
-    if (spec.nBitCount <= 8) {
-        const int nColours = spec.nUsed ? spec.nUsed : 1 << spec.nBitCount;
+    if (kind.nBitCount <= 8) {
+        const int nColours = kind.nUsed ? kind.nUsed : 1 << kind.nBitCount;
         for (int i = 0; i < nColours; ++i)
-            for (int c = 0; c < (spec.bCore ? 3 : 4); ++c)
+            for (int c = 0; c < (kind.bCore ? 3 : 4); ++c)
                 dib.push_back(c == 3 ? 0 : BYTE(random()));
     }
     // An icon's header counts the mask's rows too; only the colour rows are made here.
-    const int nColourRows = nStoredHeight ? nStoredHeight / 2 : std::abs(spec.nHeight);
-    const std::size_t nBits = RowBytes(spec.nWidth, spec.nBitCount) * std::size_t(nColourRows);
-    const std::size_t nMax = spec.nBitCount <= 8 && spec.nUsed ? std::size_t(spec.nUsed) : 256;
+    const int nColourRows = nStoredHeight ? nStoredHeight / 2 : std::abs(kind.nHeight);
+    const std::size_t nBits = RowBytes(kind.nWidth, kind.nBitCount) * std::size_t(nColourRows);
+    const std::size_t nMax = kind.nBitCount <= 8 && kind.nUsed ? std::size_t(kind.nUsed) : 256;
     for (std::size_t i = 0; i < nBits; ++i) {
         // Indexes stay inside a short table, as an editor writes them.
         BYTE b = BYTE(random());
-        if (spec.nBitCount == 8)
+        if (kind.nBitCount == 8)
             b = BYTE(b % nMax);
-        else if (spec.nBitCount == 4 && nMax < 16)
+        else if (kind.nBitCount == 4 && nMax < 16)
             b = BYTE(((b >> 4) % nMax) << 4 | ((b & 15) % nMax));
-        else if (spec.nBitCount == 1 && nMax < 2)
+        else if (kind.nBitCount == 1 && nMax < 2)
             b = 0;
         dib.push_back(b);
     }
@@ -101,11 +102,11 @@ std::vector<BYTE> MakeBitmapFile(const std::vector<BYTE>& dib, std::size_t nTabl
     return file;
 }
 
-std::size_t TableBytes(const DibSpec& spec)
+std::size_t TableBytes(const DibKind& kind)
 {
-    if (spec.nBitCount > 8)
+    if (kind.nBitCount > 8)
         return 0;
-    return std::size_t(spec.nUsed ? spec.nUsed : 1 << spec.nBitCount) * (spec.bCore ? 3 : 4);
+    return std::size_t(kind.nUsed ? kind.nUsed : 1 << kind.nBitCount) * (kind.bCore ? 3 : 4);
 }
 
 QImage ImageOf(const AFX_DIB_PICTURE& picture)
@@ -182,24 +183,24 @@ std::vector<BYTE> MakeIconFile(const std::vector<std::vector<BYTE>>& images, con
 TEST(Dib, BitmapFilesDecodeAsQtReadsThem)
 {
     std::mt19937 random(7);
-    const DibSpec specs[] = {
+    const DibKind kinds[] = {
         {1, 1, 1},      {7, 5, 1},      {33, 9, 1},   {7, -5, 1},   {8, 3, 1, 0, true},
         {1, 1, 4},      {7, 5, 4},      {33, 9, 4},   {9, -4, 4},   {5, 5, 4, 6},        {7, 3, 4, 0, true},
         {1, 1, 8},      {7, 5, 8},      {33, 9, 8},   {9, -4, 8},   {6, 6, 8, 17},       {7, 3, 8, 0, true},
         {1, 1, 24},     {7, 5, 24},     {33, 9, 24},  {9, -4, 24},  {5, 3, 24, 0, true},
         {1, 1, 32},     {7, 5, 32},     {33, 9, 32},  {9, -4, 32},
     };
-    for (const DibSpec& spec : specs) {
-        const std::string strCase = std::to_string(spec.nWidth) + "x" + std::to_string(spec.nHeight) + " " +
-                                    std::to_string(spec.nBitCount) + " bits, " + std::to_string(spec.nUsed) +
-                                    " colours" + (spec.bCore ? ", core header" : "");
+    for (const DibKind& kind : kinds) {
+        const std::string strCase = std::to_string(kind.nWidth) + "x" + std::to_string(kind.nHeight) + " " +
+                                    std::to_string(kind.nBitCount) + " bits, " + std::to_string(kind.nUsed) +
+                                    " colours" + (kind.bCore ? ", core header" : "");
         SCOPED_TRACE(strCase);
-        const std::vector<BYTE> file = MakeBitmapFile(MakeDib(spec, random), TableBytes(spec));
+        const std::vector<BYTE> file = MakeBitmapFile(MakeDib(kind, random), TableBytes(kind));
         QImage qt;
         ASSERT_TRUE(qt.loadFromData(file.data(), int(file.size()), "BMP"));
         AFX_DIB_PICTURE picture;
         ASSERT_TRUE(AfxDecodeBitmapFile(file.data(), file.size(), &picture));
-        EXPECT_EQ(picture.wBitCount, spec.nBitCount);
+        EXPECT_EQ(picture.wBitCount, kind.nBitCount);
         ASSERT_EQ(picture.nWidth, qt.width());
         ASSERT_EQ(picture.nHeight, qt.height());
         EXPECT_EQ(Drawn(ImageOf(picture)), Drawn(qt.convertToFormat(QImage::Format_ARGB32)));
@@ -297,9 +298,9 @@ TEST(Dib, ThirtyTwoBitIconsUseTheirAlphaOrTheirMask)
 TEST(Dib, BadShortOrHugeDataIsRefused)
 {
     std::mt19937 random(3);
-    const DibSpec spec{5, 4, 8, 7};
-    const std::vector<BYTE> dib = MakeDib(spec, random);
-    const std::vector<BYTE> bmp = MakeBitmapFile(dib, TableBytes(spec));
+    const DibKind kind{5, 4, 8, 7};
+    const std::vector<BYTE> dib = MakeDib(kind, random);
+    const std::vector<BYTE> bmp = MakeBitmapFile(dib, TableBytes(kind));
     std::vector<BYTE> iconDib = MakeDib({6, 6, 4}, random, 12);
     iconDib.resize(iconDib.size() + RowBytes(6, 1) * 6, 0x0F);
     const std::vector<BYTE> ico = MakeIconFile({iconDib}, {6});
@@ -409,34 +410,32 @@ TEST(Dib, OutOfMemoryAtAnyAllocationIsRefusedWhole)
     const std::vector<BYTE> bmp = ReadFile(KORVALITH_SOURCE_DIR "/src/app/res/toolbar.bmp");
     ASSERT_FALSE(ico.empty());
     ASSERT_FALSE(bmp.empty());
-    int nIconFailures = 0;
-    for (std::size_t n = 1;; ++n) {
-        std::vector<AFX_DIB_PICTURE> images;
-        alloc_counter::FailOwnAt(n);
-        const BOOL bDecoded = AfxDecodeIconFile(ico.data(), ico.size(), &images);
-        const bool bHit = !alloc_counter::FailPending();
-        alloc_counter::FailAt(0);
-        if (!bHit) {
-            EXPECT_TRUE(bDecoded);
-            EXPECT_EQ(images.size(), 9u);
-            break;
+    // Fails each of decode's allocations in turn until one run needs no more;
+    // returns how many failed. decode says whether it decoded, empty whether
+    // its result is empty.
+    const auto failEachAllocation = [](const std::function<BOOL()>& decode, const std::function<bool()>& empty) {
+        int nFailures = 0;
+        for (std::size_t n = 1;; ++n) {
+            alloc_counter::FailOwnAt(n);
+            const BOOL bDecoded = decode();
+            const bool bHit = !alloc_counter::FailPending();
+            alloc_counter::FailAt(0);
+            if (!bHit) {
+                EXPECT_TRUE(bDecoded);
+                return nFailures;
+            }
+            ++nFailures;
+            EXPECT_FALSE(bDecoded) << n;
+            EXPECT_TRUE(empty()) << n;
         }
-        ++nIconFailures;
-        EXPECT_FALSE(bDecoded) << n;
-        EXPECT_TRUE(images.empty()) << n;
-    }
-    EXPECT_GT(nIconFailures, 9);
-    for (std::size_t n = 1;; ++n) {
-        AFX_DIB_PICTURE picture;
-        alloc_counter::FailOwnAt(n);
-        const BOOL bDecoded = AfxDecodeBitmapFile(bmp.data(), bmp.size(), &picture);
-        const bool bHit = !alloc_counter::FailPending();
-        alloc_counter::FailAt(0);
-        if (!bHit) {
-            EXPECT_TRUE(bDecoded);
-            break;
-        }
-        EXPECT_FALSE(bDecoded) << n;
-        EXPECT_TRUE(picture.pixels.empty()) << n;
-    }
+    };
+    std::vector<AFX_DIB_PICTURE> images;
+    EXPECT_GT(failEachAllocation([&] { return AfxDecodeIconFile(ico.data(), ico.size(), &images); },
+                                 [&] { return images.empty(); }),
+              9);
+    EXPECT_EQ(images.size(), 9u);
+    AFX_DIB_PICTURE picture;
+    EXPECT_GT(failEachAllocation([&] { return AfxDecodeBitmapFile(bmp.data(), bmp.size(), &picture); },
+                                 [&] { return picture.pixels.empty(); }),
+              0);
 }
