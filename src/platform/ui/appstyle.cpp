@@ -46,13 +46,17 @@ public:
 
 void AfxInstallApplicationStyle()
 {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()) ||
-        dynamic_cast<CApplicationStyle*>(QApplication::style()))
+    // Once for each application: the style goes with the application that
+    // owns it. (Asking QApplication::style() here would make the default
+    // style only for it to be replaced.)
+    static QPointer<QStyle> s_pStyle;
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || s_pStyle)
         return;
     // Without a style of its own to stand in front of, the proxy takes the
     // one the application would (the -style option, QT_STYLE_OVERRIDE, the
     // desktop's).
-    QApplication::setStyle(new CApplicationStyle);
+    s_pStyle = new CApplicationStyle;
+    QApplication::setStyle(s_pStyle);
 }
 
 QString AfxStyleName(const QStyle* pStyle)
