@@ -9,15 +9,33 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <memory>
 #include <new>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <utility>
 
 namespace {
 
 AfxFileFaultHook g_pfnFaultHook = nullptr;
+
+int OpenFolder(const char* pszPath)
+{
+    return ::open(pszPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+const AfxFileSystemCalls g_systemCalls{
+    ::mkostemp, ::write, ::fsync, ::close, ::rename, ::unlink, OpenFolder, ::readdir,
+};
+const AfxFileSystemCalls* g_pCalls = &g_systemCalls;
+
+const AfxFileSystemCalls& Sys()
+{
+    return *g_pCalls;
+}
 
 int Fault(AfxFileStep step)
 {
@@ -132,7 +150,13 @@ void RemoveLeftTempFiles(const std::string& strFolder, const std::string& strNam
     const std::string strPrefix = TempPrefix();
     const std::string strTail = "-" + strName.substr(0, kNameInTemp) + ".";
     const pid_t pidSelf = ::getpid();
-    while (const dirent* pEntry = ::readdir(pDir)) {
+    // The first entries only: a folder of a hundred thousand files would
+    // cost every write a tenth of a second. What lies further on is left.
+    int nEntries = 0;
+    while (nEntries++ < kLeftTempScanEntries) {
+        const dirent* pEntry = Sys().pfnReadFolder(pDir);
+        if (!pEntry)
+            break;
         const std::string strEntry = pEntry->d_name;
         if (strEntry.compare(0, strPrefix.size(), strPrefix) != 0)
             continue;
@@ -148,20 +172,90 @@ void RemoveLeftTempFiles(const std::string& strFolder, const std::string& strNam
         const std::string strFull = strFolder + "/" + strEntry;
         struct stat st {};
         if (::lstat(strFull.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            ::unlink(strFull.c_str());
+            Sys().pfnUnlink(strFull.c_str());
     }
 }
 
 int SyncFolder(const std::string& strFolder)
 {
-    const int fdDir = ::open(strFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fdDir = Sys().pfnOpenFolder(strFolder.c_str());
     if (fdDir < 0)
         return errno == EACCES ? 0 : errno; // a folder one may write but not read
     int nErrno = 0;
-    if (::fsync(fdDir) != 0 && errno != EINVAL && errno != EROFS)
+    if (Sys().pfnSync(fdDir) != 0 && errno != EINVAL && errno != EROFS)
         nErrno = errno;
-    ::close(fdDir);
+    Sys().pfnClose(fdDir);
     return nErrno;
+}
+
+// A temporary file that could not be removed (its folder became append-only
+// meanwhile, or belongs to another user) keeps none of the new bytes.
+void RemoveOrEmpty(const std::string& strTemp, int fd = -1)
+{
+    if (Sys().pfnUnlink(strTemp.c_str()) != 0 && errno != ENOENT)
+        (void)(fd >= 0 ? ::ftruncate(fd, 0) : ::truncate(strTemp.c_str(), 0));
+}
+
+// EPERM when the file or folder at path is append-only or immutable: a
+// rename can neither take a name out of such a folder nor replace such a
+// file. 0 otherwise, also where the file system keeps no such flags.
+int RefusesReplacement(const std::string& strPath, bool bFolder)
+{
+    const int fd = ::open(strPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (bFolder ? O_DIRECTORY : 0));
+    if (fd < 0)
+        return 0;
+    int nAttributes = 0;
+    const bool bFlags = ::ioctl(fd, FS_IOC_GETFLAGS, &nAttributes) == 0;
+    ::close(fd);
+    return bFlags && (nAttributes & (FS_APPEND_FL | FS_IMMUTABLE_FL)) ? EPERM : 0;
+}
+
+// An extended attribute's value (or the list of names), read whole: the
+// size first, then the bytes, again if it grew meanwhile. 0 or the errno.
+template <class Get>
+int ReadAttribute(std::string& strValue, const Get& get)
+{
+    for (int nTry = 0; nTry < 4; ++nTry) {
+        const ssize_t nSize = get(nullptr, 0);
+        if (nSize < 0)
+            return errno;
+        strValue.resize(static_cast<size_t>(nSize));
+        const ssize_t nGot = get(strValue.data(), strValue.size());
+        if (nGot >= 0) {
+            strValue.resize(static_cast<size_t>(nGot));
+            return 0;
+        }
+        if (errno != ERANGE)
+            return errno;
+    }
+    return ERANGE;
+}
+
+// What is neither the file system's fault nor the disk's: attributes that
+// this user may not read or set, or a file system that keeps none.
+bool MayGoWithout(int nErrno)
+{
+    return nErrno == ENOTSUP || nErrno == EOPNOTSUPP || nErrno == EPERM || nErrno == EACCES || nErrno == ENODATA;
+}
+
+// The old file's extended attributes (its access control list among them)
+// given to the new one. 0, or the errno of one that could not be written.
+int CopyAttributes(const std::string& strFrom, int fdTo)
+{
+    std::string strNames;
+    if (const int nErrno = ReadAttribute(strNames, [&](char* p, size_t n) { return ::listxattr(strFrom.c_str(), p, n); }))
+        return MayGoWithout(nErrno) ? 0 : nErrno;
+    std::string strValue;
+    for (size_t nAt = 0; nAt < strNames.size();) {
+        const char* pszName = strNames.c_str() + nAt;
+        nAt += std::strlen(pszName) + 1;
+        int nErrno = ReadAttribute(strValue, [&](char* p, size_t n) { return ::getxattr(strFrom.c_str(), pszName, p, n); });
+        if (!nErrno && ::fsetxattr(fdTo, pszName, strValue.data(), strValue.size(), 0) != 0)
+            nErrno = errno;
+        if (nErrno && !MayGoWithout(nErrno))
+            return nErrno;
+    }
+    return 0;
 }
 
 } // namespace
@@ -173,6 +267,18 @@ int CAtomicFile::WriteWhole(const std::string& strPath, const void* pData, size_
         return nErrno;
     file.Write(pData, nSize);
     return file.Commit();
+}
+
+const AfxFileSystemCalls& AfxSystemFileCalls() noexcept
+{
+    return g_systemCalls;
+}
+
+const AfxFileSystemCalls* AfxSetFileSystemCalls(const AfxFileSystemCalls* pCalls) noexcept
+{
+    const AfxFileSystemCalls* pOld = g_pCalls;
+    g_pCalls = pCalls ? pCalls : &g_systemCalls;
+    return pOld;
 }
 
 AfxFileFaultHook AfxSetFileFaultHook(AfxFileFaultHook hook)
@@ -282,6 +388,11 @@ int CAtomicFile::Open(const std::string& strPath, unsigned nFlags) noexcept
 
         const std::string strFolder = FolderOf(m_strTarget);
         const std::string strName = NameOf(m_strTarget);
+        if (const int nErrno = RefusesReplacement(strFolder, true))
+            return nErrno;
+        if (bExists)
+            if (const int nErrno = RefusesReplacement(m_strTarget, false))
+                return nErrno;
         RemoveLeftTempFiles(strFolder, strName);
         if (const int nFault = Fault(AfxFileStep::CreateTemp))
             return nFault;
@@ -296,7 +407,7 @@ int CAtomicFile::Open(const std::string& strPath, unsigned nFlags) noexcept
         sigaddset(&ending, SIGINT);
         sigaddset(&ending, SIGHUP);
         pthread_sigmask(SIG_BLOCK, &ending, &previous);
-        const int fd = ::mkostemp(strTemplate.data(), O_CLOEXEC);
+        const int fd = Sys().pfnMakeTemp(strTemplate.data(), O_CLOEXEC);
         const int nCreateErrno = errno;
         if (fd >= 0) {
             m_fd = fd;
@@ -306,7 +417,9 @@ int CAtomicFile::Open(const std::string& strPath, unsigned nFlags) noexcept
         pthread_sigmask(SIG_SETMASK, &previous, nullptr);
         if (fd < 0)
             return nCreateErrno;
-        // The new file gets the old one's mode and owner, or what a new file gets.
+        // The new file gets the old one's owner, attributes (its access
+        // control list) and mode, in that order (a change of owner clears
+        // some), or what a new file gets.
         const mode_t mode = bExists ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
         int nErrno = 0;
         if (bExists) {
@@ -316,6 +429,8 @@ int CAtomicFile::Open(const std::string& strPath, unsigned nFlags) noexcept
             else if ((stTemp.st_uid != st.st_uid || stTemp.st_gid != st.st_gid) &&
                      ::fchown(m_fd, st.st_uid, st.st_gid) != 0)
                 nErrno = errno; // it would change hands: refused, the old file stays
+            if (!nErrno)
+                nErrno = CopyAttributes(m_strTarget, m_fd);
         }
         if (!nErrno && ::fchmod(m_fd, mode) != 0)
             nErrno = errno;
@@ -346,7 +461,7 @@ bool CAtomicFile::Write(const void* pData, size_t nSize) noexcept
     const auto* p = static_cast<const char*>(pData);
     size_t nDone = 0;
     while (nDone < nSize) {
-        const ssize_t n = ::write(m_fd, p + nDone, nSize - nDone);
+        const ssize_t n = Sys().pfnWrite(m_fd, p + nDone, nSize - nDone);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -372,18 +487,18 @@ int CAtomicFile::Commit() noexcept
     if (!nErrno)
         nErrno = Fault(AfxFileStep::Sync);
     // A pipe or a terminal cannot be synced (EINVAL); that is no failure.
-    if (!nErrno && ::fsync(m_fd) != 0 && errno != EINVAL && errno != EROFS)
+    if (!nErrno && Sys().pfnSync(m_fd) != 0 && errno != EINVAL && errno != EROFS)
         nErrno = errno;
-    if (::close(m_fd) != 0 && !nErrno && errno != EINTR)
+    if (Sys().pfnClose(m_fd) != 0 && !nErrno && errno != EINTR)
         nErrno = errno;
     m_fd = -1;
     if (!m_strTemp.empty()) {
         if (!nErrno)
             nErrno = Fault(AfxFileStep::Rename);
-        if (!nErrno && ::rename(m_strTemp.c_str(), m_strTarget.c_str()) != 0)
+        if (!nErrno && Sys().pfnRename(m_strTemp.c_str(), m_strTarget.c_str()) != 0)
             nErrno = errno;
         if (nErrno) {
-            ::unlink(m_strTemp.c_str());
+            RemoveOrEmpty(m_strTemp);
         } else {
             FreeSlot(m_nSlot);
             m_strTemp.clear();
@@ -403,11 +518,11 @@ int CAtomicFile::Commit() noexcept
 
 void CAtomicFile::Abort() noexcept
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
     if (!m_strTemp.empty())
-        ::unlink(m_strTemp.c_str());
+        RemoveOrEmpty(m_strTemp, m_fd);
+    if (m_fd >= 0)
+        Sys().pfnClose(m_fd);
+    m_fd = -1;
     FreeSlot(m_nSlot);
     m_strTemp.clear();
 }

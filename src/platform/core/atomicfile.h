@@ -6,7 +6,8 @@
 // every write checked, then synced, renamed over the target and the folder
 // synced, so that the target holds either its old bytes or all of the new
 // ones. On any failure the temporary file is removed and the target keeps
-// every byte. The new file keeps the old one's mode and owner.
+// every byte. The new file keeps the old one's mode, owner, access control
+// list and extended attributes (those that this user may set).
 //
 // The edges of the file system:
 // - a symbolic link is written through: the file it names is replaced and
@@ -15,14 +16,21 @@
 //   socket) is never replaced: it is written in place when the caller allows
 //   it (pictures to /dev/stdout), else refused with AFX_ENOTREGULAR;
 // - a read-only target (no write bit at all) is refused, for root too;
-// - nothing blocks on opening: a pipe without a reader is refused at once.
+// - nothing blocks on opening: a pipe without a reader is refused at once;
+// - a target that cannot be replaced because it or its folder is append-only
+//   or immutable (chattr +a, +i) is refused with EPERM before anything is
+//   written; a temporary file that cannot be removed is at least emptied.
 //
 // A temporary file left behind by a killed writer has a recognisable name,
-// and the next write of the same target removes it.
+// and a later write of the same target removes it: each write looks through
+// the first entries of the folder only (kLeftTempScanEntries), so that a
+// folder of many files costs no more than a small one.
 #pragma once
 
 #include <cstddef>
+#include <dirent.h>
 #include <string>
+#include <sys/types.h>
 
 // Not an errno: the target exists and is no regular file (a device, a pipe,
 // a socket), which a document cannot be saved over.
@@ -34,6 +42,30 @@ constexpr int AFX_ENOTREGULAR = 0x10001;
 enum class AfxFileStep { CreateTemp, Write, Sync, Rename };
 using AfxFileFaultHook = int (*)(AfxFileStep step);
 AfxFileFaultHook AfxSetFileFaultHook(AfxFileFaultHook hook);
+
+// The system calls that make a write durable and put it in place, in the
+// order the writer makes them: mkostemp, write, fsync of the file, close,
+// rename, then the folder opened, fsync'ed and closed (unlink on failure).
+// Each returns what the system call returns, with errno set. A test seam: a
+// layer of one's own can record them or fail any one of them.
+struct AfxFileSystemCalls {
+    int (*pfnMakeTemp)(char* pszTemplate, int nFlags); // mkostemp
+    ssize_t (*pfnWrite)(int fd, const void* pData, size_t nSize);
+    int (*pfnSync)(int fd); // fsync, of the file and of its folder
+    int (*pfnClose)(int fd);
+    int (*pfnRename)(const char* pszFrom, const char* pszTo);
+    int (*pfnUnlink)(const char* pszPath);
+    int (*pfnOpenFolder)(const char* pszPath); // open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+    dirent* (*pfnReadFolder)(DIR* pDir);       // readdir, looking for temporary files left behind
+};
+// The system's own calls.
+const AfxFileSystemCalls& AfxSystemFileCalls() noexcept;
+// Makes the writer use pCalls (null: the system's again); returns the previous ones.
+const AfxFileSystemCalls* AfxSetFileSystemCalls(const AfxFileSystemCalls* pCalls) noexcept;
+
+// How many entries of a folder a write looks through for the temporary
+// files of killed writers.
+constexpr int kLeftTempScanEntries = 4096;
 
 class CAtomicFile {
 public:

@@ -10,14 +10,19 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <map>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -269,6 +274,288 @@ TEST(AtomicFile, EveryFailingStepKeepsTheOldBytesAndLeavesNothing)
     EXPECT_EQ(file.Commit(), ENOMEM);
     EXPECT_EQ(ReadAll(target), "old");
     EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"tree.kvl"});
+}
+
+namespace {
+
+// A recording layer under the writer: every call it makes, named by what its
+// descriptor or path is ("file" the temporary's descriptor, "folder" the
+// folder's; "temp", "target"), and the one call named in g_strFail failing
+// with g_nFailCallErrno ("fsync file", "rename temp target" ...).
+struct CallRecorder {
+    std::vector<std::string> log;
+    std::map<int, std::string> fds;
+    std::string strTemp, strTarget, strFolder;
+    std::string strFail;
+    int nFailErrno = 0;
+    bool bUnlinkFails = false;
+    size_t nWriteChunk = SIZE_MAX; // the most one write takes
+    size_t nBytes = 0;
+    int nEntriesRead = 0;
+
+    std::string Fd(int fd) const
+    {
+        const auto it = fds.find(fd);
+        return it == fds.end() ? "fd " + std::to_string(fd) : it->second;
+    }
+    std::string Path(const std::string& str) const
+    {
+        return str == strTemp ? "temp" : str == strTarget ? "target" : str == strFolder ? "folder" : str;
+    }
+    // Notes the call; true when it is to fail (errno set).
+    bool Call(const std::string& strCall)
+    {
+        const bool bFail = strCall == strFail || (bUnlinkFails && strCall.rfind("unlink", 0) == 0);
+        const std::string strEntry = bFail ? strCall + " !" : strCall;
+        if (strCall.rfind("write", 0) != 0 || log.empty() || log.back() != strEntry)
+            log.push_back(strEntry); // one entry for a run of writes
+        if (bFail)
+            errno = nFailErrno;
+        return bFail;
+    }
+};
+CallRecorder* g_pRec = nullptr;
+
+const AfxFileSystemCalls kRecordingCalls{
+    [](char* pszTemplate, int nFlags) {
+        if (g_pRec->Call("mkostemp"))
+            return -1;
+        const int fd = AfxSystemFileCalls().pfnMakeTemp(pszTemplate, nFlags);
+        if (fd >= 0) {
+            g_pRec->strTemp = pszTemplate;
+            g_pRec->fds[fd] = "file";
+        }
+        return fd;
+    },
+    [](int fd, const void* pData, size_t nSize) -> ssize_t {
+        if (g_pRec->Call("write " + g_pRec->Fd(fd)))
+            return -1;
+        const ssize_t n = AfxSystemFileCalls().pfnWrite(fd, pData, std::min(nSize, g_pRec->nWriteChunk));
+        g_pRec->nBytes += n > 0 ? static_cast<size_t>(n) : 0;
+        return n;
+    },
+    [](int fd) { return g_pRec->Call("fsync " + g_pRec->Fd(fd)) ? -1 : AfxSystemFileCalls().pfnSync(fd); },
+    [](int fd) {
+        const bool bFail = g_pRec->Call("close " + g_pRec->Fd(fd));
+        g_pRec->fds.erase(fd);
+        const int nResult = AfxSystemFileCalls().pfnClose(fd); // closed all the same, as the system does
+        return bFail ? -1 : nResult;
+    },
+    [](const char* pszFrom, const char* pszTo) {
+        return g_pRec->Call("rename " + g_pRec->Path(pszFrom) + " " + g_pRec->Path(pszTo))
+                   ? -1
+                   : AfxSystemFileCalls().pfnRename(pszFrom, pszTo);
+    },
+    [](const char* pszPath) {
+        return g_pRec->Call("unlink " + g_pRec->Path(pszPath)) ? -1 : AfxSystemFileCalls().pfnUnlink(pszPath);
+    },
+    [](const char* pszPath) {
+        if (g_pRec->Call("open " + g_pRec->Path(pszPath)))
+            return -1;
+        const int fd = AfxSystemFileCalls().pfnOpenFolder(pszPath);
+        if (fd >= 0)
+            g_pRec->fds[fd] = "folder";
+        return fd;
+    },
+    [](DIR* pDir) {
+        ++g_pRec->nEntriesRead;
+        return AfxSystemFileCalls().pfnReadFolder(pDir);
+    },
+};
+
+// Records the writer's calls while it lives.
+class CRecording {
+public:
+    explicit CRecording(const std::string& strTarget)
+    {
+        m_rec.strTarget = strTarget;
+        m_rec.strFolder = strTarget.substr(0, strTarget.find_last_of('/'));
+        g_pRec = &m_rec;
+        AfxSetFileSystemCalls(&kRecordingCalls);
+    }
+    ~CRecording()
+    {
+        AfxSetFileSystemCalls(nullptr);
+        g_pRec = nullptr;
+    }
+    CallRecorder* operator->() { return &m_rec; }
+
+private:
+    CallRecorder m_rec;
+};
+
+} // namespace
+
+TEST(AtomicFile, TheNewBytesReachTheDiskBeforeTheirNameAndTheNameThroughTheFolder)
+{
+    CScratch dir;
+    const std::string target = dir / "tree.kvl";
+    ASSERT_TRUE(WriteAll(target, "old"));
+    const std::string content(100000, 'n');
+    for (const size_t nChunk : {SIZE_MAX, size_t{999}}) { // whole, and a write that takes only a part
+        CRecording rec(target);
+        rec->nWriteChunk = nChunk;
+        EXPECT_EQ(Write(target, content), 0);
+        const std::vector<std::string> expected{
+            "mkostemp", "write file", "fsync file", "close file", "rename temp target",
+            "open folder", "fsync folder", "close folder",
+        };
+        EXPECT_EQ(rec->log, expected);
+        EXPECT_EQ(rec->nBytes, content.size());
+        EXPECT_EQ(ReadAll(target), content);
+        EXPECT_EQ(rec->strTemp.rfind(dir.Path() + "/.", 0), 0u) << "the temporary file lies beside its target";
+    }
+}
+
+TEST(AtomicFile, AFailureAtEachCallIsReportedAndLeavesNothing)
+{
+    struct Case {
+        const char* pszFail;
+        bool bUnlinkFails;
+        const char* pszContent; // the target afterwards
+        std::vector<std::string> log;
+    };
+    const std::vector<std::string> kUntilClose{"mkostemp", "write file", "fsync file", "close file"};
+    auto then = [&](std::vector<std::string> head, std::initializer_list<std::string> tail) {
+        head.insert(head.end(), tail);
+        return head;
+    };
+    const Case cases[] = {
+        {"mkostemp", false, "old", {"mkostemp !"}},
+        {"write file", false, "old", {"mkostemp", "write file !", "close file", "unlink temp"}},
+        {"fsync file", false, "old", {"mkostemp", "write file", "fsync file !", "close file", "unlink temp"}},
+        {"close file", false, "old", {"mkostemp", "write file", "fsync file", "close file !", "unlink temp"}},
+        {"rename temp target", false, "old", then(kUntilClose, {"rename temp target !", "unlink temp"})},
+        // A temporary file that cannot be removed keeps nothing of the new content.
+        {"rename temp target", true, "old", then(kUntilClose, {"rename temp target !", "unlink temp !"})},
+        // In place but not known to be durable: said so.
+        {"open folder", false, "new", then(kUntilClose, {"rename temp target", "open folder !"})},
+        {"fsync folder", false, "new",
+         then(kUntilClose, {"rename temp target", "open folder", "fsync folder !", "close folder"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pszFail) + (c.bUnlinkFails ? ", unlink fails" : ""));
+        CScratch dir;
+        const std::string target = dir / "tree.kvl";
+        ASSERT_TRUE(WriteAll(target, "old", 0600));
+        std::string strTemp;
+        {
+            CRecording rec(target);
+            rec->strFail = c.pszFail;
+            rec->nFailErrno = EIO;
+            rec->bUnlinkFails = c.bUnlinkFails;
+            EXPECT_EQ(Write(target, c.pszContent == std::string("new") ? "new" : std::string(100000, 'n')), EIO);
+            EXPECT_EQ(rec->log, c.log);
+            strTemp = rec->strTemp;
+        }
+        EXPECT_EQ(ReadAll(target), c.pszContent);
+        EXPECT_EQ(ModeOf(target) & 07777, 0600u);
+        std::vector<std::string> names{"tree.kvl"};
+        if (c.bUnlinkFails) {
+            names.push_back(strTemp.substr(dir.Path().size() + 1));
+            EXPECT_EQ(ReadAll(strTemp), "");
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(Names(dir.Path()), names);
+        EXPECT_EQ(AfxCountTempFilesInProgress(), 0);
+    }
+}
+
+TEST(AtomicFile, AWriteLooksThroughAFewThousandEntriesOfItsFolderAtMost)
+{
+    CScratch dir;
+    for (int i = 0; i < 2 * kLeftTempScanEntries; ++i)
+        ASSERT_TRUE(WriteAll(dir / ("f" + std::to_string(i)), ""));
+    const std::string target = dir / "tree.kvl";
+    CRecording rec(target);
+    EXPECT_EQ(Write(target, "new"), 0);
+    EXPECT_GT(rec->nEntriesRead, 0);
+    EXPECT_LE(rec->nEntriesRead, kLeftTempScanEntries);
+}
+
+namespace {
+
+// Sets a file's or folder's inode flags (chattr), 0 or the errno.
+int SetInodeFlags(const std::string& strPath, int nFlags)
+{
+    const int fd = ::open(strPath.c_str(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0)
+        return errno;
+    int nOld = 0;
+    int nErrno = ::ioctl(fd, FS_IOC_GETFLAGS, &nOld) == 0 ? 0 : errno;
+    nOld = (nOld & ~(FS_APPEND_FL | FS_IMMUTABLE_FL)) | nFlags;
+    if (!nErrno && ::ioctl(fd, FS_IOC_SETFLAGS, &nOld) != 0)
+        nErrno = errno;
+    ::close(fd);
+    return nErrno;
+}
+
+} // namespace
+
+TEST(AtomicFile, AnAppendOnlyOrImmutableTargetOrFolderIsRefusedBeforeAnythingIsWritten)
+{
+    const struct {
+        const char* pszWhat;
+        bool bFolder;
+        int nFlags;
+    } cases[] = {
+        {"an append-only folder", true, FS_APPEND_FL},
+        {"an immutable folder", true, FS_IMMUTABLE_FL},
+        {"an append-only file", false, FS_APPEND_FL},
+        {"an immutable file", false, FS_IMMUTABLE_FL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        CScratch dir;
+        const std::string target = dir / "tree.svg";
+        ASSERT_TRUE(WriteAll(target, "old"));
+        const std::string flagged = c.bFolder ? dir.Path() : target;
+        if (SetInodeFlags(flagged, c.nFlags) != 0)
+            GTEST_SKIP() << "no inode flags can be set here (root on a file system that keeps them)";
+        std::vector<std::string> calls;
+        int nResult = 0;
+        {
+            CRecording rec(target);
+            nResult = Write(target, std::string(100000, 'n'));
+            calls = rec->log;
+        }
+        const std::vector<std::string> names = Names(dir.Path());
+        SetInodeFlags(flagged, 0);
+        EXPECT_EQ(nResult, EPERM);
+        EXPECT_EQ(calls, std::vector<std::string>{}) << "not even a temporary file was made";
+        EXPECT_EQ(names, std::vector<std::string>{"tree.svg"});
+        EXPECT_EQ(ReadAll(target), "old");
+    }
+}
+
+TEST(AtomicFile, AReplacedFileKeepsItsAccessListAndExtendedAttributes)
+{
+    CScratch dir;
+    const std::string target = dir / "tree.svg";
+    ASSERT_TRUE(WriteAll(target, "old", 0640));
+    // user::rw- user:65534:rw- group::r-- mask::rw- other::---, as setfacl -m u:nobody:rw writes it.
+    struct {
+        uint32_t nVersion = 2;
+        struct {
+            uint16_t nTag, nPerm;
+            uint32_t nId;
+        } entries[5] = {{0x01, 6, ~0u}, {0x02, 6, 65534}, {0x04, 4, ~0u}, {0x10, 6, ~0u}, {0x20, 0, ~0u}};
+    } acl;
+    if (::setxattr(target.c_str(), "user.korvalith.note", "kept", 4, 0) != 0 ||
+        ::setxattr(target.c_str(), "system.posix_acl_access", &acl, sizeof acl, 0) != 0)
+        GTEST_SKIP() << "this file system keeps no extended attributes or access lists";
+    auto attribute = [&](const char* pszName) {
+        char buf[256];
+        const ssize_t n = ::getxattr(target.c_str(), pszName, buf, sizeof buf);
+        return n < 0 ? std::string("<none>") : std::string(buf, static_cast<size_t>(n));
+    };
+    const std::string aclBefore = attribute("system.posix_acl_access");
+    const mode_t modeBefore = ModeOf(target) & 07777;
+    EXPECT_EQ(Write(target, "new"), 0);
+    EXPECT_EQ(ReadAll(target), "new");
+    EXPECT_EQ(attribute("user.korvalith.note"), "kept");
+    EXPECT_EQ(attribute("system.posix_acl_access"), aclBefore);
+    EXPECT_EQ(ModeOf(target) & 07777, modeBefore);
 }
 
 TEST(AtomicFile, ARealFullDiskKeepsTheOldBytes)
