@@ -29,7 +29,7 @@ inline CCompileResult Compile(const QByteArray& script, const QStringList& extra
     header.write("#pragma once\n#define IDX 7\n#define IDY (IDX | 0x10)\n#define F(a) ((a) + 1)\nint f(); /* C++ is skipped */\n");
     header.close();
     QProcess p;
-    QStringList args{"-I", QStringLiteral(KORVALITH_SOURCE_DIR "/src/platform/core"), "-o", dir.filePath("t.res")};
+    QStringList args{"-I", QStringLiteral(KORVALITH_SOURCE_DIR "/src/platform/core/include"), "-o", dir.filePath("t.res")};
     p.start(QStringLiteral(KORVALITH_RC), args + extra + QStringList{rc.fileName()});
     EXPECT_TRUE(p.waitForFinished());
     CCompileResult r;
