@@ -141,3 +141,14 @@ TEST(CommandLine, SplittingKeepsQuotedSpacesAndHangul)
     EXPECT_TRUE(AfxSplitCommandLine(nullptr).empty());
     EXPECT_TRUE(AfxSplitCommandLine(u"   ").empty());
 }
+
+TEST(CommandLine, SplitsQuotedArguments)
+{
+    const auto args = AfxSplitCommandLine(u"  a \"b c\" d\\\"e ");
+    ASSERT_EQ(args.size(), 3u);
+    EXPECT_EQ(args[0].ToUtf8(), "a");
+    EXPECT_EQ(args[1].ToUtf8(), "b c");
+    EXPECT_EQ(args[2].ToUtf8(), "d\"e");
+    const char* argv[] = {"prog", "x y", "plain"};
+    EXPECT_EQ(CString(AfxBuildCommandLine(3, argv)).ToUtf8(), "\"x y\" plain");
+}

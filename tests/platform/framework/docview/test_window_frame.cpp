@@ -216,15 +216,4 @@ TEST_F(WindowFrame, ClosingTheMainWindowClosesEverything)
     EXPECT_EQ(m_pTemplate->GetOnlyDocument(), nullptr);
     EXPECT_EQ(g_log, (std::vector<std::string>{"~view", "~frame", "~doc"}));
 }
-
-TEST(CommandLine, SplitsQuotedArguments)
-{
-    const auto args = AfxSplitCommandLine(u"  a \"b c\" d\\\"e ");
-    ASSERT_EQ(args.size(), 3u);
-    EXPECT_EQ(args[0].ToUtf8(), "a");
-    EXPECT_EQ(args[1].ToUtf8(), "b c");
-    EXPECT_EQ(args[2].ToUtf8(), "d\"e");
-    const char* argv[] = {"prog", "x y", "plain"};
-    EXPECT_EQ(CString(AfxBuildCommandLine(3, argv)).ToUtf8(), "\"x y\" plain");
-}
 } // namespace
