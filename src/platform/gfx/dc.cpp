@@ -148,6 +148,21 @@ void CDC::FillSolidRect(LPCRECT lpRect, COLORREF clr)
                                   clr);
 }
 
+CPoint CDC::MoveTo(int x, int y)
+{
+    const CPoint ptOld = m_ptCurrent;
+    m_ptCurrent = CPoint(x, y);
+    return ptOld;
+}
+
+BOOL CDC::LineTo(int x, int y)
+{
+    if (m_pBackend)
+        m_pBackend->Line(POINT{DeviceX(m_ptCurrent.x), DeviceY(m_ptCurrent.y)}, POINT{DeviceX(x), DeviceY(y)});
+    m_ptCurrent = CPoint(x, y);
+    return TRUE;
+}
+
 COLORREF CDC::SetTextColor(COLORREF crColor)
 {
     const COLORREF crOld = m_crText;

@@ -24,6 +24,11 @@ public:
         Add("FillSolidRect " + std::to_string(rc.left) + " " + std::to_string(rc.top) + " " +
             std::to_string(rc.right) + " " + std::to_string(rc.bottom) + " " + std::to_string(cr));
     }
+    void Line(const POINT& from, const POINT& to) override
+    {
+        Add("Line " + std::to_string(from.x) + " " + std::to_string(from.y) + " " + std::to_string(to.x) + " " +
+            std::to_string(to.y) + " " + m_pDC->GetCurrentPen()->Describe());
+    }
     BOOL GetClipBox(RECT& rc) const override
     {
         if (!m_clip)

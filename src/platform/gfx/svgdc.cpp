@@ -128,6 +128,16 @@ public:
                   AfxXmlEscape(text.ToUtf8()) + "</text>\n";
     }
     void FillSolidRect(const RECT& rc, COLORREF cr) override { FillRect(rc, Hex(cr)); }
+    void Line(const POINT& from, const POINT& to) override
+    {
+        if (m_strStroke == "none")
+            return;
+        // Through the middle of the end points' pixels, as the screen's line
+        // covers them; square caps reach their outer edges.
+        m_body += "<line x1=\"" + Half(2 * from.x + 1) + "\" y1=\"" + Half(2 * from.y + 1) + "\" x2=\"" +
+                  Half(2 * to.x + 1) + "\" y2=\"" + Half(2 * to.y + 1) + "\" stroke=\"" + m_strStroke +
+                  "\" stroke-width=\"" + std::to_string(m_nPenWidth) + "\" stroke-linecap=\"square\"/>\n";
+    }
 
     std::string Document() const
     {

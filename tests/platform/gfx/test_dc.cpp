@@ -106,6 +106,8 @@ TEST(SvgContext, WritesOneElementPerCallThatParsesBack)
     dc.TextOut(111, 11, CString(u"<A&B> \"르노\" 'x'"));
     dc.SelectObject(pOldPen);
     dc.Rectangle(0, 0, 5, 6);
+    dc.MoveTo(0, 8);
+    dc.LineTo(4, 9);
     dc.SelectObject(pOldFont);
 
     // Read back as another program would.
@@ -128,7 +130,7 @@ TEST(SvgContext, WritesOneElementPerCallThatParsesBack)
         elements.push_back(e);
     }
     ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
-    ASSERT_EQ(elements.size(), 6u);
+    ASSERT_EQ(elements.size(), 7u);
     EXPECT_EQ(elements[0].name, "svg");
     EXPECT_EQ(elements[0].attrs["width"], "230");
     EXPECT_EQ(elements[0].attrs["height"], "71");
@@ -167,4 +169,11 @@ TEST(SvgContext, WritesOneElementPerCallThatParsesBack)
     EXPECT_EQ(elements[5].attrs["x"], "0.5");
     EXPECT_EQ(elements[5].attrs["width"], "4");
     EXPECT_EQ(elements[5].attrs["stroke"], "#000000");
+    // A line through the middles of its end points' pixels, as the screen covers them.
+    EXPECT_EQ(elements[6].name, "line");
+    EXPECT_EQ(elements[6].attrs["x1"], "0.5");
+    EXPECT_EQ(elements[6].attrs["y1"], "8.5");
+    EXPECT_EQ(elements[6].attrs["x2"], "4.5");
+    EXPECT_EQ(elements[6].attrs["y2"], "9.5");
+    EXPECT_EQ(elements[6].attrs["stroke"], "#000000");
 }

@@ -126,6 +126,41 @@ TEST(PainterBackend, EverySelectedPenOutlinesItsBox)
     EXPECT_EQ(image.pixelColor(5, 5), QColor(255, 255, 255)); // filled with the white brush
 }
 
+// A line covers the pixels from its first point to its last, both included,
+// in the selected pen, and no pixel beyond them: the shape drawing's lines end
+// on the boxes' outlines and its arrowheads meet at their tips.
+TEST(PainterBackend, LinesCoverBothEndPointsAndNothingBeyond)
+{
+    QImage image(20, 20, QImage::Format_RGB32);
+    image.fill(QColor(255, 255, 255));
+    QPainter painter(&image);
+    CQtPainterBackend backend(&painter);
+    CDC dc(&backend);
+    dc.SetViewportOrg(1, 0); // device units: the context's origins apply
+    CPen blue(PS_SOLID, 1, RGB(0, 0, 255));
+    CPen* pOld = dc.SelectObject(&blue);
+    dc.MoveTo(1, 2);
+    dc.LineTo(7, 2);   // across
+    dc.LineTo(7, 8);   // down from where the last one ended
+    dc.MoveTo(10, 10);
+    dc.LineTo(14, 14); // diagonal
+    dc.SelectObject(pOld);
+    EXPECT_EQ(dc.GetCurrentPosition(), CPoint(14, 14));
+    dc.AttachBackend(nullptr);
+    painter.end();
+    const QColor kBlue(0, 0, 255), kWhite(255, 255, 255);
+    struct Pixel {
+        int x, y;
+        QColor colour;
+    };
+    const Pixel pixels[] = {
+        {2, 2, kBlue},  {8, 2, kBlue},   {1, 2, kWhite},  {9, 2, kWhite}, {8, 8, kBlue},  {8, 9, kWhite},
+        {8, 5, kBlue},  {11, 10, kBlue}, {13, 12, kBlue}, {15, 14, kBlue}, {16, 15, kWhite}, {12, 10, kWhite},
+    };
+    for (const Pixel& p : pixels)
+        EXPECT_EQ(image.pixelColor(p.x, p.y), p.colour) << p.x << "," << p.y;
+}
+
 // A Windows face the system lacks is asked for by its installed substitute
 // (Qt would otherwise look for the face in vain and sort every installed
 // font for fallbacks first); an installed face, or one whose substitutes are

@@ -44,6 +44,12 @@ public:
         (void)rc;
         (void)cr;
     }
+    // Draws a straight line with the pen, both end points included.
+    virtual void Line(const POINT& from, const POINT& to)
+    {
+        (void)from;
+        (void)to;
+    }
 
     // The area that needs drawing; FALSE when everything does.
     virtual BOOL GetClipBox(RECT& rc) const
@@ -103,6 +109,12 @@ public:
     BOOL TextOut(int x, int y, const CString& str);
     BOOL TextOut(int x, int y, LPCWSTR lpszString, int nCount);
     void FillSolidRect(LPCRECT lpRect, COLORREF clr);
+    // The current position, and a line with the pen from it to (x, y),
+    // which becomes the current position. Unlike Windows, the line includes
+    // its end point: lines of a drawing meet boxes and arrowheads there.
+    CPoint MoveTo(int x, int y);
+    BOOL LineTo(int x, int y);
+    CPoint GetCurrentPosition() const { return m_ptCurrent; }
 
     COLORREF SetTextColor(COLORREF crColor);
     COLORREF GetTextColor() const { return m_crText; }
@@ -156,4 +168,5 @@ private:
     int m_nMapMode = MM_TEXT;
     CPoint m_ptViewportOrg;
     CPoint m_ptWindowOrg;
+    CPoint m_ptCurrent;
 };

@@ -224,6 +224,10 @@ public:
     void Rectangle(const RECT& rc) override { m_pInner->Rectangle(Moved(rc)); }
     void TextOut(int x, int y, const CString& text) override { m_pInner->TextOut(x, y - m_band.top, text); }
     void FillSolidRect(const RECT& rc, COLORREF cr) override { m_pInner->FillSolidRect(Moved(rc), cr); }
+    void Line(const POINT& from, const POINT& to) override
+    {
+        m_pInner->Line(POINT{from.x, from.y - m_band.top}, POINT{to.x, to.y - m_band.top});
+    }
     BOOL GetClipBox(RECT& rc) const override
     {
         rc = m_band;

@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QStaticText>
 
+#include <algorithm>
+
 namespace {
 QColor ToQColor(COLORREF c)
 {
@@ -285,6 +287,25 @@ void CQtPainterBackend::FillSolidRect(const RECT& rc, COLORREF cr)
     if (m_bHasArea && !box.intersects(m_area))
         return;
     m_pPainter->fillRect(box, ToQColor(cr));
+}
+
+void CQtPainterBackend::Line(const POINT& from, const POINT& to)
+{
+    const QRect bounds(QPoint(std::min(from.x, to.x), std::min(from.y, to.y)),
+                       QPoint(std::max(from.x, to.x), std::max(from.y, to.y)));
+    if (m_bHasArea && !bounds.intersects(m_area))
+        return;
+    UseOutlinePen();
+    if (m_bNullPen)
+        return;
+    // On an image the pen covers the pixels whose corners the points name;
+    // elsewhere (a PDF, a printer) the points are those pixels' middles, so
+    // that a reader draws the line on the same pixels.
+    const QPaintEngine* pEngine = m_pPainter->paintEngine();
+    if (pEngine && pEngine->type() == QPaintEngine::Raster)
+        m_pPainter->drawLine(QPoint(from.x, from.y), QPoint(to.x, to.y));
+    else
+        m_pPainter->drawLine(QPointF(from.x + 0.5, from.y + 0.5), QPointF(to.x + 0.5, to.y + 0.5));
 }
 
 BOOL CQtPainterBackend::GetClipBox(RECT& rc) const

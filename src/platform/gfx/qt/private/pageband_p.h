@@ -68,6 +68,15 @@ public:
         if (Take(QRect(QPoint(rc.left, rc.top), QPoint(rc.right - 1, rc.bottom - 1))))
             m_pInner->FillSolidRect(rc, cr);
     }
+    // A line may be cut by a page break, as a box's neighbours may not: it is
+    // no item the breaks must keep whole, and each page draws its part.
+    void Line(const POINT& from, const POINT& to) override
+    {
+        if (m_pInner && QRect(QPoint(std::min(from.x, to.x), std::min(from.y, to.y)),
+                              QPoint(std::max(from.x, to.x), std::max(from.y, to.y)))
+                            .intersects(m_band))
+            m_pInner->Line(from, to);
+    }
     BOOL GetClipBox(RECT& rc) const override
     {
         if (!m_pInner)

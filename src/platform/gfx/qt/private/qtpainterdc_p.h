@@ -38,6 +38,7 @@ public:
     void Rectangle(const RECT& rc) override;
     void TextOut(int x, int y, const CString& text) override;
     void FillSolidRect(const RECT& rc, COLORREF cr) override;
+    void Line(const POINT& from, const POINT& to) override;
     BOOL GetClipBox(RECT& rc) const override;
     int GetLogPixelsY() const override { return m_nLogPixelsY; }
 

@@ -1,0 +1,230 @@
+#include "treeshape.h"
+
+#include "dc.h"
+#include "gdiobj.h"
+#include "korvalithtree.h"
+
+#include <algorithm>
+
+namespace {
+// A key's text is at most 11 characters ("-2147483648").
+int KeyChars(int nKey)
+{
+    int nChars = nKey < 0 ? 2 : 1;
+    for (long long n = nKey < 0 ? -static_cast<long long>(nKey) : nKey; n >= 10; n /= 10)
+        ++nChars;
+    return nChars;
+}
+
+// The most units a value's text can take: a Latin character's advance or a
+// wide one's (Hangul and the like).
+int ValueWidthBound(const CString& str)
+{
+    int nWidth = 0;
+    for (int i = 0; i < str.GetLength(); ++i)
+        nWidth += str[i] < 0x1100 ? CTreeShapeMetrics::kCharWidth : CTreeShapeMetrics::kValueCharWidth;
+    return nWidth;
+}
+
+// The index box's height: one line of keys and 3 units, as a column
+// drawing's box has Order lines and 3.
+constexpr int kIndexHeight = CTreeShapeMetrics::kLinePitch + 3;
+// The chain's arrowhead: its length back from the tip and its half width.
+constexpr int kArrowLength = 5;
+constexpr int kArrowHalf = 3;
+} // namespace
+
+template <int Order>
+CTreeShape<Order> PlaceTreeShape(CBPTree<int, CString, Order>& tree)
+{
+    using Shape = CTreeShape<Order>;
+    using Index = CBPTreeIndex<int, CString, Order>;
+    using Leaf = CBPTreeLeaf<int, CString, Order>;
+    Shape shape;
+
+    // The levels, breadth-first: each level's nodes in key order.
+    shape.nodes.push_back({tree.GetRoot(), CRect(), 0, -1, 0, -1, 0, 0});
+    shape.levelStart.push_back(0);
+    int nMaxKeyChars = 3;
+    int nMaxValueWidth = 0;
+    for (size_t nLevelBegin = 0; nLevelBegin < shape.nodes.size();) {
+        const size_t nLevelEnd = shape.nodes.size();
+        for (size_t n = nLevelBegin; n < nLevelEnd; ++n) {
+            auto* pNode = shape.nodes[n].pNode;
+            for (int i = 0; i < pNode->m_nCount; ++i)
+                nMaxKeyChars = std::max(nMaxKeyChars, KeyChars(pNode->m_Keys[i]));
+            if (pNode->IsLeaf()) {
+                const Leaf* pLeaf = static_cast<const Leaf*>(pNode);
+                for (int i = 0; i < pLeaf->m_nCount; ++i)
+                    nMaxValueWidth = std::max(nMaxValueWidth, ValueWidthBound(pLeaf->m_Values[i]));
+                continue;
+            }
+            Index* pIndex = static_cast<Index*>(pNode);
+            shape.nodes[n].nFirstChild = static_cast<int>(shape.nodes.size());
+            for (int i = 0; i <= pIndex->m_nCount; ++i)
+                shape.nodes.push_back(
+                    {pIndex->m_pChild[i], CRect(), shape.nodes[n].nLevel + 1, static_cast<int>(n), i, -1, 0, 0});
+        }
+        shape.levelStart.push_back(static_cast<int>(nLevelEnd));
+        nLevelBegin = nLevelEnd;
+    }
+
+    // Widths: a key cell and a key column that hold the widest key, with the
+    // column drawing's 40 and 50 units as the least.
+    CTreeShapeMetrics& m = shape.metrics;
+    m.nKeyCell = std::max(40, nMaxKeyChars * CTreeShapeMetrics::kCharWidth + 4);
+    m.nKeyColumn = std::max(50, nMaxKeyChars * CTreeShapeMetrics::kCharWidth + 3);
+    m.nLeafWidth = m.nKeyColumn + 110;
+    m.nValueOverrun = std::max(0, m.nKeyColumn + 1 + nMaxValueWidth - m.nLeafWidth);
+
+    const int nLevels = shape.LevelCount();
+    const auto LevelTop = [](int nLevel) {
+        return CTreeShapeMetrics::kMargin + nLevel * (kIndexHeight + CTreeShapeMetrics::kLevelGap);
+    };
+
+    // The leaves side by side, then each index level bottom-up, every node
+    // centred over its first and last child.
+    const int nLeafLevel = nLevels - 1;
+    const int nLeafTop = LevelTop(nLeafLevel);
+    const int nLeafHeight = CTreeShapeMetrics::kLinePitch * Order + 3;
+    int x = CTreeShapeMetrics::kMargin;
+    for (int n = shape.levelStart[nLeafLevel]; n < shape.levelStart[nLeafLevel + 1]; ++n) {
+        auto& node = shape.nodes[n];
+        node.box = CRect(x, nLeafTop, x + m.nLeafWidth, nLeafTop + nLeafHeight);
+        const bool bLast = n + 1 == shape.levelStart[nLeafLevel + 1];
+        node.nSpanLeft = node.box.left;
+        node.nSpanRight = node.box.right + (bLast ? m.nValueOverrun : std::max(m.nValueOverrun, CTreeShapeMetrics::kLeafGap));
+        x += m.nLeafWidth + CTreeShapeMetrics::kLeafGap;
+    }
+    for (int nLevel = nLeafLevel - 1; nLevel >= 0; --nLevel) {
+        for (int n = shape.levelStart[nLevel]; n < shape.levelStart[nLevel + 1]; ++n) {
+            auto& node = shape.nodes[n];
+            const auto& first = shape.nodes[node.nFirstChild];
+            const auto& last = shape.nodes[node.nFirstChild + node.pNode->m_nCount];
+            const int nCentre = (first.box.left + first.box.right + last.box.left + last.box.right) / 4;
+            const int nWidth = m.nKeyCell * std::max(1, node.pNode->m_nCount);
+            const int nLeft = nCentre - nWidth / 2;
+            node.box = CRect(nLeft, LevelTop(nLevel), nLeft + nWidth, LevelTop(nLevel) + kIndexHeight);
+            node.nSpanLeft = std::min(node.box.left, first.box.CenterPoint().x);
+            node.nSpanRight = std::max(node.box.right, last.box.CenterPoint().x + 1);
+        }
+    }
+
+    const auto& lastLeaf = shape.nodes.back();
+    shape.size = CSize(lastLeaf.box.right + m.nValueOverrun + CTreeShapeMetrics::kMargin,
+                       lastLeaf.box.bottom + CTreeShapeMetrics::kMargin);
+    return shape;
+}
+
+template <int Order>
+CPoint TreeShapeSlotPoint(const CTreeShape<Order>& shape, const typename CTreeShape<Order>::Placed& node, int i)
+{
+    // The dividers between the key cells, and the box's corners for the
+    // first and last child, on the box's bottom line.
+    const int x = std::min(node.box.left + i * shape.metrics.nKeyCell, node.box.right - 1);
+    return CPoint(x, node.box.bottom - 1);
+}
+
+template <int Order>
+CSize DrawTreeShape(CDC* pDC, const CTreeShape<Order>& shape)
+{
+    using Leaf = CBPTreeLeaf<int, CString, Order>;
+    CFont font;
+    CPen bluePen;
+    CPen redPen;
+    bluePen.CreatePen(PS_SOLID, 1, RGB(0, 0, 255));
+    redPen.CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+    font.CreatePointFont(100, u"굴림체");
+    CFont* pOldFont = pDC->SelectObject(&font);
+    CPen* pOldPen = pDC->SelectObject(&bluePen);
+
+    // Without a clip box the area is all of the drawing.
+    CRect rcClip;
+    const bool bNothing = pDC->GetClipBox(&rcClip) == NULLREGION;
+    // Units to spare around the area for outlines and the texts' pixels,
+    // which reach a line pitch above a text's top and two below.
+    constexpr int kSlack = 2 * CTreeShapeMetrics::kLinePitch;
+
+    const CTreeShapeMetrics& m = shape.metrics;
+    for (int nLevel = 0; !bNothing && nLevel < shape.LevelCount(); ++nLevel) {
+        const auto itBegin = shape.nodes.begin() + shape.levelStart[nLevel];
+        const auto itEnd = shape.nodes.begin() + shape.levelStart[nLevel + 1];
+        // A level reaches from its boxes' top to the next level's top (its lines).
+        const int nTop = itBegin->box.top;
+        const int nBottom = itBegin->pNode->IsLeaf() ? itBegin->box.bottom : shape.nodes[itBegin->nFirstChild].box.top;
+        if (nTop - kSlack > rcClip.bottom || nBottom + kSlack < rcClip.top)
+            continue;
+        // The level's spans ascend: the first that reaches the area, then on
+        // until one begins past it.
+        auto it = std::partition_point(itBegin, itEnd, [&rcClip](const auto& node) {
+            return node.nSpanRight + kSlack < rcClip.left;
+        });
+        for (; it != itEnd && it->nSpanLeft - kSlack <= rcClip.right; ++it) {
+            const auto& node = *it;
+            const int nCount = node.pNode->m_nCount;
+            if (!node.pNode->IsLeaf()) {
+                pDC->SelectObject(&bluePen);
+                for (int i = 0; i <= nCount; ++i) {
+                    const auto& child = shape.nodes[node.nFirstChild + i];
+                    const CPoint from = TreeShapeSlotPoint(shape, node, i);
+                    pDC->MoveTo(from.x, from.y);
+                    pDC->LineTo(child.box.CenterPoint().x, child.box.top);
+                }
+                pDC->Rectangle(&node.box);
+                for (int i = 1; i < nCount; ++i) {
+                    pDC->MoveTo(node.box.left + i * m.nKeyCell, node.box.top);
+                    pDC->LineTo(node.box.left + i * m.nKeyCell, node.box.bottom - 1);
+                }
+                for (int i = 0; i < nCount; ++i)
+                    pDC->TextOut(node.box.left + i * m.nKeyCell + 2, node.box.top + 1, KeyText(node.pNode->m_Keys[i]));
+                continue;
+            }
+            const Leaf* pLeaf = static_cast<const Leaf*>(node.pNode);
+            pDC->SelectObject(&redPen);
+            pDC->Rectangle(&node.box);
+            if (pLeaf->m_pNext) {
+                // The next leaf is the next box of the row.
+                const int y = node.box.top + CTreeShapeMetrics::kLinePitch / 2 + 1;
+                const int xTip = node.box.right + CTreeShapeMetrics::kLeafGap - 1;
+                pDC->MoveTo(node.box.right, y);
+                pDC->LineTo(xTip, y);
+                pDC->MoveTo(xTip - kArrowLength, y - kArrowHalf);
+                pDC->LineTo(xTip, y);
+                pDC->LineTo(xTip - kArrowLength, y + kArrowHalf);
+            }
+            for (int i = 0; i < nCount; ++i) {
+                const int y = node.box.top + CTreeShapeMetrics::kLinePitch * i + 1;
+                pDC->TextOut(node.box.left + 1, y, KeyText(pLeaf->m_Keys[i]));
+                pDC->TextOut(node.box.left + m.nKeyColumn + 1, y, pLeaf->m_Values[i]);
+            }
+        }
+    }
+
+    pDC->SelectObject(pOldPen);
+    pDC->SelectObject(pOldFont);
+    font.DeleteObject();
+    bluePen.DeleteObject();
+    redPen.DeleteObject();
+    return shape.size;
+}
+
+// The orders the program draws: 4 in the window, 3 to 16 in the terminal.
+#define KORVALITH_TREE_SHAPE(N)                                                                                    \
+    template CTreeShape<N> PlaceTreeShape<N>(CBPTree<int, CString, N>&);                                         \
+    template CSize DrawTreeShape<N>(CDC*, const CTreeShape<N>&);                                                  \
+    template CPoint TreeShapeSlotPoint<N>(const CTreeShape<N>&, const CTreeShape<N>::Placed&, int);
+KORVALITH_TREE_SHAPE(3)
+KORVALITH_TREE_SHAPE(4)
+KORVALITH_TREE_SHAPE(5)
+KORVALITH_TREE_SHAPE(6)
+KORVALITH_TREE_SHAPE(7)
+KORVALITH_TREE_SHAPE(8)
+KORVALITH_TREE_SHAPE(9)
+KORVALITH_TREE_SHAPE(10)
+KORVALITH_TREE_SHAPE(11)
+KORVALITH_TREE_SHAPE(12)
+KORVALITH_TREE_SHAPE(13)
+KORVALITH_TREE_SHAPE(14)
+KORVALITH_TREE_SHAPE(15)
+KORVALITH_TREE_SHAPE(16)
+#undef KORVALITH_TREE_SHAPE

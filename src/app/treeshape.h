@@ -1,0 +1,72 @@
+// The tree drawn in its shape: each level a row from the root down, the
+// children of an index node under it and centred on it, a line from each
+// child slot of an index box to its child, and the leaf chain as arrows
+// from each leaf to the next. The boxes and colours are the column
+// drawing's: blue index boxes, red leaf boxes with each key and its value.
+//
+// The places are computed once for a tree (PlaceTreeShape) and then looked
+// up by the area being drawn, so a repaint, a band of a picture or a page
+// draws only what falls in it.
+#pragma once
+
+#include "bptree.h"
+#include "cstring.h"
+#include "geometry.h"
+
+#include <vector>
+
+class CDC;
+
+// Units of the shape's layout.
+struct CTreeShapeMetrics {
+    static constexpr int kMargin = 10;     // around the drawing, as in the column drawing
+    static constexpr int kLinePitch = 12;  // a line of text
+    static constexpr int kLevelGap = 45;   // between a level's boxes and the next level's
+    static constexpr int kLeafGap = 24;    // between neighbouring leaves: room for the chain's arrow
+    static constexpr int kCharWidth = 7;   // the drawing font's widest Latin advance (6.5), rounded up
+    static constexpr int kValueCharWidth = 13; // a Hangul advance: the widest a value's character runs
+
+    int nKeyCell = 40;     // an index box's cell per key, wide enough for the widest key
+    int nKeyColumn = 50;   // a leaf's key column, before its values
+    int nLeafWidth = 160;  // the key column and the values' 110 units
+    int nValueOverrun = 0; // how far a value's text may run past its leaf's right edge
+};
+
+template <int Order>
+struct CTreeShape {
+    using Node = CBPTreeNode<int, CString, Order>;
+
+    struct Placed {
+        Node* pNode;
+        CRect box;
+        int nLevel;      // 0 for the root
+        int nParent;     // index of the parent in nodes, -1 for the root
+        int nSlot;       // the parent's child slot that leads here
+        int nFirstChild; // index of the first child in nodes, -1 for a leaf
+        int nSpanLeft;   // the leftmost and rightmost units of the node and
+        int nSpanRight;  // the lines to its children
+    };
+
+    // By level from the root, each level from left to right in key order.
+    std::vector<Placed> nodes;
+    // Index of each level's first node in nodes, and the end.
+    std::vector<int> levelStart;
+    CTreeShapeMetrics metrics;
+    CSize size; // covers every box, line and text, with the margin
+
+    int LevelCount() const { return static_cast<int>(levelStart.size()) - 1; }
+};
+
+// Places every node of the tree. An empty root leaf is placed as a box with
+// no lines in it.
+template <int Order>
+CTreeShape<Order> PlaceTreeShape(CBPTree<int, CString, Order>& tree);
+
+// Draws what of the shape falls in the context's clip box (all of it
+// without one) and returns the size that covers it all.
+template <int Order>
+CSize DrawTreeShape(CDC* pDC, const CTreeShape<Order>& shape);
+
+// The slot points of an index box: where the line to child i leaves it.
+template <int Order>
+CPoint TreeShapeSlotPoint(const CTreeShape<Order>& shape, const typename CTreeShape<Order>::Placed& node, int i);

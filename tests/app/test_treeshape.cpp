@@ -1,0 +1,242 @@
+// The tree drawn in its shape: where every node goes at every order the
+// terminal draws (no two boxes meet, children centred under their parent,
+// lines that cross neither a box nor each other), what a small tree draws
+// call by call, and that a band of the drawing draws what the whole drawing
+// draws there.
+#include "recordingdc.h"
+#include "treeshape.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kBlue = "pen(solid,1,#0000ff)";
+const std::string kRed = "pen(solid,1,#ff0000)";
+
+template <int Order>
+void FillRandom(CBPTree<int, CString, Order>& tree, int nKeys, unsigned seed, bool bWideKeys)
+{
+    std::mt19937 gen(seed);
+    std::uniform_int_distribution<int> key(bWideKeys ? INT_MIN : 0, bWideKeys ? INT_MAX : 999);
+    for (int i = 0; i < nKeys; ++i)
+        tree.Insert(key(gen), CString(u"Renault Samsung"), false);
+    if (bWideKeys) {
+        tree.Insert(INT_MIN, CString(u"가장 작은 키"), false);
+        tree.Insert(INT_MAX, CString(u"x"), false);
+    }
+}
+
+// Every property of the places, for one tree.
+template <int Order>
+void ExpectSoundShape(CBPTree<int, CString, Order>& tree)
+{
+    const CTreeShape<Order> shape = PlaceTreeShape(tree);
+    ASSERT_GE(shape.LevelCount(), 1);
+    int nLeaves = 0;
+    for (int nLevel = 0; nLevel < shape.LevelCount(); ++nLevel) {
+        const int nBegin = shape.levelStart[nLevel];
+        const int nEnd = shape.levelStart[nLevel + 1];
+        for (int n = nBegin; n < nEnd; ++n) {
+            const auto& node = shape.nodes[n];
+            SCOPED_TRACE("level " + std::to_string(nLevel) + ", node " + std::to_string(n - nBegin));
+            EXPECT_EQ(node.nLevel, nLevel);
+            EXPECT_EQ(node.box.top, shape.nodes[nBegin].box.top); // a level is a row
+            EXPECT_GE(node.box.left, CTreeShapeMetrics::kMargin);
+            EXPECT_LE(node.box.right, shape.size.cx - CTreeShapeMetrics::kMargin);
+            EXPECT_LE(node.box.bottom, shape.size.cy - CTreeShapeMetrics::kMargin);
+            if (n + 1 < nEnd) { // the next box of the row lies right of this one, with a gap
+                EXPECT_LT(node.box.right, shape.nodes[n + 1].box.left);
+            }
+            if (n > nBegin) { // the spans the drawing looks up ascend at both ends
+                EXPECT_LT(shape.nodes[n - 1].nSpanLeft, node.nSpanLeft);
+                EXPECT_LT(shape.nodes[n - 1].nSpanRight, node.nSpanRight);
+            }
+            EXPECT_LE(node.nSpanLeft, node.box.left);
+            EXPECT_GE(node.nSpanRight, node.box.right);
+            if (node.pNode->IsLeaf()) {
+                ++nLeaves;
+                EXPECT_EQ(nLevel, shape.LevelCount() - 1); // every leaf at one depth
+                continue;
+            }
+            // The children lie in the next row, in slot order, and the node
+            // is centred over the first and the last.
+            const int nChildren = node.pNode->m_nCount + 1;
+            const auto& first = shape.nodes[node.nFirstChild];
+            const auto& last = shape.nodes[node.nFirstChild + nChildren - 1];
+            EXPECT_NEAR(node.box.CenterPoint().x, (first.box.CenterPoint().x + last.box.CenterPoint().x) / 2, 1);
+            EXPECT_GT(first.box.top, node.box.bottom);
+            for (int i = 0; i < nChildren; ++i) {
+                const auto& child = shape.nodes[node.nFirstChild + i];
+                EXPECT_EQ(child.nParent, n);
+                EXPECT_EQ(child.nSlot, i);
+                const CPoint from = TreeShapeSlotPoint(shape, node, i);
+                // From the box's bottom line, inside the box, to the child's top:
+                // the line runs in the gap between the rows, crossing no box.
+                EXPECT_EQ(from.y, node.box.bottom - 1);
+                EXPECT_GE(from.x, node.box.left);
+                EXPECT_LT(from.x, node.box.right);
+                if (i > 0) { // slots and children in the same order: the lines do not cross
+                    EXPECT_GT(from.x, TreeShapeSlotPoint(shape, node, i - 1).x);
+                }
+            }
+            if (n + 1 < nEnd) { // nor do they cross the next node's lines
+                const auto& next = shape.nodes[n + 1];
+                EXPECT_LT(last.box.CenterPoint().x, shape.nodes[next.nFirstChild].box.CenterPoint().x);
+            }
+        }
+    }
+    int nChained = 0;
+    for (auto* pLeaf = tree.m_pFirstLeaf; pLeaf; pLeaf = pLeaf->m_pNext)
+        ++nChained;
+    EXPECT_EQ(nLeaves, nChained);
+}
+
+template <int Order>
+void ExpectSoundShapes()
+{
+    SCOPED_TRACE("order " + std::to_string(Order));
+    for (const int nKeys : {0, 1, Order, Order + 1, 40, 1000}) {
+        for (const bool bWide : {false, true}) {
+            SCOPED_TRACE(std::to_string(nKeys) + (bWide ? " wide keys" : " keys"));
+            CBPTree<int, CString, Order> tree;
+            FillRandom(tree, nKeys, static_cast<unsigned>(nKeys * 31 + Order), bWide);
+            ExpectSoundShape(tree);
+        }
+    }
+}
+
+template <int... Orders>
+void ExpectSoundShapesAt(std::integer_sequence<int, Orders...>)
+{
+    (ExpectSoundShapes<Orders + 3>(), ...);
+}
+
+std::string Rect(const CRect& rc, const std::string& pen)
+{
+    return "Rectangle " + std::to_string(rc.left) + " " + std::to_string(rc.top) + " " + std::to_string(rc.right) +
+           " " + std::to_string(rc.bottom) + " " + pen;
+}
+std::string Line(int x1, int y1, int x2, int y2, const std::string& pen)
+{
+    return "Line " + std::to_string(x1) + " " + std::to_string(y1) + " " + std::to_string(x2) + " " +
+           std::to_string(y2) + " " + pen;
+}
+
+// The drawing's calls, without the making and selecting of its objects.
+std::vector<std::string> Calls(const CRecordingDC& dc)
+{
+    std::vector<std::string> calls;
+    for (const std::string& line : dc.Lines())
+        if (line.rfind("Rectangle", 0) == 0 || line.rfind("Line", 0) == 0 || line.rfind("TextOut", 0) == 0)
+            calls.push_back(line.substr(0, line.rfind(" font(") == std::string::npos ? line.size() : line.rfind(" font(")));
+    return calls;
+}
+
+} // namespace
+
+TEST(TreeShape, EveryOrderPlacesBoxesApartChildrenCentredAndLinesClear)
+{
+    ExpectSoundShapesAt(std::make_integer_sequence<int, 14>());
+}
+
+TEST(TreeShape, ARootOverTwoLeavesCallByCall)
+{
+    CBPTree<int, CString, 4> tree;
+    for (const int nKey : {120, 310, 420, 500, 640})
+        tree.Insert(nKey, CString(u"v"), false);
+    // [500] over [120 310 420] and [500 640].
+    const CTreeShape<4> shape = PlaceTreeShape(tree);
+    ASSERT_EQ(shape.LevelCount(), 2);
+    const CRect left(10, 70, 170, 121), right(194, 70, 354, 121);
+    EXPECT_EQ(shape.nodes[1].box, left);
+    EXPECT_EQ(shape.nodes[2].box, right);
+    const CRect root(162, 10, 202, 25); // centred on 182, between the leaves' middles 90 and 274
+    EXPECT_EQ(shape.nodes[0].box, root);
+    EXPECT_EQ(shape.size, CSize(364, 131));
+
+    CRecordingDC dc;
+    EXPECT_EQ(DrawTreeShape(&dc, shape), shape.size);
+    const std::vector<std::string> expected = {
+        Line(162, 24, 90, 70, kBlue),
+        Line(201, 24, 274, 70, kBlue),
+        Rect(root, kBlue),
+        "TextOut 164 11 \"500\"",
+        Rect(left, kRed),
+        Line(170, 77, 193, 77, kRed), // the chain, and its arrowhead
+        Line(188, 74, 193, 77, kRed),
+        Line(193, 77, 188, 80, kRed),
+        "TextOut 11 71 \"120\"",
+        "TextOut 61 71 \"v\"",
+        "TextOut 11 83 \"310\"",
+        "TextOut 61 83 \"v\"",
+        "TextOut 11 95 \"420\"",
+        "TextOut 61 95 \"v\"",
+        Rect(right, kRed),
+        "TextOut 195 71 \"500\"",
+        "TextOut 245 71 \"v\"",
+        "TextOut 195 83 \"640\"",
+        "TextOut 245 83 \"v\"",
+    };
+    EXPECT_EQ(Calls(dc), expected);
+}
+
+TEST(TreeShape, AnEmptyTreeIsOneEmptyLeafBox)
+{
+    CBPTree<int, CString, 4> tree;
+    const CTreeShape<4> shape = PlaceTreeShape(tree);
+    CRecordingDC dc;
+    DrawTreeShape(&dc, shape);
+    EXPECT_EQ(Calls(dc), std::vector<std::string>{Rect(CRect(10, 10, 170, 61), kRed)});
+}
+
+// Keys as wide as a key can be widen the cells and columns, so that no text
+// runs into its neighbour: "-2147483648" is 11 characters.
+TEST(TreeShape, WideKeysWidenTheCells)
+{
+    CBPTree<int, CString, 4> tree;
+    for (const int nKey : {INT_MIN, -5, 0, 7, INT_MAX})
+        tree.Insert(nKey, CString(u"v"), false);
+    const CTreeShape<4> shape = PlaceTreeShape(tree);
+    EXPECT_GE(shape.metrics.nKeyCell, 11 * 7);
+    EXPECT_GE(shape.metrics.nKeyColumn, 11 * 7);
+    EXPECT_EQ(shape.metrics.nLeafWidth, shape.metrics.nKeyColumn + 110);
+}
+
+// What a band of rows or columns draws is what the whole drawing draws that
+// reaches it: the places are looked up by the area, not walked whole.
+TEST(TreeShape, AClippedDrawingDrawsWhatReachesTheArea)
+{
+    CBPTree<int, CString, 4> tree;
+    FillRandom(tree, 1000, 7, false);
+    const CTreeShape<4> shape = PlaceTreeShape(tree);
+    CRecordingDC whole;
+    DrawTreeShape(&whole, shape);
+    const std::vector<std::string> all = Calls(whole);
+    const std::multiset<std::string> allCalls(all.begin(), all.end());
+    const CRect areas[] = {CRect(0, 0, 300, 40), CRect(20000, 0, 20400, shape.size.cy),
+                           CRect(shape.size.cx - 200, 0, shape.size.cx, shape.size.cy), CRect(5000, 60, 5001, 61)};
+    for (const CRect& area : areas) {
+        SCOPED_TRACE(std::to_string(area.left) + "," + std::to_string(area.top));
+        CRecordingDC part;
+        part.SetDeviceClip(area);
+        DrawTreeShape(&part, shape);
+        const std::vector<std::string> some = Calls(part);
+        EXPECT_LT(some.size(), all.size() / 4);
+        for (const std::string& call : some)
+            EXPECT_EQ(allCalls.count(call), 1u) << call;
+        const std::multiset<std::string> someCalls(some.begin(), some.end());
+        for (const auto& node : shape.nodes) {
+            CRect meet;
+            if (meet.IntersectRect(node.box, area)) {
+                EXPECT_EQ(someCalls.count(Rect(node.box, node.pNode->IsLeaf() ? kRed : kBlue)), 1u);
+            }
+        }
+    }
+}
