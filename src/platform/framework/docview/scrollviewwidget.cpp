@@ -6,9 +6,12 @@
 #include "scrollview.h"
 
 #include <QKeyEvent>
+#include <QWheelEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+
+#include <cmath>
 
 CScrollViewWidget::CScrollViewWidget(QWidget* parent, CScrollView* pView) : QAbstractScrollArea(parent), m_pView(pView)
 {
@@ -68,8 +71,24 @@ bool CScrollViewWidget::viewportEvent(QEvent* e)
         const QRect area = static_cast<QPaintEvent*>(e)->rect();
         QPainter painter(viewport());
         CQtPainterBackend backend(&painter);
-        // Drawing wholly outside the repainted area is skipped before Qt sees it.
-        backend.SetRepaintArea(area);
+        const int nZoom = m_pView->GetZoom();
+        if (nZoom == 100) {
+            // Drawing wholly outside the repainted area is skipped before Qt sees it.
+            backend.SetRepaintArea(area);
+        } else {
+            // Zoomed: the painter moves by the scroll position and scales, and
+            // the context draws in the drawing's own units (OnPrepareDC leaves
+            // its origin); the repainted area in those units, a unit wider.
+            const qreal dScale = nZoom / 100.0;
+            const QPoint ptScroll = ScrollPosition();
+            painter.translate(-ptScroll);
+            painter.scale(dScale, dScale);
+            const QRectF areaLog = QRectF(area.translated(ptScroll)).adjusted(0, 0, 1, 1);
+            backend.SetRepaintArea(QRect(QPoint(static_cast<int>(std::floor(areaLog.left() / dScale)) - 1,
+                                                static_cast<int>(std::floor(areaLog.top() / dScale)) - 1),
+                                         QPoint(static_cast<int>(std::ceil(areaLog.right() / dScale)) + 1,
+                                                static_cast<int>(std::ceil(areaLog.bottom() / dScale)) + 1)));
+        }
         CDC dc(&backend);
         m_pView->OnPrepareDC(&dc);
         m_pView->OnDraw(&dc);
@@ -85,8 +104,50 @@ bool CScrollViewWidget::viewportEvent(QEvent* e)
     }
 }
 
+void CScrollViewWidget::wheelEvent(QWheelEvent* e)
+{
+    if (!m_pView->IsZoomKeysEnabled() || !(e->modifiers() & Qt::ControlModifier)) {
+        QAbstractScrollArea::wheelEvent(e);
+        return;
+    }
+    // One step of the zoom for each notch (120 eighths of a degree), however
+    // a fine wheel or a touchpad splits them.
+    m_nWheelZoom += e->angleDelta().y();
+    for (; m_nWheelZoom >= 120; m_nWheelZoom -= 120)
+        m_pView->ZoomIn();
+    for (; m_nWheelZoom <= -120; m_nWheelZoom += 120)
+        m_pView->ZoomOut();
+    e->accept();
+}
+
+bool CScrollViewWidget::ZoomKey(QKeyEvent* e)
+{
+    if (!m_pView->IsZoomKeysEnabled() || !(e->modifiers() & Qt::ControlModifier) ||
+        (e->modifiers() & (Qt::AltModifier | Qt::MetaModifier)))
+        return false;
+    switch (e->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal: // the plus key without Shift
+        m_pView->ZoomIn();
+        return true;
+    case Qt::Key_Minus:
+    case Qt::Key_Underscore:
+        m_pView->ZoomOut();
+        return true;
+    case Qt::Key_0:
+        m_pView->SetZoom(100);
+        return true;
+    default:
+        return false;
+    }
+}
+
 void CScrollViewWidget::keyPressEvent(QKeyEvent* e)
 {
+    if (ZoomKey(e)) {
+        e->accept();
+        return;
+    }
     const bool bHome = e->key() == Qt::Key_Home;
     if ((!bHome && e->key() != Qt::Key_End) || (e->modifiers() & ~(Qt::ControlModifier | Qt::KeypadModifier))) {
         QAbstractScrollArea::keyPressEvent(e);
@@ -124,6 +185,14 @@ CPoint CScrollView::GetDeviceScrollPosition() const
         return CPoint(0, 0);
     const QPoint pt = w->ScrollPosition();
     return CPoint(pt.x(), pt.y());
+}
+
+void CScrollView::ScrollToDevicePosition(POINT ptDev)
+{
+    if (auto* w = static_cast<CScrollViewWidget*>(AfxWidgetOf(this))) {
+        w->horizontalScrollBar()->setValue(ptDev.x);
+        w->verticalScrollBar()->setValue(ptDev.y);
+    }
 }
 
 void CScrollView::OnScrollSizesChanged()

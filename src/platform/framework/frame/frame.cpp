@@ -1,5 +1,6 @@
 #include "frame.h"
 #include "icoicon_p.h"
+#include "menu_p.h"
 #include "qtstring_p.h"
 #include "wnd_p.h"
 
@@ -22,7 +23,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
-#include <QProxyStyle>
 
 namespace {
 // The frame's window: its close and resize go to the CFrameWnd.
@@ -32,37 +32,6 @@ public:
 
 protected:
     bool event(QEvent* e) override { return AfxForwardEvent(this, e) || QMainWindow::event(e); }
-};
-
-// The state of one menu item or key, applied to its action.
-class CActionCmdUI : public CCmdUI {
-public:
-    CActionCmdUI(QAction* pAction, UINT nID) : CCmdUI(nID), m_pAction(pAction) {}
-    void Enable(BOOL bOn) override
-    {
-        CCmdUI::Enable(bOn);
-        if (m_pAction)
-            m_pAction->setEnabled(bOn != FALSE);
-    }
-    void SetCheck(int nCheck) override
-    {
-        CCmdUI::SetCheck(nCheck);
-        if (m_pAction) {
-            m_pAction->setCheckable(true);
-            m_pAction->setChecked(nCheck != 0);
-        }
-    }
-    void SetRadio(BOOL bOn) override { SetCheck(bOn ? 1 : 0); }
-    QAction* Action() const { return m_pAction; }
-    void SetText(LPCWSTR lpszText) override
-    {
-        CCmdUI::SetText(lpszText);
-        if (m_pAction && lpszText)
-            m_pAction->setText(AfxToQString(lpszText));
-    }
-
-private:
-    QAction* m_pAction;
 };
 
 int QtKeyOfVirtualKey(WORD vk)
@@ -91,15 +60,13 @@ int QtKeyOfVirtualKey(WORD vk)
     }
 }
 
-
-UINT IdOfAction(const QAction* pAction) { return pAction ? pAction->property("afxCommand").toUInt() : 0; }
 } // namespace
 
 // What a frame keeps of its menu and keys.
 class CFrameWndState {
 public:
-    std::vector<QAction*> menuActions; // every command item of the menu bar
-    std::vector<QAction*> keyActions;  // one per accelerator
+    CMenu menu;                       // the menu bar's drop-downs
+    std::vector<QAction*> keyActions; // one per accelerator
 };
 
 IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
@@ -110,6 +77,8 @@ BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
     ON_WM_DESTROY()
     ON_MESSAGE(WM_SETMESSAGESTRING, &CFrameWnd::OnSetMessageString)
     ON_MESSAGE(WM_IDLEUPDATECMDUI, &CFrameWnd::OnIdleUpdateCmdUIMessage)
+    ON_WM_INITMENUPOPUP()
+    ON_WM_MENUSELECT()
     ON_COMMAND_EX(ID_VIEW_STATUS_BAR, &CFrameWnd::OnBarCheck)
     ON_UPDATE_COMMAND_UI(ID_VIEW_STATUS_BAR, &CFrameWnd::OnUpdateControlBarMenu)
     ON_COMMAND_EX(ID_VIEW_TOOLBAR, &CFrameWnd::OnBarCheck)
@@ -273,81 +242,21 @@ void CFrameWnd::OnUpdateFrameTitle(BOOL bAddToTitle)
     }
 }
 
-namespace {
-// The menus' look: the application's style, except that the pointer and the
-// arrow keys may rest on greyed items too, so that the status bar tells what
-// a disabled command would do, as the toolbar's disabled buttons do.
-class CMenuStyle : public QProxyStyle {
-public:
-    int styleHint(StyleHint hint, const QStyleOption* pOption, const QWidget* pWidget,
-                  QStyleHintReturn* pReturn) const override
-    {
-        if (hint == SH_Menu_AllowActiveAndDisabled)
-            return 1;
-        return QProxyStyle::styleHint(hint, pOption, pWidget, pReturn);
-    }
-};
-
-QStyle* MenuStyle()
-{
-    static QPointer<CMenuStyle> s_pStyle;
-    if (!s_pStyle) {
-        s_pStyle = new CMenuStyle;
-        s_pStyle->setParent(QCoreApplication::instance());
-    }
-    return s_pStyle;
-}
-} // namespace
-
 BOOL CFrameWnd::LoadMenuAndKeys(UINT nIDResource)
 {
     auto* w = static_cast<QMainWindow*>(AfxWidgetOf(this));
-    std::vector<AFX_MENU_ITEM> items;
-    const BOOL bMenu = AfxLoadMenuTemplate(nIDResource, &items);
+    CMenu& menu = m_pState->menu;
+    const BOOL bMenu = menu.LoadMenu(nIDResource);
     if (bMenu) {
         QMenuBar* pBar = w->menuBar();
-        std::function<void(QMenu*, const std::vector<AFX_MENU_ITEM>&)> fill = [&](QMenu* pMenu,
-                                                                                   const std::vector<AFX_MENU_ITEM>& list) {
-            pMenu->setStyle(MenuStyle());
-            for (const AFX_MENU_ITEM& item : list) {
-                if (item.IsPopup()) {
-                    QMenu* pSub = pMenu->addMenu(AfxToQString(item.strText));
-                    fill(pSub, item.children);
-                } else if (item.IsSeparator()) {
-                    pMenu->addSeparator();
-                } else {
-                    QAction* pAction = pMenu->addAction(AfxToQString(item.strText));
-                    pAction->setProperty("afxCommand", item.nID);
-                    pAction->setEnabled((item.nFlags & MF_GRAYED) == 0);
-                    const UINT nID = item.nID;
-                    QObject::connect(pAction, &QAction::triggered, w, [this, nID] { SendMessage(WM_COMMAND, nID, 0); });
-                    m_pState->menuActions.push_back(pAction);
-                }
+        // The drop-downs move onto the bar, whose children they become; the
+        // frame gets their messages (OnInitMenuPopup, OnMenuSelect, commands).
+        menu.SetOwner(this);
+        for (int i = 0; i < menu.GetMenuItemCount(); ++i)
+            if (QMenu* pMenu = AfxQMenuOf(menu.GetSubMenu(i))) {
+                pMenu->setParent(pBar, pMenu->windowFlags());
+                pBar->addMenu(pMenu);
             }
-            // Items are brought up to date when their menu opens; a highlighted
-            // item shows its prompt, and the idle text returns when it closes.
-            QObject::connect(pMenu, &QMenu::aboutToShow, w, [this, pMenu] {
-                for (QAction* pAction : pMenu->actions())
-                    if (const UINT nID = IdOfAction(pAction)) {
-                        CActionCmdUI state(pAction, nID);
-                        state.DoUpdate(this, TRUE);
-                    }
-            });
-            QObject::connect(pMenu, &QMenu::hovered, w, [this](QAction* pAction) {
-                if (const UINT nID = IdOfAction(pAction))
-                    SetMessageText(nID);
-                else
-                    SetMessageText(u"");
-            });
-            QObject::connect(pMenu, &QMenu::aboutToHide, w,
-                             [this] { SetMessageText(static_cast<UINT>(AFX_IDS_IDLEMESSAGE)); });
-        };
-        for (const AFX_MENU_ITEM& top : items) {
-            if (top.IsPopup()) {
-                QMenu* pMenu = pBar->addMenu(AfxToQString(top.strText));
-                fill(pMenu, top.children);
-            }
-        }
         // F10 takes the keyboard to the menu bar, as Alt does: its first menu opens.
         auto* pMenuKey = new QAction(w);
         pMenuKey->setObjectName(QStringLiteral("afxMenuBarKey"));
@@ -608,11 +517,45 @@ LRESULT CFrameWnd::OnIdleUpdateCmdUIMessage(WPARAM wParam, LPARAM lParam)
     return 0;
 }
 
+void CFrameWnd::OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu)
+{
+    (void)nIndex;
+    (void)bSysMenu;
+    if (!pPopupMenu)
+        return;
+    // The items as they are now: an update may add items (the recent files)
+    // after its own, which are not updated again.
+    const std::vector<QAction*> actions = AfxMenuItemActions(pPopupMenu);
+    for (QAction* pAction : actions) {
+        const std::vector<QAction*> now = AfxMenuItemActions(pPopupMenu);
+        const auto it = std::find(now.begin(), now.end(), pAction);
+        if (it == now.end())
+            continue;
+        const int nPos = static_cast<int>(it - now.begin());
+        const UINT nID = pPopupMenu->GetMenuItemID(nPos);
+        if (nID == 0 || nID == static_cast<UINT>(-1))
+            continue;
+        CMenuItemCmdUI state(pPopupMenu, static_cast<UINT>(nPos), nID);
+        state.DoUpdate(this, TRUE);
+    }
+}
+
+void CFrameWnd::OnMenuSelect(UINT nItemID, UINT nFlags, HMENU hSysMenu)
+{
+    if (nFlags == 0xFFFF && !hSysMenu)
+        SetMessageText(static_cast<UINT>(AFX_IDS_IDLEMESSAGE)); // the menu closed
+    else if (nItemID && !(nFlags & (MF_POPUP | MF_SEPARATOR)))
+        SetMessageText(nItemID);
+    else
+        SetMessageText(u"");
+}
+
 void AfxUpdateRecentFileMenu(CCmdUI* pCmdUI, const std::vector<CString>& texts)
 {
     // Only a menu item can make room for the entries.
-    auto* pState = dynamic_cast<CActionCmdUI*>(pCmdUI);
-    QAction* pFirst = pState ? pState->Action() : nullptr;
+    auto* pState = dynamic_cast<CMenuItemCmdUI*>(pCmdUI);
+    const std::vector<QAction*> items = pState ? AfxMenuItemActions(pState->m_pMenu) : std::vector<QAction*>();
+    QAction* pFirst = pState && pState->m_nIndex < items.size() ? items[pState->m_nIndex] : nullptr;
     auto* pMenu = pFirst ? qobject_cast<QMenu*>(pFirst->parent()) : nullptr;
     if (!pMenu)
         return;

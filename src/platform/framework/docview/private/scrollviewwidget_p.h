@@ -22,8 +22,15 @@ protected:
     // of a drawing that only scrolls sideways); with Ctrl, to the top-left
     // and bottom-right corners. Other keys are the scroll area's.
     void keyPressEvent(QKeyEvent* e) override;
+    // With zoom keys enabled, Ctrl and the wheel zoom in and out.
+    void wheelEvent(QWheelEvent* e) override;
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    // Ctrl+Plus (or Ctrl+=), Ctrl+Minus and Ctrl+0 of a view with zoom keys;
+    // true when the key was one.
+    bool ZoomKey(QKeyEvent* e);
+
     CScrollView* m_pView;
+    int m_nWheelZoom = 0; // wheel turns not yet a whole step
 };

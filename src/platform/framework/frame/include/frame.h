@@ -4,6 +4,7 @@
 // application.
 #pragma once
 
+#include "menu.h"
 #include "wnd.h"
 
 #include <memory>
@@ -99,6 +100,12 @@ public:
     afx_msg LRESULT OnIdleUpdateCmdUIMessage(WPARAM wParam, LPARAM lParam);
     afx_msg BOOL OnBarCheck(UINT nID);
     afx_msg void OnUpdateControlBarMenu(CCmdUI* pCmdUI);
+    // A drop-down or pop-up menu is about to show: each item is brought up
+    // to date through the command route (what has no handler is disabled).
+    afx_msg void OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu);
+    // The user moved onto an item: the message pane shows its prompt, and
+    // the idle text once the menu closed.
+    afx_msg void OnMenuSelect(UINT nItemID, UINT nFlags, HMENU hSysMenu);
 
     CString m_strTitle;
 
