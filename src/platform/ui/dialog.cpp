@@ -1,5 +1,7 @@
 #include "dialog.h"
 
+#include "controls.h"
+
 #include "dialog_p.h"
 #include "icoicon_p.h"
 #include "diag.h"
@@ -11,18 +13,23 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 IMPLEMENT_DYNAMIC(CDialog, CWnd)
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
+    ON_WM_DESTROY()
     ON_COMMAND(IDOK, &CDialog::OnOK)
     ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
 END_MESSAGE_MAP()
@@ -50,8 +57,27 @@ QString WithoutPrefix(const std::u16string& s)
     return out;
 }
 
+const std::u16string kProgressClass = u"" PROGRESS_CLASS;
+
+// The CWnd of a control, of the class its template names (controls.h).
+std::unique_ptr<CWnd> MakeControlWnd(const AFX_DIALOG_ITEM& item)
+{
+    switch (item.eClass) {
+    case AfxControlClass::Edit:
+        return std::make_unique<CEdit>();
+    case AfxControlClass::ComboBox:
+        return std::make_unique<CComboBox>();
+    default:
+        if (item.strClass == kProgressClass)
+            return std::make_unique<CProgressCtrl>();
+        return std::make_unique<CWnd>();
+    }
+}
+
 // The dialog's window: Escape and the close box go to the dialog's IDCANCEL
-// command, which decides whether it ends.
+// command, which decides whether it ends. The keys a dialog does not use
+// itself (Escape, Enter, Tab and the moves between controls) go to its
+// OnKeyDown when it has one.
 class CDialogWidget : public QDialog {
 public:
     CDialogWidget(CDialog* pDialog, QWidget* pOwner) : QDialog(pOwner), m_pDialog(pDialog) {}
@@ -61,6 +87,19 @@ public:
             m_pDialog->SendMessage(WM_COMMAND, IDCANCEL, 0);
         else
             QDialog::reject();
+    }
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        const int key = e->key();
+        const bool bDialogKey = key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter ||
+                                key == Qt::Key_Tab || key == Qt::Key_Backtab;
+        if (!bDialogKey && m_pDialog && m_pDialog->FindMessageEntry(WM_KEYDOWN, 0, 0))
+            if (const WORD vk = AfxVirtualKeyOfQtKey(key)) {
+                m_pDialog->SendMessage(WM_KEYDOWN, vk, e->isAutoRepeat() ? 2 : 1);
+                e->accept();
+                return;
+            }
+        QDialog::keyPressEvent(e);
     }
     void ForgetDialog() { m_pDialog = nullptr; }
 
@@ -156,7 +195,22 @@ public:
             pEdit->setReadOnly((dwStyle & ES_READONLY) != 0);
             return pEdit;
         }
+        case AfxControlClass::ComboBox: {
+            auto* pCombo = new QComboBox(pWindow);
+            // A typed text stays the user's: Enter does not add it to the list.
+            pCombo->setEditable((dwStyle & CBS_TYPEMASK) != CBS_DROPDOWNLIST);
+            pCombo->setInsertPolicy(QComboBox::NoInsert);
+            if (dwStyle & CBS_SORT)
+                pCombo->model()->sort(0);
+            return pCombo;
+        }
         default:
+            if (item.strClass == kProgressClass) {
+                auto* pBar = new QProgressBar(pWindow);
+                pBar->setRange(0, 100);
+                pBar->setValue(0);
+                return pBar;
+            }
             return new QWidget(pWindow);
         }
     }
@@ -228,7 +282,7 @@ public:
             } else if (item.eClass != AfxControlClass::Edit) {
                 w->setFocusPolicy(Qt::NoFocus);
             }
-            auto pCtrl = std::make_unique<CWnd>();
+            std::unique_ptr<CWnd> pCtrl = MakeControlWnd(item);
             AfxAttachWidget(pCtrl.get(), w);
             pCtrl->SetDlgCtrlID(item.nID);
             pDialog->m_controls.push_back(std::move(pCtrl));
@@ -250,8 +304,51 @@ CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd) : m_nIDHelp(nIDTemplate), m
 CDialog::~CDialog()
 {
     m_controls.clear();
+    if (m_bModeless)
+        if (QWidget* w = AfxWidgetOf(this)) {
+            if (auto* pDialog = dynamic_cast<CDialogWidget*>(w))
+                pDialog->ForgetDialog();
+            AfxDetachWidget(this);
+            delete w;
+            return;
+        }
     if (auto* w = dynamic_cast<CDialogWidget*>(AfxWidgetOf(this)))
         w->ForgetDialog();
+}
+
+BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParentWnd)
+{
+    return CreateModeless(nIDTemplate, pParentWnd, false);
+}
+
+BOOL CDialog::CreateWindowModal(UINT nIDTemplate, CWnd* pParentWnd)
+{
+    return CreateModeless(nIDTemplate, pParentWnd, true);
+}
+
+BOOL CDialog::CreateModeless(UINT nIDTemplate, CWnd* pParentWnd, bool bBlockOwner)
+{
+    if (m_bRunning || AfxWidgetOf(this))
+        return FALSE;
+    m_nIDTemplate = nIDTemplate;
+    if (!m_nIDHelp)
+        m_nIDHelp = nIDTemplate;
+    if (pParentWnd)
+        m_pParentWnd = pParentWnd;
+    AFX_DIALOG_TEMPLATE dlg;
+    if (!AfxLoadDialogTemplate(m_nIDTemplate, &dlg)) {
+        TRACE("CDialog: no dialog template %u\n", m_nIDTemplate);
+        return FALSE;
+    }
+    CDialogWidget* pWindow = CDialogBuilder::Build(this, dlg);
+    AfxAttachWidget(this, pWindow);
+    m_bModeless = true;
+    if (bBlockOwner)
+        pWindow->setWindowModality(Qt::ApplicationModal);
+    OnInitDialog();
+    if (AfxWidgetOf(this) == pWindow && (dlg.dwStyle & WS_VISIBLE))
+        pWindow->show();
+    return AfxWidgetOf(this) != nullptr;
 }
 
 INT_PTR CDialog::DoModal()
@@ -281,6 +378,16 @@ INT_PTR CDialog::DoModal()
 
 void CDialog::EndDialog(int nResult)
 {
+    if (m_bModeless) {
+        // A modeless dialog ends with its window: hidden now, destroyed once
+        // the event that ended it (a click of one of its buttons) is over.
+        (void)nResult;
+        if (QWidget* w = AfxWidgetOf(this)) {
+            w->hide();
+            QTimer::singleShot(0, w, [this] { DestroyWindow(); });
+        }
+        return;
+    }
     auto* w = qobject_cast<QDialog*>(AfxWidgetOf(this));
     if (!w)
         return;
@@ -339,4 +446,25 @@ void CDialog::MapDialogRect(LPRECT lpRect) const
     lpRect->top = rect.top();
     lpRect->right = rect.left() + rect.width();
     lpRect->bottom = rect.top() + rect.height();
+}
+
+void CDialog::OnDestroy()
+{
+    // The controls' windows go with the dialog's.
+    m_controls.clear();
+    if (auto* w = dynamic_cast<CDialogWidget*>(AfxWidgetOf(this)))
+        if (m_bModeless)
+            w->ForgetDialog();
+    CWnd::OnDestroy();
+}
+
+void DDX_Text(CDataExchange* pDX, int nIDC, CString& value)
+{
+    CWnd* pCtrl = static_cast<CDialog*>(pDX->m_pDlgWnd)->GetDlgItem(nIDC);
+    if (!pCtrl)
+        return;
+    if (pDX->m_bSaveAndValidate)
+        pCtrl->GetWindowText(value);
+    else
+        pCtrl->SetWindowText(value);
 }

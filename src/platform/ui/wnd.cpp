@@ -8,8 +8,15 @@
 #include "msgbox.h"
 #include "stdids.h"
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPointer>
 #include <QResizeEvent>
@@ -95,6 +102,55 @@ void AfxDetachWidget(CWnd* pWnd)
 
 RECT AfxCurrentPaintRect() { return g_paintRect; }
 
+namespace {
+// The virtual keys that are neither letters, digits nor function keys.
+struct KeyPair {
+    WORD vk;
+    int nQtKey;
+};
+constexpr KeyPair kKeys[] = {
+    {VK_BACK, Qt::Key_Backspace}, {VK_TAB, Qt::Key_Tab},     {VK_RETURN, Qt::Key_Return},
+    {VK_ESCAPE, Qt::Key_Escape},  {VK_SPACE, Qt::Key_Space}, {VK_PRIOR, Qt::Key_PageUp},
+    {VK_NEXT, Qt::Key_PageDown},  {VK_END, Qt::Key_End},     {VK_HOME, Qt::Key_Home},
+    {VK_LEFT, Qt::Key_Left},      {VK_UP, Qt::Key_Up},       {VK_RIGHT, Qt::Key_Right},
+    {VK_DOWN, Qt::Key_Down},      {VK_INSERT, Qt::Key_Insert}, {VK_DELETE, Qt::Key_Delete},
+};
+} // namespace
+
+int AfxQtKeyOfVirtualKey(WORD vk)
+{
+    if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'))
+        return vk; // Qt's letter and digit keys are their ASCII codes
+    if (vk >= VK_F1 && vk <= VK_F1 + 23)
+        return Qt::Key_F1 + (vk - VK_F1);
+    for (const KeyPair& pair : kKeys)
+        if (pair.vk == vk)
+            return pair.nQtKey;
+    return 0;
+}
+
+WORD AfxVirtualKeyOfQtKey(int nQtKey)
+{
+    if ((nQtKey >= 'A' && nQtKey <= 'Z') || (nQtKey >= '0' && nQtKey <= '9'))
+        return static_cast<WORD>(nQtKey);
+    if (nQtKey >= Qt::Key_F1 && nQtKey <= Qt::Key_F24)
+        return static_cast<WORD>(VK_F1 + (nQtKey - Qt::Key_F1));
+    if (nQtKey == Qt::Key_Enter)
+        return VK_RETURN;
+    for (const KeyPair& pair : kKeys)
+        if (pair.nQtKey == nQtKey)
+            return pair.vk;
+    return 0;
+}
+
+namespace {
+void SendContextMenu(CWnd* pWnd, QPoint pt)
+{
+    const auto nPoint = (static_cast<UINT>(static_cast<WORD>(pt.y())) << 16) | static_cast<WORD>(pt.x());
+    pWnd->SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(pWnd), static_cast<LPARAM>(nPoint));
+}
+} // namespace
+
 bool AfxForwardEvent(QWidget* w, QEvent* e)
 {
     CWnd* pWnd = AfxWndOf(w);
@@ -116,6 +172,27 @@ bool AfxForwardEvent(QWidget* w, QEvent* e)
     case QEvent::FocusIn:
         AfxAccessibleFocusIn(w);
         return false;
+    case QEvent::ContextMenu: {
+        // The right button gives the point; the Menu key the point (-1, -1),
+        // for the window to choose where its menu shows.
+        if (!pWnd->FindMessageEntry(WM_CONTEXTMENU, 0, 0))
+            return false;
+        auto* pEvent = static_cast<QContextMenuEvent*>(e);
+        const bool bKey = pEvent->reason() == QContextMenuEvent::Keyboard;
+        SendContextMenu(pWnd, bKey ? QPoint(-1, -1) : pEvent->globalPos());
+        pEvent->accept();
+        return true;
+    }
+    case QEvent::KeyPress: {
+        // Shift+F10 asks for the context menu as the Menu key does.
+        auto* pEvent = static_cast<QKeyEvent*>(e);
+        if (pEvent->key() != Qt::Key_F10 || (pEvent->modifiers() & ~Qt::KeypadModifier) != Qt::ShiftModifier ||
+            !pWnd->FindMessageEntry(WM_CONTEXTMENU, 0, 0))
+            return false;
+        SendContextMenu(pWnd, QPoint(-1, -1));
+        pEvent->accept();
+        return true;
+    }
     case QEvent::Paint: {
         const RECT saved = g_paintRect;
         const QRect r = static_cast<QPaintEvent*>(e)->rect();
@@ -369,17 +446,50 @@ void CWnd::GetClientRect(LPRECT lpRect) const
     *lpRect = {0, 0, w ? w->width() : 0, w ? w->height() : 0};
 }
 
+// A control's text is what it shows (a field's text, a label's, a
+// button's); a window's is its title.
 void CWnd::SetWindowText(LPCWSTR lpszString)
 {
-    if (QWidget* w = AfxWidgetOf(this))
-        w->setWindowTitle(AfxToQString(lpszString));
+    QWidget* w = AfxWidgetOf(this);
+    if (!w)
+        return;
+    const QString str = AfxToQString(lpszString);
+    if (auto* pEdit = qobject_cast<QLineEdit*>(w))
+        pEdit->setText(str);
+    else if (auto* pCombo = qobject_cast<QComboBox*>(w); pCombo && pCombo->isEditable())
+        pCombo->setEditText(str);
+    else if (pCombo)
+        pCombo->setCurrentIndex(pCombo->findText(str));
+    else if (auto* pLabel = qobject_cast<QLabel*>(w))
+        pLabel->setText(str);
+    else if (auto* pButton = qobject_cast<QAbstractButton*>(w))
+        pButton->setText(str);
+    else
+        w->setWindowTitle(str);
 }
 
 void CWnd::GetWindowText(CString& rString) const
 {
     const QWidget* w = AfxWidgetOf(this);
-    const QString s = w ? w->windowTitle() : QString();
-    rString = AfxFromQString(s);
+    QString str;
+    if (!w)
+        str = QString();
+    else if (auto* pEdit = qobject_cast<const QLineEdit*>(w))
+        str = pEdit->text();
+    else if (auto* pCombo = qobject_cast<const QComboBox*>(w))
+        str = pCombo->currentText();
+    else if (auto* pLabel = qobject_cast<const QLabel*>(w))
+        str = pLabel->text();
+    else if (auto* pButton = qobject_cast<const QAbstractButton*>(w))
+        str = pButton->text();
+    else
+        str = w->windowTitle();
+    rString = AfxFromQString(str);
+}
+
+void AfxPumpMessages()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 BOOL CWnd::IsWindowVisible() const

@@ -258,6 +258,20 @@
 #define ES_AUTOHSCROLL              0x0080
 #define ES_READONLY                 0x0800
 
+// Combo box styles: a list only, an edit field with its list below, or
+// with its list dropping down.
+#define CBS_SIMPLE                  0x0001
+#define CBS_DROPDOWN                0x0002
+#define CBS_DROPDOWNLIST            0x0003
+#define CBS_TYPEMASK                0x0003
+#define CBS_AUTOHSCROLL             0x0040
+#define CBS_SORT                    0x0100
+#define CB_ERR                      (-1)
+
+// The progress bar's window class (CONTROL "", id, PROGRESS_CLASS, ...).
+#define PROGRESS_CLASS              "msctls_progress32"
+#define PBS_SMOOTH                  0x01
+
 // Toolbar control styles and button kinds.
 #define TBSTYLE_BUTTON              0x0000
 #define TBSTYLE_SEP                 0x0001

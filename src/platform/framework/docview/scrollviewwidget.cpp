@@ -99,6 +99,9 @@ bool CScrollViewWidget::viewportEvent(QEvent* e)
         UpdateBars();
         return bResult;
     }
+    case QEvent::ContextMenu:
+        // The scroll area hands it to its QFrame side, past event().
+        return AfxForwardEvent(this, e) || QAbstractScrollArea::viewportEvent(e);
     default:
         return QAbstractScrollArea::viewportEvent(e);
     }

@@ -34,32 +34,6 @@ protected:
     bool event(QEvent* e) override { return AfxForwardEvent(this, e) || QMainWindow::event(e); }
 };
 
-int QtKeyOfVirtualKey(WORD vk)
-{
-    if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'))
-        return vk; // Qt's letter and digit keys are their ASCII codes
-    if (vk >= VK_F1 && vk <= VK_F1 + 23)
-        return Qt::Key_F1 + (vk - VK_F1);
-    switch (vk) {
-    case VK_BACK: return Qt::Key_Backspace;
-    case VK_TAB: return Qt::Key_Tab;
-    case VK_RETURN: return Qt::Key_Return;
-    case VK_ESCAPE: return Qt::Key_Escape;
-    case VK_SPACE: return Qt::Key_Space;
-    case VK_PRIOR: return Qt::Key_PageUp;
-    case VK_NEXT: return Qt::Key_PageDown;
-    case VK_END: return Qt::Key_End;
-    case VK_HOME: return Qt::Key_Home;
-    case VK_LEFT: return Qt::Key_Left;
-    case VK_UP: return Qt::Key_Up;
-    case VK_RIGHT: return Qt::Key_Right;
-    case VK_DOWN: return Qt::Key_Down;
-    case VK_INSERT: return Qt::Key_Insert;
-    case VK_DELETE: return Qt::Key_Delete;
-    default: return 0;
-    }
-}
-
 } // namespace
 
 // What a frame keeps of its menu and keys.
@@ -274,7 +248,7 @@ BOOL CFrameWnd::LoadMenuAndKeys(UINT nIDResource)
     std::vector<ACCEL> keys;
     const BOOL bKeys = AfxLoadAcceleratorTable(nIDResource, &keys);
     for (const ACCEL& accel : keys) {
-        int key = (accel.fVirt & FVIRTKEY) ? QtKeyOfVirtualKey(accel.key) : accel.key;
+        int key = (accel.fVirt & FVIRTKEY) ? AfxQtKeyOfVirtualKey(accel.key) : accel.key;
         if (!key)
             continue;
         if (accel.fVirt & FCONTROL)

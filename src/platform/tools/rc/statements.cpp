@@ -21,6 +21,18 @@ bool Compiler::Accept(const std::string& w)
 
 std::string Compiler::StringTok()
 {
+    // A name defined as a plain string literal stands for it (PROGRESS_CLASS).
+    if (Peek().kind == Tok::Ident) {
+        const auto it = defines.find(Peek().text);
+        if (it != defines.end()) {
+            const std::string& v = it->second;
+            if (v.size() >= 2 && v.front() == '"' && v.back() == '"' &&
+                v.find_first_of("\\\"", 1) == v.size() - 1) {
+                Next();
+                return v.substr(1, v.size() - 2);
+            }
+        }
+    }
     if (Peek().kind != Tok::String)
         Fail("expected a string");
     return Next().text;
@@ -432,6 +444,18 @@ Compiler::Control Compiler::DialogControl()
         c.id = static_cast<std::int32_t>(Expr());
         c.x = Coord(); c.y = Coord(); c.cx = Coord(); c.cy = Coord();
         tail();
+    } else if (k == "COMBOBOX") {
+        // COMBOBOX id, x, y, cx, cy [, style [, exstyle [, helpid]]]
+        c.classOrd = 0x85;
+        c.style = WS_CHILD_VISIBLE | WS_TABSTOP;
+        c.text = u"";
+        c.id = static_cast<std::int32_t>(Expr());
+        c.x = Coord(); c.y = Coord(); c.cx = Coord(); c.cy = Coord();
+        if (IsPunct(",")) { Next(); c.style |= static_cast<std::uint32_t>(Expr()); }
+        if ((c.style & CBS_TYPEMASK) == 0)
+            c.style |= CBS_SIMPLE;
+        if (IsPunct(",")) { Next(); c.exStyle = static_cast<std::uint32_t>(Expr()); }
+        if (IsPunct(",")) { Next(); c.helpId = static_cast<std::uint32_t>(Expr()); }
     } else if (k == "CONTROL") {
         // CONTROL text, id, class, style, x, y, cx, cy [, exstyle [, helpid]]
         if (Peek().kind == Tok::String) c.text = Text();

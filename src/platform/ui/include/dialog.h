@@ -26,6 +26,11 @@ public:
     BOOL m_bFailed = FALSE;
 };
 
+// Exchanges the text of control nIDC (an edit field, a combo box's field,
+// a label) with value.
+class CDialog;
+void DDX_Text(CDataExchange* pDX, int nIDC, CString& value);
+
 class CDialog : public CWnd {
     DECLARE_DYNAMIC(CDialog)
 public:
@@ -37,8 +42,21 @@ public:
     // the result given to EndDialog (IDOK, IDCANCEL), or -1 when the
     // template is missing or the dialog is already running.
     virtual INT_PTR DoModal();
-    // Ends a running dialog; DoModal returns nResult.
+    // Ends a running dialog; DoModal returns nResult. A modeless dialog's
+    // window is destroyed.
     void EndDialog(int nResult);
+
+    // Builds the dialog from template nIDTemplate and shows it (when the
+    // template has WS_VISIBLE) without waiting: a modeless dialog, owned by
+    // pParentWnd's window (the main window without one), which stays usable.
+    // FALSE when the template is missing or the dialog already has a window.
+    BOOL Create(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
+    using CWnd::Create;
+    // The same, but until its window is destroyed the user reaches no other
+    // window of the program: for work that goes on while it shows (a
+    // progress bar with a cancel button), the caller pumping the messages.
+    BOOL CreateWindowModal(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
+    BOOL IsModeless() const { return m_bModeless; }
 
     // Called once the controls exist, before the dialog shows: fills the
     // controls from the members. TRUE lets the first control take the focus.
@@ -65,8 +83,12 @@ protected:
     virtual void OnCancel();
     virtual void DoDataExchange(CDataExchange* pDX);
 
+    afx_msg void OnDestroy();
+
 private:
     friend class CDialogBuilder;
+    BOOL CreateModeless(UINT nIDTemplate, CWnd* pParentWnd, bool bBlockOwner);
+    bool m_bModeless = false;
     std::vector<std::unique_ptr<CWnd>> m_controls;
     CSize m_sizeBaseUnits;
     bool m_bRunning = false;

@@ -11,6 +11,12 @@ class CFrameWnd;
 struct CCreateContext;
 class CWndLink;
 
+// Handles the events that wait (repaints, input, timers) and returns: for
+// long work on the user-interface thread, between its pieces, so that the
+// windows stay responsive (a window-modal dialog keeps the user's input
+// from the others meanwhile).
+void AfxPumpMessages();
+
 class CWnd : public CCmdTarget {
     DECLARE_DYNCREATE(CWnd)
 public:

@@ -26,11 +26,18 @@ inline HWND AfxHandleOf(QWidget* w) { return reinterpret_cast<HWND>(w); }
 inline QWidget* AfxWidgetOfHandle(HWND h) { return reinterpret_cast<QWidget*>(h); }
 
 // Forwards a widget event to its CWnd's dispatcher: resize, close and
-// paint become WM_SIZE, WM_CLOSE and WM_PAINT. Returns true when the event
-// was taken; widgets of the platform call it from their event().
+// paint become WM_SIZE, WM_CLOSE and WM_PAINT; for a window that handles
+// WM_CONTEXTMENU, the right button, the Menu key and Shift+F10 become it.
+// Returns true when the event was taken; widgets of the platform call it
+// from their event().
 class QEvent;
 bool AfxForwardEvent(QWidget* w, QEvent* e);
 
 // The area being repainted during a WM_PAINT (device coordinates of the
 // painted widget), for the paint context; empty outside a paint.
 RECT AfxCurrentPaintRect();
+
+// Virtual keys (VK_..., 'A' to 'Z', '0' to '9') and Qt's keys, both ways; 0
+// for a key the other side has not.
+int AfxQtKeyOfVirtualKey(WORD vk);
+WORD AfxVirtualKeyOfQtKey(int nQtKey);

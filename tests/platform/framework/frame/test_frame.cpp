@@ -15,6 +15,7 @@
 #include <QMainWindow>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -64,8 +65,8 @@ public:
     }
     void OnDraw(CDC* pDC) override
     {
-        (void)pDC;
         ++g_nDraws;
+        pDC->Rectangle(10, 10, 50, 30);
         SetScrollSizes(MM_TEXT, g_total);
     }
 };
@@ -187,6 +188,102 @@ TEST_F(WindowFrame, ScrollBarsOnlyWhenTheDrawingIsLarger)
     CDC dc;
     pView->OnPrepareDC(&dc);
     EXPECT_EQ(dc.GetViewportOrg().y, -120);
+}
+
+TEST_F(WindowFrame, ZoomScalesTheDrawingItsSizesItsPointsAndItsKeys)
+{
+    m_app.OnFileNew();
+    Frame()->ShowWindow(SW_SHOW);
+    QWidget* w = AfxWidgetOf(Frame());
+    w->resize(400, 300);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    auto* pArea = qobject_cast<QAbstractScrollArea*>(AfxWidgetOf(Frame()->GetActiveView()));
+    auto* pView = static_cast<CScrollView*>(Frame()->GetActiveView());
+    g_total = CSize(1000, 2000);
+    Frame()->SendMessage(WM_COMMAND, ID_TEST_BUMP, 0);
+    QApplication::processEvents();
+    pArea->viewport()->grab(); // the first paint sets the sizes, and the bars come
+    QApplication::processEvents();
+    const QImage atFirst = pArea->viewport()->grab().toImage();
+    auto dark = [](const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) < 128; };
+    EXPECT_TRUE(dark(atFirst, 10, 10));
+    EXPECT_FALSE(dark(atFirst, 20, 20));
+
+    EXPECT_EQ(pView->SetZoom(200), 200);
+    QApplication::processEvents();
+    int nMapMode = 0;
+    SIZE total{}, page{}, line{};
+    pView->GetDeviceScrollSizes(nMapMode, total, page, line);
+    EXPECT_EQ(CSize(total), CSize(2000, 4000));
+    EXPECT_EQ(pView->GetTotalSize(), CSize(1000, 2000)); // the drawing's own size stays
+    pArea->horizontalScrollBar()->setValue(0);
+    pArea->verticalScrollBar()->setValue(0);
+    QApplication::processEvents();
+    const QImage zoomed = pArea->viewport()->grab().toImage();
+
+    // The box from (10, 10) to (50, 30) runs from (20, 20) to (100, 60).
+    auto darkIn = [&](int x0, int x1, int y0, int y1) {
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                if (dark(zoomed, x, y))
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(dark(zoomed, 20, 40));
+    EXPECT_TRUE(darkIn(96, 99, 40, 40));
+    EXPECT_TRUE(darkIn(60, 60, 56, 59));
+    EXPECT_FALSE(darkIn(101, 120, 40, 40));
+    EXPECT_FALSE(dark(zoomed, 10, 10));
+    CRect rc(10, 10, 50, 30);
+    pView->DocToClient(&rc);
+    EXPECT_EQ(rc, CRect(20, 20, 100, 60));
+    CPoint pt(100, 60);
+    pView->ClientToDoc(&pt);
+    EXPECT_EQ(pt, CPoint(50, 30));
+
+    // What is asked to show, shows: the bottom of the drawing, scrolled to.
+    pView->EnsureVisible(CRect(0, 1900, 10, 1990));
+    CRect rcBottom(0, 1900, 10, 1990);
+    pView->DocToClient(&rcBottom);
+    CRect rcClient;
+    pView->GetClientRect(&rcClient);
+    EXPECT_GE(rcBottom.top, 0);
+    EXPECT_LE(rcBottom.bottom, rcClient.bottom);
+
+    // Paper is never zoomed: a printing context keeps its origin.
+    CDC dcPrint;
+    dcPrint.m_bPrinting = TRUE;
+    pView->OnPrepareDC(&dcPrint);
+    EXPECT_EQ(dcPrint.GetViewportOrg(), CPoint(0, 0));
+
+    // The keys zoom only a view that asks for them.
+    QTest::keyClick(pArea, Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_EQ(pView->GetZoom(), 200);
+    pView->EnableZoomKeys();
+    struct Step {
+        Qt::Key key;
+        int nZoom;
+    };
+    const Step steps[] = {{Qt::Key_Plus, 250}, {Qt::Key_Equal, 300}, {Qt::Key_Minus, 250}, {Qt::Key_0, 100}};
+    for (const Step& step : steps) {
+        QTest::keyClick(pArea, step.key, Qt::ControlModifier);
+        EXPECT_EQ(pView->GetZoom(), step.nZoom) << step.key;
+    }
+    QWheelEvent wheel(QPointF(50, 50), pArea->viewport()->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -240),
+                      Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(pArea->viewport(), &wheel);
+    EXPECT_EQ(pView->GetZoom(), 75); // two notches down from 100
+
+    // The ends of the range hold, and 100 paints as before.
+    EXPECT_EQ(pView->SetZoom(1000), CScrollView::kMaxZoom);
+    EXPECT_FALSE(pView->ZoomIn());
+    EXPECT_EQ(pView->SetZoom(1), CScrollView::kMinZoom);
+    EXPECT_FALSE(pView->ZoomOut());
+    pView->SetZoom(100);
+    pArea->horizontalScrollBar()->setValue(0);
+    pArea->verticalScrollBar()->setValue(0);
+    QApplication::processEvents();
+    EXPECT_EQ(pArea->viewport()->grab().toImage(), atFirst);
 }
 
 TEST_F(WindowFrame, FailingCreationFailsTheNewDocument)
