@@ -1,5 +1,6 @@
 // B+ tree held in memory: node types, the tree, insertion with splits that
-// grow the tree upwards, and a verification of the tree's invariants.
+// grow the tree upwards, deletion with borrowing and merging that shrinks it
+// again, and a verification of the tree's invariants.
 //
 // Only the standard library is used. Keys need ordering (<) and equality (==);
 // values need only a default (empty) value, assignment and destruction.
@@ -9,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <sstream>
 #include <string>
 #include <type_traits>
@@ -47,12 +49,31 @@ struct CBPTreeSizes {
     static constexpr int nIndexMove = nKeySlots - nIndexKeep - 1;    // keys moved; the one between goes up
 
     // Fewest keys of a node that is not the root: every such node came out
-    // of a split as one of its halves, and nodes only grow afterwards.
+    // of a split as one of its halves, insertions only add to it, and a
+    // deletion that leaves it with fewer borrows or merges.
     static constexpr int nMinLeafKeys = nLeafMove < nLeafKeep ? nLeafMove : nLeafKeep;
     static constexpr int nMinIndexKeys = nIndexMove < nIndexKeep ? nIndexMove : nIndexKeep;
 
     static_assert(nLeafKeep >= 1 && nLeafMove >= 1 && nIndexKeep >= 1 && nIndexMove >= 1);
     static_assert(nLeafKeep <= nMaxKeys && nIndexKeep + 1 + nIndexMove == nKeySlots);
+
+    // A deletion merges a node one short of its minimum with a sibling that
+    // has no key to spare (an index node takes the separator between them
+    // too): the result must fit a node at rest.
+    static_assert((nMinLeafKeys - 1) + nMinLeafKeys <= nMaxKeys);
+    static_assert((nMinIndexKeys - 1) + 1 + nMinIndexKeys <= nMaxKeys);
+};
+
+// ---------------------------------------------------------------------------
+// Steps of a deletion
+// ---------------------------------------------------------------------------
+
+// What a deletion did to a node that it left short of its minimum, or to the
+// root.
+enum EBPTreeStep {
+    BPT_STEP_BORROWED = 1,     // the node took one key from a sibling (through the parent for an index node)
+    BPT_STEP_MERGED = 2,       // the node and a sibling became one node; the parent lost a separator
+    BPT_STEP_ROOT_SHRANK = 3,  // the root index node was left with one child, which became the root
 };
 
 // ---------------------------------------------------------------------------
@@ -208,6 +229,18 @@ struct CBPTreeIndex : CBPTreeNode<Key, Value, Order> {
         separator = m_Keys[Sizes::nIndexKeep];
         return pNew;
     }
+
+    // Takes separator pos and the child right of it out of the node; the
+    // child is not deleted.
+    void RemoveAt(int pos)
+    {
+        assert(pos >= 0 && pos < m_nCount);
+        for (int i = pos; i + 1 < m_nCount; ++i) {
+            m_Keys[i] = std::move(m_Keys[i + 1]);
+            m_pChild[i + 1] = m_pChild[i + 2];
+        }
+        --m_nCount;
+    }
 };
 
 template <class Key, class Value, int Order>
@@ -308,6 +341,29 @@ struct CBPTreeLeaf : CBPTreeNode<Key, Value, Order> {
         m_pNext = pNew;
         return pNew;
     }
+
+    // Removes entry pos, its value and its mark; the entries after it move
+    // one slot to the left. The slot left over is made empty anew, so the
+    // removed value's storage is given back at once (a string assigned an
+    // empty one may keep its buffer).
+    void RemoveAt(int pos)
+    {
+        assert(pos >= 0 && pos < m_nCount);
+        for (int i = pos; i + 1 < m_nCount; ++i) {
+            m_Keys[i] = std::move(m_Keys[i + 1]);
+            m_Values[i] = std::move(m_Values[i + 1]);
+            m_bDeleted[i] = m_bDeleted[i + 1];
+        }
+        --m_nCount;
+        Value& vacated = m_Values[m_nCount];
+        if constexpr (std::is_nothrow_default_constructible_v<Value>) {
+            vacated.~Value();
+            ::new (static_cast<void*>(&vacated)) Value();
+        } else {
+            vacated = Value();
+        }
+        m_bDeleted[m_nCount] = false;
+    }
 };
 
 // One entry slot of a leaf.
@@ -370,7 +426,7 @@ public:
     Position m_posBegin;    // (m_pFirstLeaf, 0)
     Position m_posEnd;      // (none, 0)
     // Index levels above the leaves: 0 while the root is a leaf, one more
-    // with each new root. Every leaf lies this deep, so a descent counts
+    // with each new root, one fewer when a root gives way to its child. Every leaf lies this deep, so a descent counts
     // levels instead of asking each node what it is.
     int m_nIndexLevels;
 
@@ -389,6 +445,36 @@ public:
     ~CBPTree() { delete m_pRoot; }
 
     virtual Node* GetRoot() { return m_pRoot; }
+
+    // One step of a deletion, for a caller that shows how the tree changed.
+    // Every node named is alive when the deletion returns.
+    struct CDeleteStep {
+        EBPTreeStep nStep;
+        // Levels above the leaves of the node that was short: 0 for a leaf.
+        // For BPT_STEP_ROOT_SHRANK, the new root's.
+        int nHeight;
+        // BPT_STEP_BORROWED: the node that was short; BPT_STEP_MERGED: the
+        // node that holds both halves now (the left one; the right one is
+        // freed); BPT_STEP_ROOT_SHRANK: the new root.
+        Node* pNode;
+        // BPT_STEP_BORROWED: the sibling that lent; otherwise none.
+        Node* pSibling;
+        // The parent of both, whose separator changed or went away (as it
+        // is when the deletion returns: a node that a merge above freed is
+        // named by the node it went into); none for BPT_STEP_ROOT_SHRANK,
+        // and when that parent was the root that then gave way.
+        Index* pParent;
+        // The sibling was the left one.
+        bool bLeft;
+    };
+
+    // The steps of one deletion from the leaf upwards: at most one for each
+    // level below the root and one for the root, so they fit without an
+    // allocation.
+    struct CDeletion {
+        int nSteps = 0;
+        CDeleteStep aSteps[nMaxIndexLevels + 1];
+    };
 
     // -----------------------------------------------------------------------
     // Operations
@@ -466,6 +552,68 @@ public:
         return true;
     }
 
+    // Removes key with its value (marked deleted or not). Returns false, and
+    // changes nothing, when no entry has key.
+    //
+    // A leaf left with fewer entries than its minimum takes one from a
+    // sibling next to it under the same parent that has more than its
+    // minimum, the left one first, and merges with one otherwise; an index
+    // node left short does the same through its parent, up to the root. A
+    // root index node left with one child gives way to that child. The
+    // leftmost leaf stays the leftmost, since a merge keeps the left node.
+    // Every separator stays the smallest key of its right subtree.
+    //
+    // Nothing is allocated, entries move rather than copy, and separators are
+    // copies of keys, so for keys whose copy and values whose move do not
+    // throw a deletion cannot fail. pDeletion, when given, receives the steps.
+    bool Delete(const Key& key, CDeletion* pDeletion = nullptr)
+    {
+        if (pDeletion != nullptr)
+            pDeletion->nSteps = 0;
+        Index* sp[nMaxIndexLevels];  // index nodes passed on the way down
+        int anSlot[nMaxIndexLevels];  // the child slot taken below each
+        assert(m_nIndexLevels <= nMaxIndexLevels);
+        const int nLevels = m_nIndexLevels;
+        Node* n = m_pRoot;
+        for (int nDepth = 0; nDepth < nLevels; ++nDepth) {
+            Index* pIndex = static_cast<Index*>(n);
+            sp[nDepth] = pIndex;
+            anSlot[nDepth] = pIndex->FindChild(key);
+            n = pIndex->m_pChild[anSlot[nDepth]];
+        }
+        Leaf* pLeaf = static_cast<Leaf*>(n);
+        const int pos = pLeaf->FindPos(key);
+        if (pos == pLeaf->m_nCount || !(pLeaf->m_Keys[pos] == key))
+            return false;
+        pLeaf->RemoveAt(pos);
+
+        // Upwards while the node below is short: a borrowing leaves the
+        // parent's count as it was and a merge takes one separator from it,
+        // so only the parent can be short next.
+        n = pLeaf;
+        for (int nDepth = nLevels - 1; nDepth >= 0; --nDepth) {
+            const int nHeight = nLevels - 1 - nDepth;
+            if (n->m_nCount >= (nHeight == 0 ? Sizes::nMinLeafKeys : Sizes::nMinIndexKeys))
+                break;
+            if (nHeight == 0)
+                RepairLeaf(sp[nDepth], anSlot[nDepth], pDeletion);
+            else
+                RepairIndex(sp[nDepth], anSlot[nDepth], nHeight, pDeletion);
+            n = sp[nDepth];
+        }
+        if (m_nIndexLevels > 0 && m_pRoot->m_nCount == 0)
+            ShrinkRoot(pDeletion);
+
+        // A leaf's first key is also the separator left of its subtree
+        // (unless the leaf is the leftmost under every ancestor). The repairs
+        // keep such a separator ordering the keys around it, but only those
+        // at the leaves set it anew: one that still holds the removed key
+        // takes the smallest key right of it.
+        if (pos == 0)
+            ReplaceSeparator(key);
+        return true;
+    }
+
     // -----------------------------------------------------------------------
     // Verification and level walk
     // -----------------------------------------------------------------------
@@ -539,6 +687,176 @@ public:
     }
 
 private:
+    // -----------------------------------------------------------------------
+    // Rebalancing after a deletion
+    // -----------------------------------------------------------------------
+
+    static void Record(CDeletion* pDeletion, EBPTreeStep nStep, int nHeight, Node* pNode, Node* pSibling,
+                       Index* pParent, bool bLeft)
+    {
+        if (pDeletion == nullptr)
+            return;
+        assert(pDeletion->nSteps < nMaxIndexLevels + 1);
+        pDeletion->aSteps[pDeletion->nSteps++] = CDeleteStep{nStep, nHeight, pNode, pSibling, pParent, bLeft};
+    }
+
+    // Child nChild of pParent, a leaf, is one entry short.
+    static void RepairLeaf(Index* pParent, int nChild, CDeletion* pDeletion)
+    {
+        Leaf* pLeaf = static_cast<Leaf*>(pParent->m_pChild[nChild]);
+        Leaf* pLeft = nChild > 0 ? static_cast<Leaf*>(pParent->m_pChild[nChild - 1]) : nullptr;
+        Leaf* pRight = nChild < pParent->m_nCount ? static_cast<Leaf*>(pParent->m_pChild[nChild + 1]) : nullptr;
+        if (pLeft != nullptr && pLeft->m_nCount > Sizes::nMinLeafKeys) {
+            // The left sibling's last entry becomes this leaf's first.
+            for (int i = pLeaf->m_nCount; i > 0; --i)
+                MoveEntry(*pLeaf, i, *pLeaf, i - 1);
+            MoveEntry(*pLeaf, 0, *pLeft, pLeft->m_nCount - 1);
+            ++pLeaf->m_nCount;
+            --pLeft->m_nCount;
+            pLeft->m_bDeleted[pLeft->m_nCount] = false;
+            pParent->m_Keys[nChild - 1] = pLeaf->m_Keys[0];
+            Record(pDeletion, BPT_STEP_BORROWED, 0, pLeaf, pLeft, pParent, true);
+        } else if (pRight != nullptr && pRight->m_nCount > Sizes::nMinLeafKeys) {
+            // The right sibling's first entry becomes this leaf's last.
+            MoveEntry(*pLeaf, pLeaf->m_nCount, *pRight, 0);
+            ++pLeaf->m_nCount;
+            for (int i = 0; i + 1 < pRight->m_nCount; ++i)
+                MoveEntry(*pRight, i, *pRight, i + 1);
+            --pRight->m_nCount;
+            pRight->m_bDeleted[pRight->m_nCount] = false;
+            pParent->m_Keys[nChild] = pRight->m_Keys[0];
+            Record(pDeletion, BPT_STEP_BORROWED, 0, pLeaf, pRight, pParent, false);
+        } else if (pLeft != nullptr) {
+            MergeLeaves(pParent, nChild - 1);
+            Record(pDeletion, BPT_STEP_MERGED, 0, pLeft, nullptr, pParent, true);
+        } else {
+            MergeLeaves(pParent, nChild);
+            Record(pDeletion, BPT_STEP_MERGED, 0, pLeaf, nullptr, pParent, false);
+        }
+    }
+
+    static void MoveEntry(Leaf& to, int nTo, Leaf& from, int nFrom)
+    {
+        to.m_Keys[nTo] = std::move(from.m_Keys[nFrom]);
+        to.m_Values[nTo] = std::move(from.m_Values[nFrom]);
+        to.m_bDeleted[nTo] = from.m_bDeleted[nFrom];
+    }
+
+    // The leaf right of separator nSep of pParent moves into the one left of
+    // it, which takes its place in the leaf chain, and is freed.
+    static void MergeLeaves(Index* pParent, int nSep)
+    {
+        Leaf* pLeft = static_cast<Leaf*>(pParent->m_pChild[nSep]);
+        Leaf* pRight = static_cast<Leaf*>(pParent->m_pChild[nSep + 1]);
+        for (int i = 0; i < pRight->m_nCount; ++i)
+            MoveEntry(*pLeft, pLeft->m_nCount + i, *pRight, i);
+        pLeft->m_nCount += pRight->m_nCount;
+        pLeft->m_pNext = pRight->m_pNext;
+        pParent->RemoveAt(nSep);
+        delete pRight;
+    }
+
+    // Child nChild of pParent, an index node nHeight levels above the
+    // leaves, is one key short.
+    static void RepairIndex(Index* pParent, int nChild, int nHeight, CDeletion* pDeletion)
+    {
+        Index* pIndex = static_cast<Index*>(pParent->m_pChild[nChild]);
+        Index* pLeft = nChild > 0 ? static_cast<Index*>(pParent->m_pChild[nChild - 1]) : nullptr;
+        Index* pRight = nChild < pParent->m_nCount ? static_cast<Index*>(pParent->m_pChild[nChild + 1]) : nullptr;
+        if (pLeft != nullptr && pLeft->m_nCount > Sizes::nMinIndexKeys) {
+            // The separator comes down in front, the left sibling's last
+            // child comes over with it, and the sibling's last key goes up:
+            // it is the smallest key of that child.
+            pIndex->m_pChild[pIndex->m_nCount + 1] = pIndex->m_pChild[pIndex->m_nCount];
+            for (int i = pIndex->m_nCount; i > 0; --i) {
+                pIndex->m_Keys[i] = std::move(pIndex->m_Keys[i - 1]);
+                pIndex->m_pChild[i] = pIndex->m_pChild[i - 1];
+            }
+            pIndex->m_Keys[0] = std::move(pParent->m_Keys[nChild - 1]);
+            pIndex->m_pChild[0] = pLeft->m_pChild[pLeft->m_nCount];
+            ++pIndex->m_nCount;
+            pParent->m_Keys[nChild - 1] = std::move(pLeft->m_Keys[pLeft->m_nCount - 1]);
+            --pLeft->m_nCount;
+            Record(pDeletion, BPT_STEP_BORROWED, nHeight, pIndex, pLeft, pParent, true);
+        } else if (pRight != nullptr && pRight->m_nCount > Sizes::nMinIndexKeys) {
+            pIndex->m_Keys[pIndex->m_nCount] = std::move(pParent->m_Keys[nChild]);
+            pIndex->m_pChild[pIndex->m_nCount + 1] = pRight->m_pChild[0];
+            ++pIndex->m_nCount;
+            pParent->m_Keys[nChild] = std::move(pRight->m_Keys[0]);
+            pRight->m_pChild[0] = pRight->m_pChild[1];
+            pRight->RemoveAt(0);
+            Record(pDeletion, BPT_STEP_BORROWED, nHeight, pIndex, pRight, pParent, false);
+        } else if (pLeft != nullptr) {
+            MergeIndexes(pParent, nChild - 1);
+            // The step below named this node, freed now, as its parent.
+            if (pDeletion != nullptr && pDeletion->nSteps > 0) {
+                CDeleteStep& below = pDeletion->aSteps[pDeletion->nSteps - 1];
+                if (below.pParent == pIndex)
+                    below.pParent = pLeft;
+            }
+            Record(pDeletion, BPT_STEP_MERGED, nHeight, pLeft, nullptr, pParent, true);
+        } else {
+            MergeIndexes(pParent, nChild);
+            Record(pDeletion, BPT_STEP_MERGED, nHeight, pIndex, nullptr, pParent, false);
+        }
+    }
+
+    // The index node right of separator nSep of pParent moves into the one
+    // left of it behind that separator, and is freed.
+    static void MergeIndexes(Index* pParent, int nSep)
+    {
+        Index* pLeft = static_cast<Index*>(pParent->m_pChild[nSep]);
+        Index* pRight = static_cast<Index*>(pParent->m_pChild[nSep + 1]);
+        pLeft->m_Keys[pLeft->m_nCount] = std::move(pParent->m_Keys[nSep]);
+        for (int i = 0; i < pRight->m_nCount; ++i)
+            pLeft->m_Keys[pLeft->m_nCount + 1 + i] = std::move(pRight->m_Keys[i]);
+        for (int i = 0; i <= pRight->m_nCount; ++i)
+            pLeft->m_pChild[pLeft->m_nCount + 1 + i] = pRight->m_pChild[i];
+        pLeft->m_nCount += 1 + pRight->m_nCount;
+        pParent->RemoveAt(nSep);
+        // Its children are the left node's now.
+        pRight->m_nCount = 0;
+        pRight->m_pChild[0] = nullptr;
+        delete pRight;
+    }
+
+    // The root is an index node with no separator left: its one child
+    // becomes the root.
+    void ShrinkRoot(CDeletion* pDeletion)
+    {
+        Index* pOld = static_cast<Index*>(m_pRoot);
+        m_pRoot = pOld->m_pChild[0];
+        pOld->m_pChild[0] = nullptr;
+        delete pOld;
+        --m_nIndexLevels;
+        if (pDeletion == nullptr)
+            return;
+        for (int i = 0; i < pDeletion->nSteps; ++i)
+            if (pDeletion->aSteps[i].pParent == pOld)
+                pDeletion->aSteps[i].pParent = nullptr;
+        Record(pDeletion, BPT_STEP_ROOT_SHRANK, m_nIndexLevels, m_pRoot, nullptr, nullptr, false);
+    }
+
+    // The separator equal to key, if an index node still holds one, becomes
+    // the smallest key of the subtree right of it. Separators are distinct
+    // and order the keys, so a descent by key meets it.
+    void ReplaceSeparator(const Key& key)
+    {
+        Node* n = m_pRoot;
+        for (int nDepth = 0; nDepth < m_nIndexLevels; ++nDepth) {
+            Index* pIndex = static_cast<Index*>(n);
+            const int pos = pIndex->FindPos(key);
+            if (pos < pIndex->m_nCount && pIndex->m_Keys[pos] == key) {
+                Node* pSmallest = pIndex->m_pChild[pos + 1];
+                for (int nBelow = nDepth + 1; nBelow < m_nIndexLevels; ++nBelow)
+                    pSmallest = static_cast<Index*>(pSmallest)->m_pChild[0];
+                pIndex->m_Keys[pos] = pSmallest->m_Keys[0];
+                return;
+            }
+            n = pIndex->m_pChild[pos];
+        }
+    }
+
     // Nodes allocated for one insertion before the tree changes; whatever is
     // not taken is freed on the way out.
     struct CSpareNodes {

@@ -1,5 +1,5 @@
-// Insertion under failing allocations and failing value copies, and the
-// allocations an insertion makes.
+// Insertion and deletion under failing allocations and failing value
+// copies, and the allocations an insertion makes.
 #include "tree_support.h"
 
 #include "alloc_counter.h"
@@ -38,15 +38,39 @@ bool Holds(Tree& tree, int nKey)
 
 // Fails the 1st, 2nd, ... allocation of every insertion until the insertion
 // succeeds. After each failure the tree must be as before: valid, unchanged,
-// and with no block left behind.
+// and with no block left behind. Between the insertions, deletions of
+// present keys with the next allocation armed to fail: a deletion makes
+// none, so it succeeds, and gives back the removed value and the nodes it
+// merged away.
 TYPED_TEST(BPTreeFaults, FailedAllocationLeavesTreeUnchanged)
 {
     using Tree = CBPTree<int, std::string, TypeParam::value>;
     Tree tree;
     auto* pFirst = tree.m_pFirstLeaf;
     std::map<int, std::string> model;
+    std::mt19937 rng(3);
     int nFailures = 0;
+    int nMerges = 0;
+    const auto deleteRandomKey = [&] {
+        const int nVictim = std::next(model.begin(), static_cast<long>(rng() % model.size()))->first;
+        const std::size_t nLive = alloc_counter::Live();
+        const int nNodes = CountNodes(tree);
+        typename Tree::CDeletion deletion;
+        alloc_counter::FailAt(1);
+        ASSERT_TRUE(tree.Delete(nVictim, &deletion)) << "key " << nVictim;
+        ASSERT_TRUE(alloc_counter::FailPending()) << "key " << nVictim;
+        alloc_counter::FailAt(0);
+        const int nFreed = nNodes - CountNodes(tree);
+        nMerges += nFreed;
+        // The value's own block, and one per node freed.
+        ASSERT_EQ(nLive - alloc_counter::Live(), static_cast<std::size_t>(1 + nFreed)) << "key " << nVictim;
+        model.erase(nVictim);
+        ASSERT_EQ(tree.Verify(), "");
+        ASSERT_EQ(ChainEntries(tree), (std::vector<std::pair<int, std::string>>(model.begin(), model.end())));
+    };
     for (int nKey : SplitHeavyKeys(400)) {
+        if (rng() % 3 == 0 && !model.empty())
+            deleteRandomKey();
         const std::string strValue = LongValue(nKey);
         const std::string strShape = Shape(tree);
         const auto entries = ChainEntries(tree);
@@ -78,6 +102,10 @@ TYPED_TEST(BPTreeFaults, FailedAllocationLeavesTreeUnchanged)
     }
     // Every new key fails at least once, in the copy of its value.
     EXPECT_GE(nFailures, static_cast<int>(model.size()));
+    while (!model.empty() && !::testing::Test::HasFatalFailure())
+        deleteRandomKey();
+    EXPECT_GT(nMerges, 0);
+    EXPECT_EQ(tree.GetRoot(), pFirst);
 }
 
 // Inserting 17 after 1..16 at order 4 splits a leaf and the root and grows a
@@ -137,6 +165,17 @@ TYPED_TEST(BPTreeFaults, FailedValueCopyLeavesTreeUnchanged)
             ASSERT_EQ(Shape(tree), strShape);
             tree.Insert(nKey, CCountedValue(nKey), false);
             ASSERT_EQ(tree.Verify(), "");
+            // A deletion moves values and copies none.
+            if (nKey % 4 == 0) {
+                CCountedValue::s_nCopyFailCountdown = 1;
+                const int nVictim = -nKey / 2;
+                const bool bVictimPresent = Holds(tree, nVictim);
+                ASSERT_EQ(tree.Delete(nVictim), bVictimPresent);
+                ASSERT_EQ(CCountedValue::s_nCopyFailCountdown, 1);
+                CCountedValue::s_nCopyFailCountdown = 0;
+                ASSERT_EQ(tree.Verify(), "");
+                ASSERT_FALSE(Holds(tree, nVictim));
+            }
         }
         for (auto* pLeaf = tree.m_pFirstLeaf; pLeaf != nullptr; pLeaf = pLeaf->m_pNext)
             for (int i = 0; i < pLeaf->m_nCount; ++i)

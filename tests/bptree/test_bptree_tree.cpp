@@ -1,14 +1,17 @@
-// The tree at order 4 (shapes after known sequences) and at several orders
-// (random sequences against std::map, destruction).
+// The tree at order 4 (shapes after known sequences of inserts and deletes,
+// the steps of each deletion) and at several orders (random sequences
+// against std::map and std::set, destruction).
 #include "tree_support.h"
 
 #include "alloc_counter.h"
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <climits>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <random>
 #include <set>
 
@@ -82,6 +85,119 @@ TEST(BPTree, ShapesAfterSequences)
         EXPECT_EQ(tree.GetRoot()->CountKeys(), c.nCountKeys);
         EXPECT_EQ(tree.m_pFirstLeaf, pFirst);
     }
+}
+
+// Each case deletes keys in turn from the tree its keys build, checking the
+// invariants after each; the shape and the steps of the last deletion.
+TEST(BPTree, DeletionShapesAndSteps)
+{
+    const std::vector<int> keysTo20 = Range(1, 20);
+    // [130 190 250] / [50 70 90 110] [150 170] [210 230 237] [270 290] / ...
+    std::vector<int> keysBothSpare;
+    for (int nKey : Range(30, 1))
+        keysBothSpare.push_back(10 * nKey);
+    keysBothSpare.insert(keysBothSpare.end(), {235, 236, 237});
+    const struct {
+        const char* pszName;
+        std::vector<int> keys;
+        std::vector<int> deleted;
+        bool bLastFound;
+        const char* pszShape;
+        const char* pszSteps;
+    } cases[] = {
+        {"entry inside a leaf", Range(1, 17), {5}, true,
+         "[10] / [4 7] [13 16] / [1 2 3] [4 6] [7 8 9] [10 11 12] [13 14 15] [16 17]", ""},
+        {"first entry: the separator above takes the next", Range(1, 17), {4}, true,
+         "[10] / [5 7] [13 16] / [1 2 3] [5 6] [7 8 9] [10 11 12] [13 14 15] [16 17]", ""},
+        {"first entry: the separator in the root takes the next", Range(1, 17), {10}, true,
+         "[11] / [4 7] [13 16] / [1 2 3] [4 5 6] [7 8 9] [11 12] [13 14 15] [16 17]", ""},
+        {"absent key", Range(1, 17), {18}, false,
+         "[10] / [4 7] [13 16] / [1 2 3] [4 5 6] [7 8 9] [10 11 12] [13 14 15] [16 17]", ""},
+        {"leaf borrows from the left", Range(1, 17), {17}, true,
+         "[10] / [4 7] [13 15] / [1 2 3] [4 5 6] [7 8 9] [10 11 12] [13 14] [15 16]", "borrowed leaf left"},
+        {"leaf borrows from the left where both siblings could lend", Range(1, 17), {5, 6}, true,
+         "[10] / [3 7] [13 16] / [1 2] [3 4] [7 8 9] [10 11 12] [13 14 15] [16 17]", "borrowed leaf left"},
+        {"index node borrows from the left where both siblings could lend", keysBothSpare, {160}, true,
+         "[110 190 250] / [50 70 90] [130 170] [210 230 237] [270 290] / [10 20 30 40] [50 60] [70 80] [90 100] "
+         "[110 120] [130 140 150] [170 180] [190 200] [210 220] [230 235 236] [237 240] [250 260] [270 280] [290 300]",
+         "merged leaf left, borrowed 1 left"},
+        {"leftmost leaf borrows from the right", Range(1, 17), {1, 2}, true,
+         "[10] / [5 7] [13 16] / [3 4] [5 6] [7 8 9] [10 11 12] [13 14 15] [16 17]", "borrowed leaf right"},
+        {"merges to the left up to the root", Range(1, 17), {17, 16}, true,
+         "[4 7 10 13] / [1 2 3] [4 5 6] [7 8 9] [10 11 12] [13 14 15]",
+         "merged leaf left, merged 1 left, root shrank to 1"},
+        {"leftmost merges to the right up to the root", Range(1, 17), {1, 2, 3}, true,
+         "[7 10 13 16] / [4 5 6] [7 8 9] [10 11 12] [13 14 15] [16 17]",
+         "merged leaf right, merged 1 right, root shrank to 1"},
+        {"index node borrows from the left through the root", Range(17, 1), {16}, true,
+         "[10] / [4 6 8] [12 14] / [1 2 3] [4 5] [6 7] [8 9] [10 11] [12 13] [14 15 17]",
+         "merged leaf left, borrowed 1 left"},
+        {"index node borrows from the right through the root", keysTo20, {1, 2, 3}, true,
+         "[13] / [7 10] [16 19] / [4 5 6] [7 8 9] [10 11 12] [13 14 15] [16 17 18] [19 20]",
+         "merged leaf right, borrowed 1 right"},
+        {"root index gives way to a leaf", Range(1, 5), {1, 5}, true, "[2 3 4]", "merged leaf left, root shrank to leaf"},
+        {"the last key leaves an empty root leaf", Range(1, 17), Range(1, 17), true, "[]", ""},
+        {"an empty tree", {}, {7}, false, "[]", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        Tree4 tree;
+        auto* pFirst = tree.m_pFirstLeaf;
+        InsertAll(tree, c.keys);
+        std::set<int> model(c.keys.begin(), c.keys.end());
+        Tree4::CDeletion deletion;
+        for (std::size_t i = 0; i < c.deleted.size(); ++i) {
+            const bool bFound = tree.Delete(c.deleted[i], &deletion);
+            EXPECT_EQ(bFound, model.erase(c.deleted[i]) == 1) << "deleting " << c.deleted[i];
+            ASSERT_EQ(tree.Verify(), "") << "after deleting " << c.deleted[i];
+            ASSERT_EQ(tree.m_pFirstLeaf, pFirst);
+            if (i + 1 == c.deleted.size()) {
+                EXPECT_EQ(bFound, c.bLastFound);
+            }
+        }
+        EXPECT_EQ(Shape(tree), c.pszShape);
+        EXPECT_EQ(StepsOf(deletion), c.pszSteps);
+        EXPECT_EQ(ChainKeys(tree), std::vector<int>(model.begin(), model.end()));
+        EXPECT_EQ(tree.GetRoot()->IsLeaf(), tree.m_nIndexLevels == 0);
+    }
+}
+
+// The nodes a deletion names are those it changed, alive in the tree.
+TEST(BPTree, DeletionStepsNameTheNodesTheyChanged)
+{
+    using Index = CBPTreeIndex<int, std::string, 4>;
+    Tree4 tree;
+    InsertAll(tree, Range(17, 1));
+    auto* pRoot = static_cast<Index*>(tree.GetRoot());
+    auto* pLeftIndex = static_cast<Index*>(pRoot->m_pChild[0]);
+    auto* pRightIndex = static_cast<Index*>(pRoot->m_pChild[1]);
+    auto* pLeaf1415 = pRightIndex->m_pChild[1];
+    Tree4::CDeletion deletion;
+    ASSERT_TRUE(tree.Delete(16, &deletion));
+    ASSERT_EQ(deletion.nSteps, 2);
+    // [14 15] took in what was left of [16 17] ...
+    EXPECT_EQ(deletion.aSteps[0].pNode, pLeaf1415);
+    EXPECT_EQ(deletion.aSteps[0].pSibling, nullptr);
+    EXPECT_EQ(deletion.aSteps[0].pParent, pRightIndex);
+    // ... and its parent, one separator short, borrowed through the root.
+    EXPECT_EQ(deletion.aSteps[1].pNode, pRightIndex);
+    EXPECT_EQ(deletion.aSteps[1].pSibling, pLeftIndex);
+    EXPECT_EQ(deletion.aSteps[1].pParent, pRoot);
+
+    // A merge under a root that then gives way names no parent.
+    Tree4 small;
+    InsertAll(small, Range(1, 5));
+    auto* pFirst = small.m_pFirstLeaf;
+    ASSERT_TRUE(small.Delete(1, &deletion));
+    ASSERT_TRUE(small.Delete(5, &deletion));
+    ASSERT_EQ(deletion.nSteps, 2);
+    EXPECT_EQ(deletion.aSteps[0].pNode, pFirst);
+    EXPECT_EQ(deletion.aSteps[0].pParent, nullptr);
+    EXPECT_EQ(deletion.aSteps[1].pNode, pFirst);
+    EXPECT_EQ(small.GetRoot(), pFirst);
+    // A deletion that finds nothing reports no step.
+    EXPECT_FALSE(small.Delete(5, &deletion));
+    EXPECT_EQ(deletion.nSteps, 0);
 }
 
 // The verification must notice each kind of damage.
@@ -258,6 +374,196 @@ TYPED_TEST(BPTreeOrders, AscendingAndDescendingRunsKeepInvariants)
     }
 }
 
+template <class T>
+class BPTreeDeletion : public ::testing::Test {};
+TYPED_TEST_SUITE(BPTreeDeletion, DeletionOrders);
+
+// Checks the tree's shape without Verify: every leaf at one depth, found by
+// asking the nodes what they are, and every node but the root at least as
+// full as the smaller half of a split, which is worked out here from the
+// order: a leaf of Order + 1 entries splits into halves of which the smaller
+// has (Order + 1) / 2; an index node of Order + 1 keys sends one up and
+// keeps Order / 2 on its smaller side.
+template <class Tree>
+void CheckDepthAndFill(const Tree& tree, int nOrder)
+{
+    using Index = typename Tree::Index;
+    int nLeafDepth = -1;
+    std::function<void(typename Tree::Node*, int)> visit = [&](typename Tree::Node* pNode, int nDepth) {
+        const bool bRoot = nDepth == 0;
+        if (pNode->IsLeaf()) {
+            if (nLeafDepth < 0)
+                nLeafDepth = nDepth;
+            ASSERT_EQ(nDepth, nLeafDepth) << "leaf starting " << pNode->m_Keys[0];
+            if (!bRoot) {
+                ASSERT_GE(pNode->m_nCount, (nOrder + 1) / 2) << "leaf starting " << pNode->m_Keys[0];
+            }
+            return;
+        }
+        ASSERT_GE(pNode->m_nCount, bRoot ? 1 : nOrder / 2) << "index node starting " << pNode->m_Keys[0];
+        auto* pIndex = static_cast<Index*>(pNode);
+        for (int i = 0; i <= pIndex->m_nCount; ++i)
+            visit(pIndex->m_pChild[i], nDepth + 1);
+    };
+    visit(tree.m_pRoot, 0);
+}
+
+// The nodes each step names are in the tree at the height it says, the
+// sibling beside the node and the parent above both; every merge and every
+// shrinking of the root frees one node.
+template <class Tree>
+void CheckSteps(const Tree& tree, const typename Tree::CDeletion& deletion, int nNodesFreed)
+{
+    using Node = typename Tree::Node;
+    std::vector<std::vector<Node*>> levels;
+    tree.ForEachLevel([&](int, const std::vector<Node*>& level) { levels.push_back(level); });
+    const auto levelOf = [&](int nHeight) -> const std::vector<Node*>& {
+        return levels.at(levels.size() - 1 - static_cast<std::size_t>(nHeight));
+    };
+    int nFreeing = 0;
+    for (int i = 0; i < deletion.nSteps; ++i) {
+        const auto& step = deletion.aSteps[i];
+        SCOPED_TRACE("step " + std::to_string(i));
+        ASSERT_LT(step.nHeight, static_cast<int>(levels.size()));
+        const auto& level = levelOf(step.nHeight);
+        const auto itNode = std::find(level.begin(), level.end(), step.pNode);
+        ASSERT_NE(itNode, level.end());
+        if (step.nStep == BPT_STEP_ROOT_SHRANK) {
+            ASSERT_EQ(step.pNode, tree.m_pRoot);
+            ++nFreeing;
+            continue;
+        }
+        ASSERT_TRUE(step.nStep == BPT_STEP_BORROWED || step.nStep == BPT_STEP_MERGED);
+        if (step.nStep == BPT_STEP_BORROWED) {
+            const auto itSibling = step.bLeft ? itNode - 1 : itNode + 1;
+            ASSERT_TRUE(step.bLeft ? itNode != level.begin() : itNode + 1 != level.end());
+            ASSERT_EQ(*itSibling, step.pSibling);
+        } else {
+            ASSERT_EQ(step.pSibling, nullptr);
+            ++nFreeing;
+        }
+        if (step.pParent == nullptr) {
+            ASSERT_EQ(i + 1, deletion.nSteps - 1) << "only a root that gave way is not named";
+            continue;
+        }
+        auto* pParent = step.pParent;
+        const auto& above = levelOf(step.nHeight + 1);
+        ASSERT_NE(std::find(above.begin(), above.end(), static_cast<Node*>(pParent)), above.end());
+        ASSERT_NE(std::find(pParent->m_pChild, pParent->m_pChild + pParent->m_nCount + 1, step.pNode),
+                  pParent->m_pChild + pParent->m_nCount + 1);
+    }
+    ASSERT_EQ(nFreeing, nNodesFreed);
+}
+
+// Random inserts and deletes, growing the tree to a few hundred keys and
+// emptying it again in turn, against std::set for the keys and std::map for
+// the values; deletion marks set on random entries must follow them. After
+// every step: Verify, the depth and fill checked apart from it, the leaf
+// chain against the model, and the steps of each deletion.
+template <int Order>
+void RunInsertsAndDeletes(unsigned nSeed, int nSteps, int nMostKeys)
+{
+    using Tree = CBPTree<int, std::string, Order>;
+    SCOPED_TRACE("seed " + std::to_string(nSeed));
+    std::mt19937 rng(nSeed);
+    std::uniform_int_distribution<int> keyOf(-2 * nMostKeys, 2 * nMostKeys);
+    std::uniform_int_distribution<int> percent(0, 99);
+    Tree tree;
+    auto* pFirst = tree.m_pFirstLeaf;
+    std::set<int> keys;
+    std::map<int, std::string> values;
+    std::set<int> marked;
+    bool bGrowing = true;
+    int nEmptied = 0;
+    for (int i = 1; i <= nSteps; ++i) {
+        if (bGrowing && static_cast<int>(keys.size()) >= nMostKeys)
+            bGrowing = false;
+        else if (!bGrowing && keys.empty()) {
+            bGrowing = true;
+            ++nEmptied;
+        }
+        const bool bInsert = percent(rng) < (bGrowing ? 75 : 25);
+        if (bInsert) {
+            const int nKey = keyOf(rng);
+            const std::string strValue = "v" + std::to_string(i);
+            tree.Insert(nKey, strValue, false);
+            keys.insert(nKey);
+            auto [it, bAdded] = values.emplace(nKey, strValue);
+            if (!bAdded && marked.count(nKey) > 0)
+                it->second = strValue;
+        } else {
+            // Mostly present keys, some absent.
+            int nKey = keyOf(rng);
+            if (!keys.empty() && percent(rng) < 80)
+                nKey = *std::next(keys.begin(), static_cast<long>(rng() % keys.size()));
+            const int nNodesBefore = CountNodes(tree);
+            typename Tree::CDeletion deletion;
+            ASSERT_EQ(tree.Delete(nKey, &deletion), keys.erase(nKey) == 1) << "deleting " << nKey;
+            values.erase(nKey);
+            marked.erase(nKey);
+            ASSERT_EQ(tree.Verify(), "") << "after deleting " << nKey << " in step " << i;
+            CheckSteps(tree, deletion, nNodesBefore - CountNodes(tree));
+        }
+        if (percent(rng) < 5 && !keys.empty()) {
+            const int nVictim = *std::next(keys.begin(), static_cast<long>(rng() % keys.size()));
+            ASSERT_EQ(LeafFor(tree, nVictim)->MarkDeleted(nVictim), BPT_OK);
+            marked.insert(nVictim);
+        }
+        ASSERT_EQ(tree.Verify(), "") << "after step " << i;
+        ASSERT_EQ(tree.m_pFirstLeaf, pFirst);
+        CheckDepthAndFill(tree, Order);
+        ASSERT_EQ(ChainKeys(tree), std::vector<int>(keys.begin(), keys.end())) << "after step " << i;
+        auto itValue = values.begin();
+        for (auto* pLeaf = tree.m_pFirstLeaf; pLeaf != nullptr; pLeaf = pLeaf->m_pNext) {
+            for (int j = 0; j < pLeaf->m_nCount; ++j, ++itValue) {
+                ASSERT_EQ(pLeaf->m_Values[j], itValue->second) << "key " << itValue->first;
+                ASSERT_EQ(pLeaf->m_bDeleted[j], marked.count(itValue->first) > 0) << "key " << itValue->first;
+            }
+        }
+    }
+    // The runs went up and down to an empty tree more than once.
+    EXPECT_GE(nEmptied, 2);
+}
+
+TYPED_TEST(BPTreeDeletion, RandomInsertsAndDeletesMatchSet)
+{
+    for (unsigned nSeed = 1; nSeed <= 3; ++nSeed)
+        RunInsertsAndDeletes<TypeParam::value>(nSeed, 3000, 120);
+}
+
+// A large tree emptied in random order: every level merges away, back to
+// the first leaf alone.
+TYPED_TEST(BPTreeDeletion, LargeTreeDeletedToEmpty)
+{
+    constexpr int Order = TypeParam::value;
+    CBPTree<int, std::string, Order> tree;
+    auto* pFirst = tree.m_pFirstLeaf;
+    std::vector<int> keys(20000);
+    std::iota(keys.begin(), keys.end(), 0);
+    std::mt19937 rng(Order);
+    std::shuffle(keys.begin(), keys.end(), rng);
+    for (int nKey : keys)
+        tree.Insert(nKey, "v", false);
+    std::shuffle(keys.begin(), keys.end(), rng);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        ASSERT_TRUE(tree.Delete(keys[i]));
+        if (i % 2000 == 0) {
+            ASSERT_EQ(tree.Verify(), "") << "after " << i + 1 << " deletions";
+            CheckDepthAndFill(tree, Order);
+        }
+    }
+    EXPECT_EQ(tree.Verify(), "");
+    EXPECT_EQ(tree.GetRoot(), pFirst);
+    EXPECT_EQ(tree.m_nIndexLevels, 0);
+    EXPECT_EQ(Shape(tree), "[]");
+    EXPECT_FALSE(tree.Delete(keys[0]));
+    // The emptied tree grows again as a new one would.
+    for (int nKey = 1; nKey <= 100; ++nKey)
+        tree.Insert(nKey, "v", false);
+    EXPECT_EQ(tree.Verify(), "");
+    EXPECT_EQ(ChainKeys(tree), Range(1, 100));
+}
+
 TYPED_TEST(BPTreeOrders, DestructionFreesEveryNodeAndValueOnce)
 {
     constexpr int Order = TypeParam::value;
@@ -275,6 +581,15 @@ TYPED_TEST(BPTreeOrders, DestructionFreesEveryNodeAndValueOnce)
             // The tree object itself, and each node one block.
             EXPECT_EQ(nAllocations, static_cast<std::size_t>(nNodes) + 1);
             EXPECT_EQ(scope.LiveDelta(), nNodes + 1);
+            // Deleting gives back the nodes merged away and allocates nothing.
+            const std::size_t nBeforeDeletes = scope.Allocations();
+            int nDeleted = 0;
+            for (int n = 0; n < nKeys; n += 3)
+                nDeleted += pTree->Delete((n * 7919) % 100003) ? 1 : 0;
+            EXPECT_EQ(scope.Allocations(), nBeforeDeletes);
+            EXPECT_EQ(nDeleted, (nKeys + 2) / 3);
+            ASSERT_EQ(pTree->Verify(), "");
+            EXPECT_EQ(scope.LiveDelta(), CountNodes(*pTree) + 1);
         }
         EXPECT_EQ(scope.LiveDelta(), 0);
         EXPECT_EQ(CCountedValue::s_nLive, 0);

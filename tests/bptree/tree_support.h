@@ -101,3 +101,29 @@ std::string Shape(const Tree& tree)
 template <int N>
 using OrderTag = std::integral_constant<int, N>;
 using TestedOrders = ::testing::Types<OrderTag<2>, OrderTag<3>, OrderTag<4>, OrderTag<5>, OrderTag<64>>;
+// Deletion rebalances by numbers that follow from the order in more ways
+// (even and odd orders, leaves and index nodes with one key to spare or
+// none), so it is run at every small order.
+using DeletionOrders =
+    ::testing::Types<OrderTag<2>, OrderTag<3>, OrderTag<4>, OrderTag<5>, OrderTag<6>, OrderTag<7>, OrderTag<8>,
+                     OrderTag<9>, OrderTag<10>, OrderTag<11>, OrderTag<12>, OrderTag<13>, OrderTag<14>,
+                     OrderTag<15>, OrderTag<16>, OrderTag<64>>;
+
+// The steps of a deletion as one line: "merged leaf left, merged 1 left,
+// root shrank to 1" (heights above the leaves).
+template <class Deletion>
+std::string StepsOf(const Deletion& deletion)
+{
+    std::string strSteps;
+    for (int i = 0; i < deletion.nSteps; ++i) {
+        const auto& step = deletion.aSteps[i];
+        const std::string strHeight = step.nHeight == 0 ? "leaf" : std::to_string(step.nHeight);
+        strSteps += i > 0 ? ", " : "";
+        if (step.nStep == BPT_STEP_ROOT_SHRANK)
+            strSteps += "root shrank to " + strHeight;
+        else
+            strSteps += std::string(step.nStep == BPT_STEP_BORROWED ? "borrowed " : "merged ") + strHeight +
+                        (step.bLeft ? " left" : " right");
+    }
+    return strSteps;
+}
