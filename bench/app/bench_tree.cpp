@@ -15,6 +15,12 @@
 // as many entries. Growth: each step against the work of an insert, the
 // levels it descends.
 //
+// Deletion: per delete while every key of a tree of N random keys is
+// deleted again in another random order, at N = 10^5 and 10^6, the same four
+// containers by turns with the same keys (std::map and absl::btree_map by
+// erase of the key): order 64 against absl's B-tree, order 4 against
+// std::map.
+//
 // Work: `bench_tree --work N` builds one tree of N random keys inside
 // InsertWork and nothing else, for callgrind to count the instructions of
 // exactly those inserts (scripts/bench.sh runs it with --toggle-collect). It
@@ -129,6 +135,27 @@ double InsertSampleNs(const std::vector<int>& keys, Insert insert)
             insert(*pTree, k, values[static_cast<std::size_t>(k) % values.size()]);
     const auto t1 = std::chrono::steady_clock::now();
     return std::chrono::duration<double, std::nano>(t1 - t0).count() / (double(nTrees) * n);
+}
+
+// Nanoseconds per delete while every key of a container built from keys is
+// deleted in the order of victims; building is not timed.
+template <class Container, class Insert, class Erase>
+double DeleteSampleNs(const std::vector<int>& keys, const std::vector<int>& victims, Insert insert, Erase erase)
+{
+    const auto& values = SampleValues();
+    auto pContainer = std::make_unique<Container>();
+    for (int k : keys)
+        insert(*pContainer, k, values[static_cast<std::size_t>(k) % values.size()]);
+    std::size_t nErased = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int k : victims)
+        nErased += erase(*pContainer, k) ? 1 : 0;
+    const auto t1 = std::chrono::steady_clock::now();
+    if (nErased != victims.size()) {
+        std::fprintf(stderr, "a deletion missed its key\n");
+        std::exit(1);
+    }
+    return std::chrono::duration<double, std::nano>(t1 - t0).count() / double(victims.size());
 }
 
 double MedianOf(std::vector<double> samples)
@@ -265,6 +292,56 @@ int main(int argc, char** argv)
             PrintFigure(name, FormatRatio(dTime), "<= levels x1.25", Holds(dTime <= 1.25 * dWork));
         else
             PrintFigure(name, FormatRatio(dTime), "report", "-");
+    }
+    std::printf("\nDelete time (median ns per delete while every key of a tree of N random keys is deleted in "
+                "another random order)\n");
+    std::printf("%10s %12s %12s %12s %12s\n", "keys", "CBPTree<4>", "CBPTree<64>", "std::map", "absl::btree");
+    for (int n : {100000, 1000000}) {
+        const int nRep = 7;
+        const std::vector<int> keys = ShuffledKeys(n, 11);
+        const std::vector<int> victims = ShuffledKeys(n, 13);
+        std::vector<double> samples[4];
+        for (int r = 0; r < nRep; ++r) {
+            for (int j = 0; j < 4; ++j) {
+                switch ((r + j) % 4) {
+                case 0:
+                    samples[0].push_back(DeleteSampleNs<Tree>(
+                        keys, victims, [](Tree& t, int k, const CString& v) { t.Insert(k, v, false); },
+                        [](Tree& t, int k) { return t.Delete(k); }));
+                    break;
+                case 1:
+                    samples[1].push_back(DeleteSampleNs<Tree64>(
+                        keys, victims, [](Tree64& t, int k, const CString& v) { t.Insert(k, v, false); },
+                        [](Tree64& t, int k) { return t.Delete(k); }));
+                    break;
+                case 2:
+                    samples[2].push_back(DeleteSampleNs<Map>(
+                        keys, victims, [](Map& m, int k, const CString& v) { m.emplace(k, v); },
+                        [](Map& m, int k) { return m.erase(k) == 1; }));
+                    break;
+                default:
+                    samples[3].push_back(DeleteSampleNs<AbslMap>(
+                        keys, victims, [](AbslMap& m, int k, const CString& v) { m.emplace(k, v); },
+                        [](AbslMap& m, int k) { return m.erase(k) == 1; }));
+                    break;
+                }
+            }
+        }
+        const double dTree = MedianOf(samples[0]);
+        const double dTree64 = MedianOf(samples[1]);
+        const double dMap = MedianOf(samples[2]);
+        const double dAbsl = MedianOf(samples[3]);
+        std::printf("%10d %9.1f ns %9.1f ns %9.1f ns %9.1f ns\n", n, dTree, dTree64, dMap, dAbsl);
+        const std::string strKeys = n == 1000000 ? "10^6" : "10^5";
+        char name[200];
+        std::snprintf(name, sizeof name,
+                      "delete, %s random keys: order 64 against absl::btree_map erase (%.0f ns, %.0f ns; %.1f M/s)",
+                      strKeys.c_str(), dTree64, dAbsl, 1e3 / dTree64);
+        PrintFigure(name, FormatRatio(dTree64 / dAbsl), "report", "-");
+        std::snprintf(name, sizeof name,
+                      "delete, %s random keys: order 4 against std::map erase (%.0f ns, %.0f ns; %.1f M/s)",
+                      strKeys.c_str(), dTree, dMap, 1e3 / dTree);
+        PrintFigure(name, FormatRatio(dTree / dMap), "report", "-");
     }
     return 0;
 }

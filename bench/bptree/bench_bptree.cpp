@@ -1,12 +1,15 @@
 // Time per insert of N random keys into the tree at orders 4 and 64, into
 // std::map and into absl::btree_map, for int and short string values; then a
-// table of each against std::map, and the allocations an insert makes.
+// table of each against std::map, and the allocations an insert makes. Time
+// per delete of every key of such a container, in another random order
+// (Delete/..., erase by key for the maps).
 #include "alloc_counter.h"
 #include "bptree.h"
 
 #include <absl/container/btree_map.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -47,16 +50,19 @@ template <class V, int Order>
 struct BPTree {
     using Map = CBPTree<int, V, Order>;
     static void Insert(Map& map, int nKey, const V& value) { map.Insert(nKey, value, false); }
+    static bool Erase(Map& map, int nKey) { return map.Delete(nKey); }
 };
 template <class V>
 struct StdMap {
     using Map = std::map<int, V>;
     static void Insert(Map& map, int nKey, const V& value) { map.emplace(nKey, value); }
+    static bool Erase(Map& map, int nKey) { return map.erase(nKey) == 1; }
 };
 template <class V>
 struct AbslBtree {
     using Map = absl::btree_map<int, V>;
     static void Insert(Map& map, int nKey, const V& value) { map.emplace(nKey, value); }
+    static bool Erase(Map& map, int nKey) { return map.erase(nKey) == 1; }
 };
 
 template <class Container, class V>
@@ -81,9 +87,38 @@ void BM_Insert(benchmark::State& state)
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The same keys deleted in another order, the container built untimed.
+template <class Container, class V>
+void BM_Delete(benchmark::State& state)
+{
+    const auto& keys = RandomKeys(static_cast<std::size_t>(state.range(0)));
+    std::vector<int> victims(keys);
+    std::shuffle(victims.begin(), victims.end(), std::mt19937(13));
+    const V value = ValueOf<V>(1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto pMap = std::make_unique<typename Container::Map>();
+        for (int nKey : keys)
+            Container::Insert(*pMap, nKey, value);
+        state.ResumeTiming();
+        std::size_t nErased = 0;
+        for (int nKey : victims)
+            nErased += Container::Erase(*pMap, nKey) ? 1 : 0;
+        benchmark::DoNotOptimize(nErased);
+        state.PauseTiming();
+        pMap.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * keys.size()));
+}
+
 template <class Container, class V>
 void Register(const std::string& strName)
 {
+    benchmark::RegisterBenchmark(("Delete/" + strName).c_str(), &BM_Delete<Container, V>)
+        ->Arg(1000)
+        ->Arg(1000000)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(strName.c_str(), &BM_Insert<Container, V>)
         ->Arg(1000)
         ->Arg(100000)
