@@ -10,6 +10,7 @@
 #include "wnd_p.h"
 
 #include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -196,6 +197,12 @@ TEST_F(WindowKeys, AFloatingToolBarHasACaptionAndACloseButtonAndLeavesTheMainWin
     EXPECT_GE(nCaption, 16);
     EXPECT_LE(pClose->geometry().bottom(), nCaption);
     EXPECT_GT(pClose->geometry().left(), ToolBar()->width() / 2);
+    // A reader names it as its tooltip does.
+    QAccessibleInterface* pCloseIface = QAccessible::queryAccessibleInterface(pClose);
+    ASSERT_NE(pCloseIface, nullptr);
+    EXPECT_EQ(pCloseIface->role(), QAccessible::Button);
+    EXPECT_EQ(pCloseIface->text(QAccessible::Name).toStdString(), "닫기");
+    EXPECT_FALSE(pCloseIface->state().invisible);
     for (QAction* pAction : ToolBar()->actions()) {
         if (QWidget* pButton = ToolBar()->widgetForAction(pAction); pButton && pButton->isVisible()) {
             EXPECT_GE(pButton->geometry().top(), nCaption);

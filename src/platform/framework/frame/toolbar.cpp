@@ -142,7 +142,10 @@ public:
         m_pClose->setAutoRaise(true);
         m_pClose->setFocusPolicy(Qt::NoFocus);
         m_pClose->setIcon(CloseIcon(palette().color(QPalette::Active, QPalette::HighlightedText)));
-        m_pClose->setToolTip(QString::fromUtf16(u"닫기"));
+        // A reader names the button by its tooltip's text, as the bar's own buttons.
+        const QString strClose = QString::fromUtf16(u"닫기");
+        m_pClose->setToolTip(strClose);
+        m_pClose->setAccessibleName(strClose);
         m_pClose->hide();
         connect(m_pClose, &QToolButton::clicked, this, [this] {
             if (m_pBar && m_pBar->m_pDockSite)
