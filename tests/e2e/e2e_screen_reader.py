@@ -2,7 +2,8 @@
 """Walks the running korvalith over AT-SPI as a screen reader does and checks
 what a reader finds: the drawing's nodes with their keys and values at their
 boxes on the screen, a name on every toolbar button, menu items named without
-the shortcut's tab, named status panes, the view reached with Tab and the
+the shortcut's tab, the menu bar's items where the bar shows them with
+their Alt keys, named status panes, the view reached with Tab and the
 change an insert makes. Usage: e2e_screen_reader.py WINDOW_ID OUTPUT_DIR"""
 import os
 import subprocess
@@ -121,6 +122,29 @@ if new:
     action = new[0].queryAction()
     check(action.nActions > 0 and action.getKeyBinding(0) == "Ctrl+N",
           "its key binding is %r" % (action.getKeyBinding(0) if action.nActions else None))
+
+# The menu bar's four items: showing, left to right along the bar, each with its Alt key.
+bars = [obj for obj, _ in objects if role(obj) == pyatspi.ROLE_MENU_BAR]
+check(len(bars) == 1, "one menu bar")
+if bars:
+    bar = bars[0]
+    bar_box = bar.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    tops = [bar.getChildAtIndex(i) for i in range(bar.childCount)]
+    print("menu bar items:", [(t.name, t.getIndexInParent()) for t in tops])
+    check([t.name for t in tops] == ["파일(F)", "편집(E)", "보기(V)", "도움말(H)"], "the menu bar's items")
+    left = bar_box.x
+    for i, top in enumerate(tops):
+        box = top.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        action = top.queryAction()
+        key = action.getKeyBinding(0) if action.nActions else None
+        print("  %s at %r, key %r" % (top.name, (box.x, box.y, box.width, box.height), key))
+        check(showing(top), "%s is showing" % top.name)
+        check(top.parent is not None and top.parent.getRole() == pyatspi.ROLE_MENU_BAR and
+              top.getIndexInParent() == i, "%s is item %d of the menu bar" % (top.name, i))
+        check(box.x >= left and bar_box.y <= box.y and box.y + box.height <= bar_box.y + bar_box.height and
+              box.x + box.width <= bar_box.x + bar_box.width, "%s lies on the bar after the item before it" % top.name)
+        left = box.x + box.width
+        check(key == "Alt+" + top.name[-2], "%s has its key Alt+%s (%r)" % (top.name, top.name[-2], key))
 
 # Status panes.
 labels = [obj.name for obj, _ in objects if role(obj) == pyatspi.ROLE_STATUS_BAR]

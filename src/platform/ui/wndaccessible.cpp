@@ -9,6 +9,7 @@
 #include <QAccessibleWidget>
 #include <QAction>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -286,19 +287,41 @@ QString MenuItemName(const QString& strText)
     return str;
 }
 
+// The drop-down menu that shows pAction: the one open now when it is in
+// several, else the first it was added to; null for none.
+QMenu* MenuOfAction(const QAction* pAction)
+{
+    QMenu* pFirst = nullptr;
+    for (QObject* pOwner : pAction->associatedObjects()) {
+        auto* pMenu = qobject_cast<QMenu*>(pOwner);
+        if (!pMenu)
+            continue;
+        if (pMenu->isVisible())
+            return pMenu;
+        if (!pFirst)
+            pFirst = pMenu;
+    }
+    return pFirst;
+}
+
 // An item of a drop-down menu. Its text carries the shortcut after a tab,
 // which the menu shows at the right; a reader gets the label as the name
-// and the shortcut as the accelerator.
+// and the shortcut as the accelerator. It belongs to the menu that shows it.
 class CAccessibleMenuItem : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
-    CAccessibleMenuItem(QMenu* pMenu, QAction* pAction) : m_menu(pMenu), m_action(pAction) {}
+    explicit CAccessibleMenuItem(QAction* pAction) : m_action(pAction) {}
 
-    bool isValid() const override { return m_menu && m_action; }
+    bool isValid() const override { return Menu() != nullptr; }
     QObject* object() const override { return m_action; }
-    QWindow* window() const override { return m_menu ? m_menu->windowHandle() : nullptr; }
+    QWindow* window() const override
+    {
+        QMenu* pMenu = Menu();
+        return pMenu ? pMenu->windowHandle() : nullptr;
+    }
     QAccessibleInterface* parent() const override
     {
-        return m_menu ? QAccessible::queryAccessibleInterface(m_menu.data()) : nullptr;
+        QMenu* pMenu = Menu();
+        return pMenu ? QAccessible::queryAccessibleInterface(pMenu) : nullptr;
     }
     QAccessibleInterface* child(int nIndex) const override
     {
@@ -336,9 +359,10 @@ public:
     void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override
     {
-        if (!isValid())
+        QMenu* pMenu = Menu();
+        if (!pMenu)
             return QRect();
-        return m_menu->actionGeometry(m_action).translated(m_menu->mapToGlobal(QPoint(0, 0)));
+        return pMenu->actionGeometry(m_action).translated(pMenu->mapToGlobal(QPoint(0, 0)));
     }
     QAccessible::Role role() const override
     {
@@ -347,13 +371,14 @@ public:
     QAccessible::State state() const override
     {
         QAccessible::State s;
-        if (!isValid()) {
+        QMenu* pMenu = Menu();
+        if (!pMenu) {
             s.invalid = true;
             return s;
         }
-        if (!m_menu->isVisible() || !m_action->isVisible())
+        if (!pMenu->isVisible() || !m_action->isVisible())
             s.invisible = true;
-        if (m_menu->activeAction() == m_action)
+        if (pMenu->activeAction() == m_action)
             s.focused = true;
         if (m_action->isSeparator() || !m_action->isEnabled())
             s.disabled = true;
@@ -375,17 +400,19 @@ public:
     }
     void doAction(const QString& strAction) override
     {
-        if (!isValid() || !m_action->isEnabled())
+        QMenu* pMenu = Menu();
+        if (!pMenu || !m_action->isEnabled())
             return;
         if (strAction == pressAction())
             m_action->trigger();
         else if (strAction == showMenuAction())
-            m_menu->setActiveAction(m_action);
+            pMenu->setActiveAction(m_action);
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
 private:
-    QPointer<QMenu> m_menu;
+    QMenu* Menu() const { return m_action ? MenuOfAction(m_action) : nullptr; }
+
     QPointer<QAction> m_action;
 };
 
@@ -398,10 +425,15 @@ QAccessibleInterface* AccessibleFactory(const QString& strClass, QObject* pObjec
         auto* w = static_cast<QWidget*>(pObject);
         return AccessibleWndOf(w) ? new CAccessibleWnd(w) : nullptr;
     }
+    // The items of drop-down menus only: a menu bar's item (a menu's title,
+    // which Qt may also keep in the bar's overflow menu) is the toolkit's,
+    // placed on the bar and read with its Alt key.
     if (auto* pAction = qobject_cast<QAction*>(pObject)) {
-        for (QObject* pOwner : pAction->associatedObjects())
-            if (auto* pMenu = qobject_cast<QMenu*>(pOwner))
-                return new CAccessibleMenuItem(pMenu, pAction);
+        const QObjectList owners = pAction->associatedObjects();
+        const bool bOnMenuBar = std::any_of(owners.begin(), owners.end(),
+                                            [](const QObject* pOwner) { return qobject_cast<const QMenuBar*>(pOwner); });
+        if (!bOnMenuBar && MenuOfAction(pAction))
+            return new CAccessibleMenuItem(pAction);
     }
     return nullptr;
 }

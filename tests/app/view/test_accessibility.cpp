@@ -326,6 +326,58 @@ TEST_F(Accessibility, MenuItemsAreNamedByTheirTextWithTheShortcutApart)
     EXPECT_EQ(KeysRead(), 2);
 }
 
+// The menu bar's items read as those of a plain Qt window with the same
+// menus: on the bar, showing where the bar draws them, with their Alt keys;
+// also after the window was once too narrow for them all (Qt then keeps
+// them in the bar's overflow menu).
+TEST_F(Accessibility, TheMenuBarsItemsReadAsThoseOfAPlainWindow)
+{
+    QMenuBar* pBar = Window()->menuBar();
+    QMainWindow plain;
+    for (QAction* pTop : pBar->actions())
+        plain.menuBar()->addMenu(pTop->text())->addAction(QStringLiteral("item"));
+    plain.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plain));
+    for (QMainWindow* pWindow : {Window(), &plain}) {
+        pWindow->resize(60, 300);
+        QApplication::processEvents();
+        pWindow->resize(640, 400);
+        QApplication::processEvents();
+    }
+
+    QAccessibleInterface* pBarIface = QAccessible::queryAccessibleInterface(pBar);
+    QAccessibleInterface* pPlainIface = QAccessible::queryAccessibleInterface(plain.menuBar());
+    ASSERT_EQ(pBarIface->childCount(), 4);
+    ASSERT_EQ(pPlainIface->childCount(), 4);
+    const char16_t* const names[] = {u"파일(F)", u"편집(E)", u"보기(V)", u"도움말(H)"};
+    const char* const keys[] = {"Alt+F", "Alt+E", "Alt+V", "Alt+H"};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        QAccessibleInterface* pItem = pBarIface->child(i);
+        QAccessibleInterface* pPlain = pPlainIface->child(i);
+        ASSERT_NE(pItem, nullptr);
+        EXPECT_EQ(pItem->role(), QAccessible::MenuItem);
+        EXPECT_EQ(pItem->text(QAccessible::Name), Q(names[i]));
+        EXPECT_EQ(pItem->text(QAccessible::Accelerator).toStdString(), keys[i]);
+        EXPECT_EQ(pItem->parent(), pBarIface);
+        EXPECT_EQ(pBarIface->indexOfChild(pItem), i);
+        EXPECT_FALSE(pItem->state().invisible);
+        const QRect onBar = pItem->rect().translated(-pBar->mapToGlobal(QPoint(0, 0)));
+        EXPECT_EQ(onBar, pBar->actionGeometry(pBar->actions().at(i)));
+        // As the plain window's.
+        EXPECT_EQ(pItem->text(QAccessible::Name), pPlain->text(QAccessible::Name));
+        EXPECT_EQ(pItem->text(QAccessible::Accelerator), pPlain->text(QAccessible::Accelerator));
+        EXPECT_EQ(pItem->state().invisible, pPlain->state().invisible);
+        EXPECT_EQ(onBar, pPlain->rect().translated(-plain.menuBar()->mapToGlobal(QPoint(0, 0))));
+        ASSERT_NE(pItem->actionInterface(), nullptr);
+        EXPECT_EQ(pItem->actionInterface()->actionNames(), pPlain->actionInterface()->actionNames());
+    }
+    // The drop-down menus' items are still read with their shortcuts apart.
+    QAccessibleInterface* pNew = QAccessible::queryAccessibleInterface(pBar->actions().at(0)->menu())->child(0);
+    EXPECT_EQ(pNew->text(QAccessible::Name), Q(u"새로 만들기(N)"));
+    EXPECT_EQ(pNew->text(QAccessible::Accelerator), Q(u"Ctrl+N"));
+}
+
 TEST_F(Accessibility, StatusPanesAreNamedWithTheirState)
 {
     QStatusBar* pBar = Window()->statusBar();
