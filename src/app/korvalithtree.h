@@ -46,6 +46,9 @@ std::string DumpTree(CKorvalithTree& tree);
 // each key and its value. Returns the size that covers it all.
 CSize DrawTree(CDC* pDC, CKorvalithTree& tree);
 
+// The drawing's text lines are this many units apart (a node takes Order+1 of them).
+constexpr int kTreeLinePitch = 12;
+
 // A node as it is drawn: its column and row.
 struct CPlacedNode {
     CBPTreeNode<int, CString, 4>* pNode;

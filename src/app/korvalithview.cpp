@@ -21,6 +21,8 @@ END_MESSAGE_MAP()
 CKorvalithView::CKorvalithView()
 {
     EnableActiveAccessibility();
+    // The arrow keys move the drawing by one of its text lines.
+    SetKeyLineSize(CSize(kTreeLinePitch, kTreeLinePitch));
 }
 
 CKorvalithView::~CKorvalithView() = default;

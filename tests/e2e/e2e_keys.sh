@@ -2,7 +2,8 @@
 # The window's keys, its print preview and its floating toolbar on a private
 # X server with a window manager (openbox), driven with xdotool as a user
 # drives them:
-#   - Ctrl+End and Ctrl+Home scroll the grown tree to its end and back;
+#   - Ctrl+End and Ctrl+Home scroll the grown tree to its end and back,
+#     Down by a text line of the drawing and Page Down by the window;
 #   - F10 then V opens the print preview from the File menu, Page Down turns
 #     its page;
 #   - the toolbar dragged out by its gripper floats with its caption, the
@@ -77,6 +78,52 @@ cmp -s <(convert "$out/e2e_keys_home.png" rgb:-) <(convert "$out/e2e_keys_end.pn
 cmp -s <(convert "$out/e2e_keys_home.png" rgb:-) <(convert "$out/e2e_keys_home_again.png" rgb:-) ||
   fail "Ctrl+Home did not come back to the start"
 echo "Ctrl+End and Ctrl+Home scroll to the ends"
+
+# Down moves the drawing up by one text line (12 pixels), Page Down by the
+# window: after it, one Up brings back the last line the window showed
+# before, now at its top.
+xdotool key Down
+sleep 0.3
+shot e2e_keys_down.png
+xdotool key ctrl+Home Next
+sleep 0.3
+shot e2e_keys_page_down.png
+xdotool key Up
+sleep 0.3
+shot e2e_keys_page_down_up.png
+xdotool key ctrl+Home
+sleep 0.3
+geometry "$window"
+python3 - "$out" "$X" "$Y" "$WIDTH" "$HEIGHT" <<'PY' || fail "the arrows and Page Down did not move by a line and by the window"
+import subprocess, sys
+out, x0, y0, width, height = sys.argv[1], *map(int, sys.argv[2:])
+def rows(name):
+    """The screenshot's rows across the main window, less its right 30 pixels (the scroll bar)."""
+    data = subprocess.run(["convert", "%s/%s" % (out, name), "-crop", "%dx%d+%d+%d" % (width - 30, height, x0, y0),
+                           "+repage", "-depth", "8", "rgb:-"], check=True, capture_output=True).stdout
+    n = (width - 30) * 3
+    return [data[i * n:(i + 1) * n] for i in range(height)]
+home, down, page, page_up = (rows(n) for n in ("e2e_keys_home.png", "e2e_keys_down.png", "e2e_keys_page_down.png",
+                                                "e2e_keys_page_down_up.png"))
+# The view's rows: the longest run that is white at x = 5, left of every box.
+runs, start = [], None
+for y in range(height + 1):
+    white = y < height and home[y][15:18] == b"\xff\xff\xff"
+    if white and start is None:
+        start = y
+    if not white and start is not None:
+        runs.append((y - start, start, y))
+        start = None
+_, top, bottom = max(runs)
+print("the view's rows on the screen: %d to %d" % (y0 + top, y0 + bottom - 1))
+line = 12
+ok = bottom - top > 100 and down[top:bottom - line] == home[top + line:bottom]
+print("Down moved the drawing up by one line:", ok)
+ok_page = page[top:bottom] != home[top:bottom] and page_up[top:top + line] == home[bottom - line:bottom]
+print("Page Down moved it by the window:", ok_page)
+sys.exit(0 if ok and ok_page else 1)
+PY
+echo "Down moves the drawing by a line, Page Down by the window"
 
 # F10 opens the File menu; V is its print preview.
 grey_before=$(count "$out/e2e_keys_home.png" "rgb(128,128,128)")

@@ -6,6 +6,7 @@
 #include "korvalith.h"
 #include "korvalithdoc.h"
 #include "recentfilelist.h"
+#include "scrollview.h"
 #include "toolbar.h"
 #include "wnd_p.h"
 
@@ -134,12 +135,53 @@ TEST_F(WindowKeys, HomeEndAndCtrlHomeEndScrollTheViewToItsEdges)
         EXPECT_EQ(Scroll(), c.expected);
     }
 
-    // The other keys scroll as before: a window down, and a line back up.
+    // Page Down goes a window down, and Up a text line of the drawing back up.
     v->setValue(0);
     Press(Qt::Key_PageDown);
-    EXPECT_EQ(v->value(), v->pageStep());
+    EXPECT_EQ(v->value(), View()->viewport()->height());
     Press(Qt::Key_Up);
-    EXPECT_EQ(v->value(), v->pageStep() - v->singleStep());
+    EXPECT_EQ(v->value(), View()->viewport()->height() - 12);
+}
+
+// Page Down shows what came next, not a tenth of the drawing further: the
+// node at the window's foot before is at its top after. The scroll bars
+// keep their own page and line (a tenth and a hundredth of the drawing).
+TEST_F(WindowKeys, PageDownShowsTheNextWindowAndTheArrowsMoveByATextLine)
+{
+    Grow();
+    // Narrow enough to scroll sideways too.
+    Window()->resize(300, 480);
+    QApplication::processEvents();
+    QScrollBar* v = View()->verticalScrollBar();
+    QScrollBar* h = View()->horizontalScrollBar();
+    ASSERT_GT(h->maximum(), 12);
+    const CSize total = static_cast<CScrollView*>(Frame()->GetActiveView())->GetTotalSize();
+    ASSERT_GT(total.cy, 10000);
+    EXPECT_EQ(v->pageStep(), total.cy / 10);
+    EXPECT_EQ(v->singleStep(), total.cy / 100);
+    View()->setFocus();
+    Press(Qt::Key_Home, Qt::ControlModifier);
+    const int nWindow = View()->viewport()->height();
+
+    struct Case {
+        Qt::Key key;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {Qt::Key_PageDown, {0, nWindow}},
+        {Qt::Key_PageDown, {0, 2 * nWindow}},
+        {Qt::Key_Down, {0, 2 * nWindow + 12}},
+        {Qt::Key_PageUp, {0, nWindow + 12}},
+        {Qt::Key_Up, {0, nWindow}},
+        {Qt::Key_Right, {12, nWindow}},
+        {Qt::Key_Left, {0, nWindow}},
+        {Qt::Key_Up, {0, nWindow - 12}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QKeySequence(c.key).toString().toStdString());
+        Press(c.key);
+        EXPECT_EQ(Scroll(), c.expected);
+    }
 }
 
 TEST_F(WindowKeys, HomeAndEndGoSidewaysInADrawingThatOnlyScrollsSideways)

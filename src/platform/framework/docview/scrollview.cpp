@@ -157,6 +157,12 @@ void CScrollView::GetDeviceScrollSizes(int& nMapMode, SIZE& sizeTotal, SIZE& siz
     sizeLine = m_lineDev;
 }
 
+CSize CScrollView::GetKeyLineSize() const
+{
+    return CSize(m_keyLineLog.cx > 0 ? ZoomedUp(m_keyLineLog.cx, m_nZoom) : m_lineDev.cx,
+                 m_keyLineLog.cy > 0 ? ZoomedUp(m_keyLineLog.cy, m_nZoom) : m_lineDev.cy);
+}
+
 void CScrollView::OnPrepareDC(CDC* pDC, CPrintInfo* pInfo)
 {
     ASSERT(pDC != nullptr);

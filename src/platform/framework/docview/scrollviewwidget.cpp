@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <cmath>
 
 CScrollViewWidget::CScrollViewWidget(QWidget* parent, CScrollView* pView) : QAbstractScrollArea(parent), m_pView(pView)
@@ -151,21 +152,54 @@ void CScrollViewWidget::keyPressEvent(QKeyEvent* e)
         e->accept();
         return;
     }
-    const bool bHome = e->key() == Qt::Key_Home;
-    if ((!bHome && e->key() != Qt::Key_End) || (e->modifiers() & ~(Qt::ControlModifier | Qt::KeypadModifier))) {
-        QAbstractScrollArea::keyPressEvent(e);
-        return;
-    }
     QScrollBar* h = horizontalScrollBar();
     QScrollBar* v = verticalScrollBar();
-    auto toEdge = [bHome](QScrollBar* pBar) { pBar->setValue(bHome ? pBar->minimum() : pBar->maximum()); };
-    if (e->modifiers() & Qt::ControlModifier) {
-        toEdge(h);
-        toEdge(v);
-    } else {
-        toEdge(v->maximum() > v->minimum() ? v : h);
+    // The bar that Home, End and the page keys move: up and down, or sideways
+    // in a drawing that only scrolls sideways.
+    QScrollBar* pMain = v->maximum() > v->minimum() ? v : h;
+    const bool bPlain = !(e->modifiers() & ~Qt::KeypadModifier);
+    const CSize sizeLine = m_pView->GetKeyLineSize();
+    auto by = [](QScrollBar* pBar, int nStep) { pBar->setValue(pBar->value() + nStep); };
+    switch (e->key()) {
+    case Qt::Key_Home:
+    case Qt::Key_End: {
+        if (e->modifiers() & ~(Qt::ControlModifier | Qt::KeypadModifier))
+            break;
+        const bool bHome = e->key() == Qt::Key_Home;
+        auto toEdge = [bHome](QScrollBar* pBar) { pBar->setValue(bHome ? pBar->minimum() : pBar->maximum()); };
+        if (e->modifiers() & Qt::ControlModifier) {
+            toEdge(h);
+            toEdge(v);
+        } else {
+            toEdge(pMain);
+        }
+        e->accept();
+        return;
     }
-    e->accept();
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        if (!bPlain)
+            break;
+        by(pMain, (e->key() == Qt::Key_PageUp ? -1 : 1) *
+                      std::max(1, pMain == v ? viewport()->height() : viewport()->width()));
+        e->accept();
+        return;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+        if (!bPlain)
+            break;
+        const bool bVertical = e->key() == Qt::Key_Up || e->key() == Qt::Key_Down;
+        const bool bBack = e->key() == Qt::Key_Up || e->key() == Qt::Key_Left;
+        by(bVertical ? v : h, (bBack ? -1 : 1) * std::max(1, static_cast<int>(bVertical ? sizeLine.cy : sizeLine.cx)));
+        e->accept();
+        return;
+    }
+    default:
+        break;
+    }
+    QAbstractScrollArea::keyPressEvent(e);
 }
 
 void CScrollViewWidget::scrollContentsBy(int dx, int dy)

@@ -108,6 +108,18 @@ protected:
     void TearDown() override { m_app.CloseAllDocuments(TRUE); }
 
     CFrameWnd* Frame() { return static_cast<CFrameWnd*>(m_app.m_pMainWnd); }
+    // A new document's frame shown at 400 x 300: its view's scroll area.
+    QAbstractScrollArea* ShowNewDocument()
+    {
+        m_app.OnFileNew();
+        Frame()->ShowWindow(SW_SHOW);
+        QWidget* w = AfxWidgetOf(Frame());
+        w->resize(400, 300);
+        if (!QTest::qWaitForWindowExposed(w))
+            return nullptr;
+        QApplication::processEvents();
+        return qobject_cast<QAbstractScrollArea*>(AfxWidgetOf(Frame()->GetActiveView()));
+    }
     CWinApp m_app{u"Test"};
     CSingleDocTemplate* m_pTemplate = nullptr;
 };
@@ -161,14 +173,8 @@ TEST_F(WindowFrame, CommandsWithoutHandlerAreDisabledAndDoNothing)
 
 TEST_F(WindowFrame, ScrollBarsOnlyWhenTheDrawingIsLarger)
 {
-    m_app.OnFileNew();
-    Frame()->ShowWindow(SW_SHOW);
-    QWidget* w = AfxWidgetOf(Frame());
-    w->resize(400, 300);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-    auto* pArea = qobject_cast<QAbstractScrollArea*>(AfxWidgetOf(Frame()->GetActiveView()));
+    QAbstractScrollArea* pArea = ShowNewDocument();
     ASSERT_NE(pArea, nullptr);
-    QApplication::processEvents();
     EXPECT_EQ(pArea->verticalScrollBar()->maximum(), 0);
     EXPECT_EQ(pArea->horizontalScrollBar()->maximum(), 0);
 
@@ -284,6 +290,72 @@ TEST_F(WindowFrame, ZoomScalesTheDrawingItsSizesItsPointsAndItsKeys)
     pArea->verticalScrollBar()->setValue(0);
     QApplication::processEvents();
     EXPECT_EQ(pArea->viewport()->grab().toImage(), atFirst);
+}
+
+// The keyboard scrolls by what is on the screen: Page Down by the window,
+// the arrows by the view's key line (the bars' line while it sets none).
+// The bars' own page and line stay a tenth of the total and of a page.
+TEST_F(WindowFrame, PageKeysScrollByTheWindowAndArrowsByTheKeyLine)
+{
+    QAbstractScrollArea* pArea = ShowNewDocument();
+    ASSERT_NE(pArea, nullptr);
+    auto* pView = static_cast<CScrollView*>(Frame()->GetActiveView());
+    g_total = CSize(2000, 3000);
+    Frame()->SendMessage(WM_COMMAND, ID_TEST_BUMP, 0);
+    QApplication::processEvents();
+    QScrollBar* h = pArea->horizontalScrollBar();
+    QScrollBar* v = pArea->verticalScrollBar();
+    ASSERT_GT(v->maximum(), 1000);
+    ASSERT_GT(h->maximum(), 1000);
+    const int cy = pArea->viewport()->height();
+    ASSERT_GT(cy, 100);
+    pArea->setFocus();
+
+    struct Case {
+        CSize keyLine; // what the view sets; (0, 0) for none
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        QPoint move;
+    };
+    const Case cases[] = {
+        {CSize(0, 0), Qt::Key_PageDown, Qt::NoModifier, {0, cy}},
+        {CSize(0, 0), Qt::Key_PageUp, Qt::NoModifier, {0, -cy}},
+        {CSize(0, 0), Qt::Key_PageDown, Qt::KeypadModifier, {0, cy}},
+        {CSize(0, 0), Qt::Key_Down, Qt::NoModifier, {0, 30}},
+        {CSize(0, 0), Qt::Key_Right, Qt::NoModifier, {20, 0}},
+        {CSize(12, 20), Qt::Key_Down, Qt::NoModifier, {0, 20}},
+        {CSize(12, 20), Qt::Key_Up, Qt::NoModifier, {0, -20}},
+        {CSize(12, 20), Qt::Key_Right, Qt::NoModifier, {12, 0}},
+        {CSize(12, 20), Qt::Key_Left, Qt::KeypadModifier, {-12, 0}},
+        {CSize(12, 20), Qt::Key_PageDown, Qt::NoModifier, {0, cy}},
+        {CSize(12, 0), Qt::Key_Down, Qt::NoModifier, {0, 30}},
+    };
+    const QPoint ptMiddle(1000, 1500);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QKeySequence(c.key | c.mods).toString().toStdString() + " with a key line of " +
+                     std::to_string(c.keyLine.cx) + "x" + std::to_string(c.keyLine.cy));
+        pView->SetKeyLineSize(c.keyLine);
+        h->setValue(ptMiddle.x());
+        v->setValue(ptMiddle.y());
+        QTest::keyClick(pArea, c.key, c.mods);
+        EXPECT_EQ(QPoint(h->value(), v->value()) - ptMiddle, c.move);
+        EXPECT_EQ(v->pageStep(), 300);
+        EXPECT_EQ(v->singleStep(), 30);
+    }
+
+    // Near the end a page goes as far as there is.
+    v->setValue(v->maximum() - 5);
+    QTest::keyClick(pArea, Qt::Key_PageDown);
+    EXPECT_EQ(v->value(), v->maximum());
+
+    // A drawing that only scrolls sideways pages sideways, by the window's width.
+    g_total = CSize(3000, 10);
+    Frame()->SendMessage(WM_COMMAND, ID_TEST_BUMP, 0);
+    QApplication::processEvents();
+    ASSERT_EQ(v->maximum(), 0);
+    h->setValue(0);
+    QTest::keyClick(pArea, Qt::Key_PageDown);
+    EXPECT_EQ(h->value(), pArea->viewport()->width());
 }
 
 TEST_F(WindowFrame, FailingCreationFailsTheNewDocument)

@@ -18,6 +18,14 @@ public:
     void GetDeviceScrollSizes(int& nMapMode, SIZE& sizeTotal, SIZE& sizePage, SIZE& sizeLine) const;
     int GetMapMode() const { return m_nMapMode; }
 
+    // The keyboard's arrows scroll by sizeLine (logical units, zoomed as the
+    // drawing is) instead of the scroll bars' line size, which stays what
+    // SetScrollSizes made it; a zero part leaves that direction at the bars'
+    // line. Page Up and Page Down scroll by the window whatever the sizes.
+    void SetKeyLineSize(const SIZE& sizeLine) { m_keyLineLog = sizeLine; }
+    // The arrows' step in device units.
+    CSize GetKeyLineSize() const;
+
     // The top-left corner of what the window shows, in device units; (0, 0) without a window.
     virtual CPoint GetDeviceScrollPosition() const;
     CPoint GetScrollPosition() const { return GetDeviceScrollPosition(); }
@@ -88,6 +96,7 @@ private:
     void ComputeDeviceSizes();
     SIZE m_pageLog{0, 0};
     SIZE m_lineLog{0, 0};
+    SIZE m_keyLineLog{0, 0};
 
     DECLARE_MESSAGE_MAP()
 };

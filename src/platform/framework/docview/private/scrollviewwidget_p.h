@@ -20,7 +20,9 @@ protected:
     bool viewportEvent(QEvent* e) override;
     // Home and End go to the top and the bottom (to the left and right edges
     // of a drawing that only scrolls sideways); with Ctrl, to the top-left
-    // and bottom-right corners. Other keys are the scroll area's.
+    // and bottom-right corners. Page Up and Page Down move by the window (up
+    // and down, or sideways as Home and End), the arrows by the view's key
+    // line. Other keys, and these with modifiers, are the scroll area's.
     void keyPressEvent(QKeyEvent* e) override;
     // With zoom keys enabled, Ctrl and the wheel zoom in and out.
     void wheelEvent(QWheelEvent* e) override;
