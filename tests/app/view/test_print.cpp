@@ -6,12 +6,19 @@
 #include "printdlg.h"
 #include "printinfo.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QStringList>
+#include <QTest>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -249,7 +256,7 @@ TEST_F(PrintTest, ACancelledDialogDrawsNothing)
     EXPECT_EQ(nDialogs, 1);
     EXPECT_FALSE(QFile::exists(pdf));
     EXPECT_TRUE(m_boxes.empty());
-    // OnDraw never ran: the size is still the empty one of the first update.
+    // The view is as it was: its size is still the empty one of the first update.
     EXPECT_EQ(dv->pView->GetTotalSize(), CSize(0, 0));
 
     CPrintInfo info;
@@ -272,6 +279,73 @@ TEST_F(PrintTest, TheDialogsChoiceIsUsedAndKept)
     AfxSetPrintDialogHook({});
     EXPECT_TRUE(AfxPrintViewDirect(dv->pView));
     EXPECT_TRUE(QFile::exists(pdf));
+}
+
+// Qt's print dialog offers the document's pages: its range runs from 1 to
+// the last page, starts as all of them, and takes no page past the last.
+TEST_F(PrintTest, ThePrintDialogsRangeRunsOverTheDocumentsPages)
+{
+    std::vector<int> keys;
+    for (int k = 0; k < 1000; ++k)
+        keys.push_back((k * 7919) % 1000);
+    const auto dv = MakeTree(keys);
+    const QString all = Path("all.pdf");
+    ASSERT_TRUE(AfxPrintViewDirect(dv->pView, C(all).GetString()));
+    const int nPages = PageCount(all);
+    ASSERT_GT(nPages, 3);
+
+    // A PDF file is the kept choice, whatever printers the machine has.
+    const QString part = Path("part.pdf");
+    AfxSetPrintDialogHook([&](CPrintDialog& dlg) {
+        dlg.SetFileName(C(part).GetString());
+        return static_cast<INT_PTR>(IDOK);
+    });
+    {
+        CPrintDialog setup(TRUE);
+        ASSERT_EQ(setup.DoModal(), IDOK);
+    }
+    AfxSetPrintDialogHook({});
+
+    struct Seen {
+        int nMin = -1, nMax = -1, nFrom = -1, nTo = -1, nTyped = -1;
+    } seen;
+    // Read once the dialog is up and has settled; then pages 2 to the last are printed.
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, [&] {
+            auto* pDialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!pDialog)
+                return;
+            auto* pFrom = pDialog->findChild<QSpinBox*>(QStringLiteral("from"));
+            auto* pTo = pDialog->findChild<QSpinBox*>(QStringLiteral("to"));
+            auto* pRange = pDialog->findChild<QRadioButton*>(QStringLiteral("printRange"));
+            if (!pFrom || !pTo || !pRange) {
+                pDialog->reject();
+                return;
+            }
+            seen = {pFrom->minimum(), pTo->maximum(), pFrom->value(), pTo->value(), -1};
+            // For a look at the range: the options shown.
+            for (QPushButton* pButton : pDialog->findChildren<QPushButton*>())
+                if (pButton->text().contains(QStringLiteral(">>")))
+                    pButton->click();
+            pDialog->grab().save(QStringLiteral(KORVALITH_BINARY_DIR "/tests/app/print_dialog_range.png"));
+            pRange->setChecked(true);
+            pTo->selectAll();
+            QTest::keyClicks(pTo, QString::number(nPages + 3));
+            seen.nTyped = pTo->value();
+            pFrom->setValue(2);
+            pTo->setValue(nPages);
+            pDialog->accept();
+        });
+    });
+    dv->pView->OnFilePrint();
+    EXPECT_EQ(seen.nMin, 1);
+    EXPECT_EQ(seen.nMax, nPages);
+    EXPECT_EQ(seen.nFrom, 1);
+    EXPECT_EQ(seen.nTo, nPages);
+    EXPECT_GE(seen.nTyped, 1);
+    EXPECT_LE(seen.nTyped, nPages);
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_EQ(PageCount(part), nPages - 1);
 }
 
 TEST_F(PrintTest, PrintSetupKeepsPrinterAndPaperForLaterPrints)

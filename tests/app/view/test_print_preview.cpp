@@ -249,6 +249,70 @@ TEST_F(PrintPreview, PageKeysAndArrowsTurnThePagesOfTheWholePageView)
     EXPECT_FALSE(Button("next")->isEnabled());
 }
 
+// Home and End go to the first and the last page, also zoomed in, and with
+// two pages side by side, to the last two.
+TEST_F(PrintPreview, HomeAndEndGoToTheFirstAndTheLastPage)
+{
+    OpenFromMenu();
+    ASSERT_NE(Preview(), nullptr);
+    Main()->activateWindow();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), Canvas(Preview()));
+    CPreviewWidget* p = CPreviewWidget::Of(Frame());
+    const UINT nPages = p->PageCount();
+    ASSERT_GT(nPages, 3u);
+    auto* pLabel = Preview()->findChild<QLabel*>(QStringLiteral("pageText"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+    ASSERT_EQ(p->CurrentPage(), 2u);
+
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        UINT nPage;
+    };
+    const Step steps[] = {{Qt::Key_End, Qt::NoModifier, nPages},   {Qt::Key_End, Qt::NoModifier, nPages},
+                          {Qt::Key_Home, Qt::NoModifier, 1},       {Qt::Key_Home, Qt::NoModifier, 1},
+                          {Qt::Key_End, Qt::KeypadModifier, nPages}, {Qt::Key_Home, Qt::KeypadModifier, 1}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(QKeySequence(step.key | step.mods).toString().toStdString());
+        QTest::keyClick(QApplication::focusWidget(), step.key, step.mods);
+        EXPECT_EQ(p->CurrentPage(), step.nPage);
+        EXPECT_EQ(pLabel->text().toStdString(), "페이지 " + std::to_string(step.nPage) + " / " + std::to_string(nPages));
+        EXPECT_EQ(Button("prev")->isEnabled(), step.nPage > 1);
+        EXPECT_EQ(Button("next")->isEnabled(), step.nPage < nPages);
+    }
+    if (!qEnvironmentVariableIsEmpty("KORVALITH_SCREENSHOT_DIR")) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+        QApplication::processEvents();
+        Main()->grab().save(qEnvironmentVariable("KORVALITH_SCREENSHOT_DIR") + QStringLiteral("/preview_end.png"));
+    }
+
+    // Zoomed in and scrolled down, End shows the last page from its top.
+    Button("zoomIn")->click();
+    Button("zoomIn")->click();
+    QApplication::processEvents();
+    QScrollBar* v = PreviewArea(Preview())->verticalScrollBar();
+    ASSERT_GT(v->maximum(), 0);
+    v->setValue(v->maximum() / 2);
+    QTest::keyClick(Canvas(Preview()), Qt::Key_End);
+    EXPECT_EQ(p->CurrentPage(), nPages);
+    EXPECT_EQ(v->value(), 0);
+    QTest::keyClick(Canvas(Preview()), Qt::Key_Home);
+    EXPECT_EQ(p->CurrentPage(), 1u);
+
+    // Two pages: End shows the last two, the last on the right.
+    Button("zoomOut")->click();
+    Button("zoomOut")->click();
+    Button("numPages")->click();
+    QApplication::processEvents();
+    ASSERT_EQ(p->NumPages(), 2u);
+    QTest::keyClick(Canvas(Preview()), Qt::Key_End);
+    EXPECT_EQ(p->CurrentPage(), nPages - 1);
+    EXPECT_FALSE(Button("next")->isEnabled());
+    QTest::keyClick(Canvas(Preview()), Qt::Key_Home);
+    EXPECT_EQ(p->CurrentPage(), 1u);
+}
+
 TEST_F(PrintPreview, TheWheelTurnsWholePagesAndScrollsAZoomedOneUntilItsEdge)
 {
     OpenFromMenu();

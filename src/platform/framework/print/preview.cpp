@@ -97,6 +97,8 @@ protected:
         case Qt::Key_Up: p.StepDown(-1, false); break;
         case Qt::Key_Right: p.StepAcross(1); break;
         case Qt::Key_Left: p.StepAcross(-1); break;
+        case Qt::Key_Home: p.GoToPage(1); break;
+        case Qt::Key_End: p.GoToPage(p.PageCount()); break;
         default: QWidget::keyPressEvent(e); return;
         }
         e->accept();
@@ -369,6 +371,16 @@ void CPreviewWidget::PrevPage()
     if (m_nCurPage > 1)
         --m_nCurPage;
     Update();
+}
+
+void CPreviewWidget::GoToPage(UINT nPage)
+{
+    // Two pages side by side end with the last page on the right.
+    const UINT nLastFirst = PageCount() >= NumPages() ? PageCount() - NumPages() + 1 : 1;
+    m_nCurPage = std::clamp(nPage, 1u, std::max(1u, nLastFirst));
+    Update();
+    m_pScroll->verticalScrollBar()->setValue(0);
+    m_pScroll->horizontalScrollBar()->setValue(0);
 }
 
 void CPreviewWidget::ToggleNumPages()

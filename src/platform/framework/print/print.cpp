@@ -21,6 +21,7 @@
 #include "stdids.h"
 #include "view.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -74,6 +75,31 @@ BOOL TellOutOfMemory() noexcept
     } catch (const std::bad_alloc&) {
     }
     return FALSE;
+}
+
+// The pages the view's drawing takes on the paper of s, for the print
+// dialog's range. The job's own last page is left open (the paper may still
+// change in the dialog), and so are a scroll view's sizes: a dialog that is
+// cancelled leaves the view as it was.
+UINT CountPages(CView* pView, CPrintInfo& info, const CPrintSettings& s)
+{
+    auto* pScroll = dynamic_cast<CScrollView*>(pView);
+    int nMapMode = 0;
+    SIZE sizeTotal{}, sizePage{}, sizeLine{};
+    if (pScroll)
+        pScroll->GetDeviceScrollSizes(nMapMode, sizeTotal, sizePage, sizeLine);
+    const UINT nMaxPage = info.GetMaxPage();
+    QBuffer nowhere;
+    QPdfWriter measure(&nowhere);
+    measure.setPageLayout(s.m_layout);
+    measure.setResolution(CDC::kScreenDpi);
+    const QRect rcPage = s.m_layout.paintRectPixels(CDC::kScreenDpi);
+    CPrintPages pages(pView, info);
+    pages.LayOut(&measure, rcPage.width(), rcPage.height());
+    info.SetMaxPage(nMaxPage);
+    if (pScroll && nMapMode > 0)
+        pScroll->SetScrollSizes(nMapMode, sizeTotal, sizePage, sizeLine);
+    return pages.GetPageCount();
 }
 
 } // namespace
@@ -205,7 +231,10 @@ BOOL CView::DoPreparePrinting(CPrintInfo* pInfo)
     CPrintDialog* pDlg = pInfo->m_pPD;
     pDlg->Settings().m_defaultFile = DefaultPdfFile(GetDocument());
     pDlg->m_nMinPage = pInfo->GetMinPage();
-    pDlg->m_nMaxPage = pInfo->GetMaxPage();
+    // The dialog offers the pages there are, unless the view said how many.
+    pDlg->m_nMaxPage = pInfo->GetMaxPage() != 0xFFFF
+                           ? pInfo->GetMaxPage()
+                           : std::max(pInfo->GetMinPage(), CountPages(this, *pInfo, pDlg->Settings()));
     if (pDlg->DoModal() != IDOK)
         return FALSE;
     pInfo->SetPageRange(pDlg->GetFromPage(), pDlg->GetToPage());

@@ -64,7 +64,10 @@ bool RunPrintDialog(AfxPrintDialogJob& job, int nDpi, const QString& creator)
     }
     QPrintDialog dlg(&printer, job.pParent);
     dlg.setWindowTitle(job.title);
+    // The range's fields run over the document's pages, all of them at first.
     dlg.setMinMax(job.nMinPage, job.nMaxPage);
+    if (job.nMinPage >= 1 && job.nMaxPage >= job.nMinPage)
+        printer.setFromTo(job.nMinPage, job.nMaxPage);
     dlg.setOption(QAbstractPrintDialog::PrintPageRange, true);
     // Qt's dialog fills its file field (named "filename", where the PDF file
     // goes) from the home or current folder as it is shown: once it is up,

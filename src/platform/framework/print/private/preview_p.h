@@ -30,6 +30,9 @@ public:
     void Close();
     void NextPage();
     void PrevPage();
+    // Shows page nPage (1 for the first) from its top-left corner; past the
+    // last, the last (with two pages shown, the last two).
+    void GoToPage(UINT nPage);
     void ToggleNumPages();
     void ZoomIn();
     void ZoomOut();
