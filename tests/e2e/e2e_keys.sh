@@ -5,9 +5,10 @@
 #   - Ctrl+End and Ctrl+Home scroll the grown tree to its end and back,
 #     Down by a text line of the drawing and Page Down by the window;
 #   - F10 then V opens the print preview from the File menu, Page Down turns
-#     its page;
+#     its page, End goes to the last page and Home to the first;
 #   - the toolbar dragged out by its gripper floats with its caption, the
-#     main window stays the active one, and the caption's close button hides it;
+#     main window stays the active one, a double click on the caption docks
+#     it again, and the caption's close button hides it;
 #   - closing the window while the preview is open ends the program cleanly.
 # Screenshots go to OUTPUT_DIR.
 # Usage: e2e_keys.sh PROGRAM OUTPUT_DIR
@@ -141,22 +142,53 @@ shot e2e_preview_after_page_down.png
 cmp -s <(convert "$out/e2e_preview_before_page_down.png" rgb:-) <(convert "$out/e2e_preview_after_page_down.png" rgb:-) &&
   fail "Page Down did not turn the preview's page"
 echo "the preview opened with F10 V and Page Down turned its page"
+# End shows the last page, Home the first again.
+xdotool key End
+sleep 0.5
+shot e2e_preview_end.png
+cmp -s <(convert "$out/e2e_preview_after_page_down.png" rgb:-) <(convert "$out/e2e_preview_end.png" rgb:-) &&
+  fail "End did not go to the last page"
+xdotool key Home
+sleep 0.5
+shot e2e_preview_home.png
+cmp -s <(convert "$out/e2e_preview_before_page_down.png" rgb:-) <(convert "$out/e2e_preview_home.png" rgb:-) ||
+  fail "Home did not come back to the first page"
+echo "End goes to the preview's last page, Home to its first"
 xdotool key Escape
 sleep 0.5
 
-# The toolbar's gripper, at the left end of the bar under the menu bar.
-geometry "$window"
-echo "main window client area at $X,$Y"
-xdotool mousemove --sync $((X + 5)) $((Y + 34))
-xdotool mousedown 1
-for step in $(seq 1 10); do
-  xdotool mousemove --sync $((X + 5 + step * 30)) $((Y + 34 + step * 40))
-  sleep 0.05
-done
-xdotool mouseup 1
+# Drags the toolbar by its gripper, at the left end of the bar under the
+# menu bar, out of the window; $bar is then the floating bar's window.
+float_toolbar() {
+  geometry "$window"
+  echo "main window client area at $X,$Y"
+  xdotool mousemove --sync $((X + 5)) $((Y + 34))
+  xdotool mousedown 1
+  for step in $(seq 1 10); do
+    xdotool mousemove --sync $((X + 5 + step * 30)) $((Y + 34 + step * 40))
+    sleep 0.05
+  done
+  xdotool mouseup 1
+  sleep 1
+  bar=$(xdotool search --onlyvisible --name "^도구 모음$" 2>/dev/null | head -n1 || true)
+  [ -n "$bar" ] || fail "the toolbar did not float"
+}
+
+# A double click on the floating bar's caption docks it again at the top.
+float_toolbar
+geometry "$bar"
+xdotool mousemove --sync $((X + 30)) $((Y + 8)) click --repeat 2 --delay 80 1
 sleep 1
-bar=$(xdotool search --onlyvisible --name "^도구 모음$" 2>/dev/null | head -n1 || true)
-[ -n "$bar" ] || fail "the toolbar did not float"
+[ -z "$(xdotool search --onlyvisible --name "^도구 모음$" 2>/dev/null || true)" ] ||
+  fail "a double click on the caption did not dock the bar"
+shot e2e_toolbar_docked_again.png
+cmp -s <(convert "$out/e2e_keys_home.png" -crop 1024x88+0+0 rgb:-) \
+       <(convert "$out/e2e_toolbar_docked_again.png" -crop 1024x88+0+0 rgb:-) ||
+  fail "the bar docked somewhere else than at the top"
+active || fail "docking the bar again left the main window inactive"
+echo "a double click on the floating bar's caption docks it at the top again"
+
+float_toolbar
 shot e2e_toolbar_floating.png
 active || fail "floating the toolbar took the active title from the main window"
 echo "the toolbar floats in a window of its own; the main window stays active"

@@ -74,8 +74,9 @@ protected:
         QStyleOptionToolBar option;
         option.initFrom(ToolBar());
         option.features = QStyleOptionToolBar::Movable;
-        option.toolBarArea = Qt::TopToolBarArea;
-        option.state |= QStyle::State_Horizontal;
+        option.toolBarArea = Window()->toolBarArea(ToolBar());
+        if (ToolBar()->orientation() == Qt::Horizontal)
+            option.state |= QStyle::State_Horizontal;
         const QRect rcHandle = ToolBar()->style()->subElementRect(QStyle::SE_ToolBarHandle, &option, ToolBar());
         ASSERT_TRUE(rcHandle.isValid());
         Drag(Window()->windowHandle(), ToolBar()->mapTo(Window(), rcHandle.center()), ptScreen);
@@ -306,6 +307,36 @@ TEST_F(WindowKeys, AFloatingToolBarDocksAgainByItsCaptionAndLosesIt)
     EXPECT_EQ(Window()->toolBarArea(ToolBar()), Qt::LeftToolBarArea);
     EXPECT_EQ(ToolBar()->contentsMargins().top(), nDockedTop);
     EXPECT_FALSE(ToolBar()->findChild<QToolButton*>(QStringLiteral("floatingClose"))->isVisible());
+}
+
+// A double click on a floating bar's caption docks it on the side it left.
+TEST_F(WindowKeys, ADoubleClickOnAFloatingToolBarsCaptionDocksItWhereItWas)
+{
+    Window()->move(0, 0);
+    Window()->resize(640, 400);
+    QApplication::processEvents();
+    for (UINT nDockBar : {AFX_IDW_DOCKBAR_LEFT, AFX_IDW_DOCKBAR_TOP}) {
+        SCOPED_TRACE(nDockBar);
+        const Qt::ToolBarArea area = nDockBar == AFX_IDW_DOCKBAR_LEFT ? Qt::LeftToolBarArea : Qt::TopToolBarArea;
+        Frame()->DockControlBar(Frame()->GetControlBar(AFX_IDW_TOOLBAR), nDockBar);
+        QApplication::processEvents();
+        ASSERT_EQ(Window()->toolBarArea(ToolBar()), area);
+        DragToolBarOut(Window()->mapToGlobal(QPoint(700, 500)));
+        ASSERT_TRUE(ToolBar()->isFloating());
+        const int nCaption = ToolBar()->contentsMargins().top();
+        QWindow* pBarWindow = ToolBar()->windowHandle();
+        ASSERT_NE(pBarWindow, nullptr);
+        // A double click on a button is a click on it, and the bar stays afloat.
+        QTest::mouseDClick(pBarWindow, Qt::LeftButton, {}, QPoint(ToolBar()->width() / 2, nCaption + 8));
+        QApplication::processEvents();
+        EXPECT_TRUE(ToolBar()->isFloating());
+        QTest::mouseDClick(pBarWindow, Qt::LeftButton, {}, QPoint(30, nCaption / 2));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !ToolBar()->isFloating(); }));
+        EXPECT_EQ(Window()->toolBarArea(ToolBar()), area);
+        EXPECT_TRUE(ToolBar()->isVisible());
+        EXPECT_FALSE(ToolBar()->findChild<QToolButton*>(QStringLiteral("floatingClose"))->isVisible());
+        EXPECT_EQ(QApplication::activeWindow(), Window());
+    }
 }
 
 TEST_F(WindowKeys, ALongRecentFileShowsItsFirstFolderEllipsisAndName)

@@ -67,6 +67,20 @@ Qt::ToolBarArea AreaOfDockBar(UINT nDockBarID, DWORD dwStyle)
     }
 }
 
+UINT DockBarOfArea(Qt::ToolBarArea area)
+{
+    switch (area) {
+    case Qt::BottomToolBarArea:
+        return AFX_IDW_DOCKBAR_BOTTOM;
+    case Qt::LeftToolBarArea:
+        return AFX_IDW_DOCKBAR_LEFT;
+    case Qt::RightToolBarArea:
+        return AFX_IDW_DOCKBAR_RIGHT;
+    default:
+        return AFX_IDW_DOCKBAR_TOP;
+    }
+}
+
 Qt::ToolBarAreas AreasOfDockStyle(DWORD dwDockStyle)
 {
     Qt::ToolBarAreas areas;
@@ -215,6 +229,17 @@ protected:
     }
     bool EventAfterCaption(QEvent* e)
     {
+        // A double click on the caption docks the bar again, on the side it
+        // last left (once the click is over: the bar stops being a window).
+        if (e->type() == QEvent::MouseButtonDblClick && isWindow()) {
+            auto* pMouse = static_cast<QMouseEvent*>(e);
+            if (pMouse->button() == Qt::LeftButton && pMouse->position().y() < CaptionHeight()) {
+                m_bCaptionDrag = false;
+                QMetaObject::invokeMethod(this, [this] { DockAgain(); }, Qt::QueuedConnection);
+                e->accept();
+                return true;
+            }
+        }
         // The caption drags the bar as its gripper does: anywhere, or back
         // into the frame to dock. Qt's gripper takes the presses on it, so
         // the caption's are handed over as if made on the gripper.
@@ -245,6 +270,10 @@ protected:
         if (e->type() == QEvent::WindowActivate && isWindow() && parentWidget())
             parentWidget()->window()->activateWindow();
         const bool bResult = QToolBar::event(e);
+        if (e->type() == QEvent::Move && !isWindow())
+            if (const auto* pMain = qobject_cast<const QMainWindow*>(parentWidget()))
+                if (const Qt::ToolBarArea area = pMain->toolBarArea(this); area != Qt::NoToolBarArea)
+                    m_lastArea = area;
         switch (e->type()) {
         case QEvent::Resize:
         case QEvent::LayoutRequest:
@@ -338,6 +367,13 @@ private:
         if (nCaption > 0)
             m_pClose->setGeometry(width() - nCaption - 1, 1, nCaption - 2, nCaption - 2);
     }
+    void DockAgain()
+    {
+        if (!isWindow())
+            return;
+        if (m_pBar && m_pBar->m_pDockSite)
+            m_pBar->m_pDockSite->DockControlBar(m_pBar, DockBarOfArea(m_lastArea));
+    }
     void PaintCaption()
     {
         QPainter painter(this);
@@ -362,6 +398,8 @@ private:
     QMargins m_borders;
     int m_nCaptionShift = 0;
     bool m_bCaptionDrag = false;
+    // Where the bar was last docked, for a double click on its caption.
+    Qt::ToolBarArea m_lastArea = Qt::TopToolBarArea;
 };
 } // namespace
 
