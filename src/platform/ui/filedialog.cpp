@@ -5,11 +5,14 @@
 
 #include "qtstring_p.h"
 
+#include <QDateTime>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QPointer>
 #include <QScopedValueRollback>
 #include <QStringList>
@@ -93,6 +96,32 @@ void FitColumnsWhenEntriesComeIn(QFileDialog& dialog)
     QObject::connect(pModel, &QAbstractItemModel::layoutChanged, pTimer, later);
 }
 
+// Qt's file list writes sizes and dates in the system's locale ("0 bytes",
+// "12/26/26 7:20 AM" under en_US) whatever the language of its texts; here
+// they are written in the program's locale, as the rest of the dialog reads.
+class CProgramLocaleColumns : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int nRole) const override
+    {
+        constexpr int kSizeColumn = 1;
+        constexpr int kDateColumn = 3;
+        const auto* pModel = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (nRole != Qt::DisplayRole || !pModel || (index.column() != kSizeColumn && index.column() != kDateColumn))
+            return QIdentityProxyModel::data(index, nRole);
+        const QModelIndex source = mapToSource(index);
+        if (index.column() == kSizeColumn) {
+            // Folders and drives show no size.
+            if (pModel->isDir(source))
+                return QIdentityProxyModel::data(index, nRole);
+            return QLocale().formattedDataSize(pModel->size(source));
+        }
+        const QDateTime when = pModel->lastModified(source);
+        return when.isValid() ? QLocale().toString(when, QLocale::ShortFormat) : QString();
+    }
+};
+
 } // namespace
 
 CFileDialog::CFileDialog(BOOL bOpenFileDialog, LPCWSTR lpszDefExt, LPCWSTR lpszFileName, DWORD dwFlags,
@@ -132,6 +161,7 @@ INT_PTR CFileDialog::DoModal()
     QFileDialog dialog(AfxGetDialogOwner(m_pParentWnd), AfxToQString(m_strTitle));
     // Qt's own dialog: translated with the program, and usable without a desktop portal.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setProxyModel(new CProgramLocaleColumns(&dialog));
     dialog.setAcceptMode(m_bOpenFileDialog ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog.setFileMode(m_bOpenFileDialog ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !(m_dwFlags & OFN_OVERWRITEPROMPT));

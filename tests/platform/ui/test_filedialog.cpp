@@ -6,10 +6,14 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
+#include <QLocale>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QStyle>
 #include <QTemporaryDir>
@@ -114,6 +118,90 @@ TEST(FileDialog, OpensWithItsColumnsWideEnoughAndItsTypesInKorean)
     });
     EXPECT_TRUE(bLooked);
     EXPECT_EQ(nResult, IDCANCEL);
+}
+
+// The list's sizes and dates read in Korean, as the dialog's other texts do,
+// when the system's locale is another: the test program runs the check
+// below again with an English system locale.
+TEST(FileDialog, SizesAndDatesReadInKoreanWhateverTheSystemsLocale)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* pszName : {"LANG", "LC_ALL", "LC_TIME", "LC_NUMERIC", "LANGUAGE"})
+        env.insert(QString::fromLatin1(pszName), QStringLiteral("en_US.UTF-8"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess helper;
+    helper.setProcessEnvironment(env);
+    helper.setProcessChannelMode(QProcess::MergedChannels);
+    helper.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_also_run_disabled_tests"),
+                  QStringLiteral("--gtest_filter=FileDialog.DISABLED_SizesAndDatesUnderAnEnglishSystemLocale")});
+    ASSERT_TRUE(helper.waitForFinished(25000));
+    const std::string out = helper.readAll().toStdString();
+    EXPECT_EQ(helper.exitCode(), 0) << out;
+    EXPECT_NE(out.find("[  PASSED  ] 1 test."), std::string::npos) << out;
+}
+
+TEST(FileDialog, DISABLED_SizesAndDatesUnderAnEnglishSystemLocale)
+{
+    ASSERT_EQ(QLocale::system().language(), QLocale::English);
+    ASSERT_TRUE(AfxInstallKoreanUi());
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QString::fromUtf16(u"하위 폴더")));
+    const QDateTime when(QDate(2026, 12, 26), QTime(7, 20));
+    struct Entry {
+        const char16_t* pszName;
+        int nBytes;
+    };
+    const Entry entries[] = {{u"빈 나무.kvl", 0}, {u"큰 나무.kvl", 206000}};
+    for (const Entry& e : entries) {
+        QFile file(dir.filePath(QString::fromUtf16(e.pszName)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(QByteArray(e.nBytes, 'x')), e.nBytes);
+        ASSERT_TRUE(file.setFileTime(when, QFileDevice::FileModificationTime));
+        file.close();
+    }
+    const QLocale korean(QLocale::Korean, QLocale::SouthKorea);
+
+    const QString start = dir.filePath(QStringLiteral("tree.kvl"));
+    CFileDialog dialog(TRUE, u"kvl", reinterpret_cast<LPCWSTR>(start.utf16()), OFN_HIDEREADONLY | OFN_FILEMUSTEXIST,
+                       u"Korvalith 파일 (*.kvl)|*.kvl|모든 파일 (*.*)|*.*||");
+    bool bLooked = false;
+    RunFileDialog(dialog, [&](QFileDialog* pDialog) {
+        bLooked = true;
+        auto* pTree = pDialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_NE(pTree, nullptr);
+        const QAbstractItemModel* pModel = pTree->model();
+        auto text = [&](int r, int c) { return pModel->index(r, c, pTree->rootIndex()).data().toString(); };
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            if (pModel->rowCount(pTree->rootIndex()) != 3)
+                return false;
+            for (int r = 0; r < 3; ++r)
+                if (text(r, 3).isEmpty())
+                    return false;
+            return true;
+        }));
+        for (int r = 0; r < pModel->rowCount(pTree->rootIndex()); ++r) {
+            const QString name = text(r, 0);
+            SCOPED_TRACE(name.toStdString());
+            if (name == QString::fromUtf16(u"하위 폴더")) {
+                EXPECT_TRUE(text(r, 1).isEmpty());
+                const QDateTime folderTime = QFileInfo(dir.filePath(name)).lastModified();
+                EXPECT_EQ(text(r, 3), korean.toString(folderTime, QLocale::ShortFormat));
+                continue;
+            }
+            EXPECT_EQ(text(r, 3), korean.toString(when, QLocale::ShortFormat));
+            EXPECT_NE(text(r, 3), QLocale(QLocale::English).toString(when, QLocale::ShortFormat));
+            const int nBytes = name == QString::fromUtf16(u"빈 나무.kvl") ? 0 : 206000;
+            EXPECT_EQ(text(r, 1), korean.formattedDataSize(nBytes));
+        }
+        // "0 bytes" under the English system locale.
+        EXPECT_NE(korean.formattedDataSize(0), QLocale(QLocale::English).formattedDataSize(0));
+        QString strWhatNot;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return EntriesFit(pTree, &strWhatNot); })) << strWhatNot.toStdString();
+        QDir().mkpath(QStringLiteral(KORVALITH_BINARY_DIR "/screenshots"));
+        pDialog->grab().save(QStringLiteral(KORVALITH_BINARY_DIR "/screenshots/filedialog_english_system.png"));
+    });
+    EXPECT_TRUE(bLooked);
 }
 
 TEST(FileDialog, TheProgramsOwnTextsComeOnTopOfQtsAndLeaveQtsAlone)
