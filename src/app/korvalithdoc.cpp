@@ -13,7 +13,8 @@ CKorvalithDoc::CKorvalithDoc()
 {
     // The tick count seeds the generator, so every run grows another tree;
     // the first key is the first value drawn.
-    StartTree(m_tree);
+    SeedRandomKeys();
+    m_history.Insert(m_tree, DrawRandomKey(), g_FirstValue);
 }
 
 CKorvalithDoc::~CKorvalithDoc() = default;
@@ -36,7 +37,9 @@ void CKorvalithDoc::Serialize(CArchive& ar)
 
 void CKorvalithDoc::OnInsertRandom()
 {
-    InsertRandomKey(m_tree);
+    const int nKey = DrawRandomKey();
+    const int nValue = DrawRandomValueIndex();
+    m_history.Insert(m_tree, nKey, g_SampleValues[nValue]);
     // Also when the key was present and nothing changed.
     UpdateAllViews(nullptr, 0, nullptr);
 }

@@ -6,6 +6,7 @@
 #include "document.h"
 #include "korvalithtree.h"
 #include "resource.h"
+#include "treeedit.h"
 
 class CKorvalithDoc : public CDocument {
 protected:
@@ -15,6 +16,10 @@ protected:
 
 public:
     CKorvalithTree m_tree;
+    // Every insertion into m_tree since the document was made, the first
+    // key's included. Whatever inserts into m_tree does it through
+    // m_history.Insert (or a CKeyBatch with m_history).
+    CTreeHistory m_history;
 
     BOOL OnNewDocument() override;
     void Serialize(CArchive& ar) override;

@@ -4,118 +4,220 @@
 #include "gdiobj.h"
 #include "win32.h"
 
+#include <algorithm>
 #include <cstdlib>
-#include <queue>
 
 const CString g_SampleValues[12] = {
     CString(u"Hyundai"),    CString(u"GM Daewoo"), CString(u"Renault Samsung"), CString(u"Ssangyong"),
     CString(u"Lamborgini"), CString(u"Ford"),      CString(u"Peugeot"),         CString(u"Ferrari"),
     CString(u"Porsche"),    CString(u"Volvo"),     CString(u"BMW"),             CString(u"Audi"),
 };
+const CString g_FirstValue(u"Mercedez-Benz");
+const WCHAR kTreeFontFace[] = u"굴림체";
+
+int DrawRandomKey()
+{
+    return std::rand() % kDistinctRandomKeys;
+}
+
+int DrawRandomValueIndex()
+{
+    return std::rand() % kSampleValueCount;
+}
+
+void SeedRandomKeys()
+{
+    std::srand(GetTickCount());
+}
 
 void StartTree(CKorvalithTree& tree)
 {
-    std::srand(GetTickCount());
-    const CString strFirst(u"Mercedez-Benz");
-    const int nKey = std::rand() % 1000;
-    tree.Insert(nKey, strFirst, false);
+    SeedRandomKeys();
+    tree.Insert(DrawRandomKey(), g_FirstValue, false);
 }
 
 void InsertRandomKey(CKorvalithTree& tree)
 {
-    const int nKey = std::rand() % 1000;
-    const int nIndex = std::rand() % 12;
+    const int nKey = DrawRandomKey();
+    const int nIndex = DrawRandomValueIndex();
     tree.Insert(nKey, g_SampleValues[nIndex], false);
 }
 
-int CountTreeKeys(CKorvalithTree& tree)
+namespace {
+
+template <int Order>
+using TreeOf = CBPTree<int, CString, Order>;
+
+// The leaf a descent for nKey reaches.
+template <int Order>
+CBPTreeLeaf<int, CString, Order>* LeafFor(TreeOf<Order>& tree, int nKey)
 {
-    int nKeys = 0;
+    CBPTreeNode<int, CString, Order>* pNode = tree.GetRoot();
+    for (int nLevel = 0; nLevel < tree.m_nIndexLevels; ++nLevel) {
+        auto* pIndex = static_cast<CBPTreeIndex<int, CString, Order>*>(pNode);
+        pNode = pIndex->m_pChild[pIndex->FindChild(nKey)];
+    }
+    return static_cast<CBPTreeLeaf<int, CString, Order>*>(pNode);
+}
+
+template <int Order>
+CBPTreeLeaf<int, CString, Order>* LastLeaf(TreeOf<Order>& tree)
+{
+    CBPTreeNode<int, CString, Order>* pNode = tree.GetRoot();
+    for (int nLevel = 0; nLevel < tree.m_nIndexLevels; ++nLevel) {
+        auto* pIndex = static_cast<CBPTreeIndex<int, CString, Order>*>(pNode);
+        pNode = pIndex->m_pChild[pIndex->m_nCount];
+    }
+    return static_cast<CBPTreeLeaf<int, CString, Order>*>(pNode);
+}
+
+// Walks the tree as it is drawn: the root first, then each level from left
+// to right, which is key order. Each node is placed in a column and row and
+// given to fn(pNode, col, row). The last node's column and row are left in
+// col and row.
+//
+// Each level is a column of its own: the root's (0 for an index root, 1 for
+// a root leaf, so that the leaves of a one-level tree take the column that
+// they keep once the root has split), then one further for each level. The
+// nodes of a level take the slots down its column, one node's lines
+// (Order of them) and one line apart.
+template <int Order, class Fn>
+void WalkPlaced(TreeOf<Order>& tree, int& col, int& row, Fn fn)
+{
+    using Node = CBPTreeNode<int, CString, Order>;
+    using Index = CBPTreeIndex<int, CString, Order>;
+    std::vector<Node*> level{tree.GetRoot()};
+    std::vector<Node*> below;
+    col = tree.m_nIndexLevels == 0 ? 1 : 0;
+    row = 0;
+    for (int nLevel = 0;; ++nLevel, ++col) {
+        row = 0;
+        for (std::size_t i = 0; i < level.size(); ++i) {
+            if (i > 0)
+                row += Order + 1;
+            fn(level[i], col, row);
+        }
+        if (nLevel == tree.m_nIndexLevels)
+            break;
+        below.clear();
+        for (Node* pNode : level) {
+            Index* pIndex = static_cast<Index*>(pNode);
+            below.insert(below.end(), pIndex->m_pChild, pIndex->m_pChild + pIndex->m_nCount + 1);
+        }
+        level.swap(below);
+    }
+}
+
+int KeyChars(int nKey)
+{
+    return KeyText(nKey).GetLength();
+}
+
+} // namespace
+
+template <int Order>
+long long CountTreeKeysT(TreeOf<Order>& tree)
+{
+    long long nKeys = 0;
     for (auto* pLeaf = tree.m_pFirstLeaf; pLeaf; pLeaf = pLeaf->m_pNext)
         nKeys += pLeaf->m_nCount;
     return nKeys;
 }
 
+int CountTreeKeys(CKorvalithTree& tree)
+{
+    return static_cast<int>(CountTreeKeysT<4>(tree));
+}
+
+template <int Order>
+bool TreeCanStillChangeT(TreeOf<Order>& tree)
+{
+    // The keys from 0 on, along the leaves from the one 0 would be in.
+    int nRandomKeys = 0;
+    for (auto* pLeaf = LeafFor<Order>(tree, 0); pLeaf; pLeaf = pLeaf->m_pNext) {
+        for (int i = 0; i < pLeaf->m_nCount; ++i) {
+            if (pLeaf->m_Keys[i] >= kDistinctRandomKeys)
+                return nRandomKeys < kDistinctRandomKeys;
+            nRandomKeys += pLeaf->m_Keys[i] >= 0;
+        }
+    }
+    return nRandomKeys < kDistinctRandomKeys;
+}
+
 bool TreeCanStillChange(CKorvalithTree& tree)
 {
-    return CountTreeKeys(tree) < kDistinctRandomKeys;
+    return TreeCanStillChangeT<4>(tree);
 }
 
-namespace {
-using Node = CBPTreeNode<int, CString, 4>;
-using Index = CBPTreeIndex<int, CString, 4>;
-using Leaf = CBPTreeLeaf<int, CString, 4>;
-
-// Walks the tree as it is drawn: the root first, then breadth-first, which
-// is each level from left to right in key order. Each node is placed in a
-// column and row and given to fn(pNode, col, row), which returns false to
-// stop the walk. The last node's column and row are left in *pCol and *pRow.
-//
-// A new column starts with the first leaf and with the first node of each
-// index level (its first key is below the last key of the level above);
-// every other node takes the next slot down the column.
-template <class Fn>
-void WalkPlaced(CKorvalithTree& tree, int* pCol, int* pRow, Fn fn)
+template <int Order>
+std::string DumpTreeT(TreeOf<Order>& tree)
 {
-    Node* pNode = tree.GetRoot();
-    std::queue<Node*> qNode;
-    int col = 0;
-    int row = 0;
-    int nLastKey = -1;
-    bool bFirstLeaf = true;
-    const int nOrder = pNode->GetOrder();
-
-    for (;;) {
-        if (pNode->IsLeaf()) {
-            if (bFirstLeaf) {
-                row = 0;
-                ++col;
-                bFirstLeaf = false;
-            } else {
-                row += nOrder + 1;
-            }
-        } else if (pNode->m_Keys[0] < nLastKey) {
-            row = 0;
-            ++col;
-        } else if (pNode != tree.GetRoot()) {
-            row += nOrder + 1;
-        }
-        nLastKey = pNode->m_Keys[pNode->m_nCount - 1];
-
-        if (!fn(pNode, col, row))
-            break;
-        if (!pNode->IsLeaf()) {
-            Index* pIndex = static_cast<Index*>(pNode);
-            for (int i = 0; i <= pIndex->m_nCount; ++i)
-                qNode.push(pIndex->m_pChild[i]);
-        }
-
-        if (qNode.empty())
-            break;
-        pNode = qNode.front();
-        qNode.pop();
-    }
-    *pCol = col;
-    *pRow = row;
+    return tree.DumpKeys() + "\n";
 }
-} // namespace
 
-// A leaf is 160 units wide, an index node 40; both take Order lines and 3 units.
+std::string DumpTree(CKorvalithTree& tree)
+{
+    return DumpTreeT<4>(tree);
+}
+
+CRect CTreeLayout::NodeBox(bool bLeaf, int col, int row) const
+{
+    const int nLeft = ColumnLeft(col);
+    const int nTop = RowTop(row);
+    return CRect(nLeft, nTop, nLeft + BoxWidth(bLeaf), nTop + kTreeLinePitch * nOrder + kTreeBoxBelowLines);
+}
+
+CSize CTreeLayout::DrawingSize(int col, int row) const
+{
+    const CRect lastLeaf = NodeBox(true, col, row);
+    return CSize(lastLeaf.right + kTreeMargin, lastLeaf.bottom + kTreeMargin);
+}
+
+template <int Order>
+CTreeLayout TreeLayoutT(TreeOf<Order>& tree)
+{
+    CTreeLayout layout;
+    layout.nOrder = Order;
+    // Every key lies between the first leaf's first and the last leaf's
+    // last (a separator too), and the longer text is one of those two.
+    auto* pFirst = tree.m_pFirstLeaf;
+    auto* pLast = LastLeaf<Order>(tree);
+    int nChars = 0;
+    if (pFirst->m_nCount > 0)
+        nChars = std::max(nChars, KeyChars(pFirst->m_Keys[0]));
+    if (pLast->m_nCount > 0)
+        nChars = std::max(nChars, KeyChars(pLast->m_Keys[pLast->m_nCount - 1]));
+    layout.nKeyExtra = std::max(0, nChars - kTreeKeyCharsInColumn) * kTreeKeyCharWidth;
+    return layout;
+}
+
+CTreeLayout TreeLayout(CKorvalithTree& tree)
+{
+    return TreeLayoutT<4>(tree);
+}
+
 CRect NodeBox(bool bLeaf, int col, int row, int nOrder)
 {
-    return CRect(50 * col + 10, 12 * row + 10, 50 * col + (bLeaf ? 170 : 50), 12 * row + 12 * nOrder + 13);
+    CTreeLayout layout;
+    layout.nOrder = nOrder;
+    return layout.NodeBox(bLeaf, col, row);
+}
+
+template <int Order>
+std::vector<CPlacedNodeT<Order>> PlaceNodesT(TreeOf<Order>& tree)
+{
+    std::vector<CPlacedNodeT<Order>> nodes;
+    int col = 0;
+    int row = 0;
+    WalkPlaced<Order>(tree, col, row, [&nodes](CBPTreeNode<int, CString, Order>* pNode, int c, int r) {
+        nodes.push_back({pNode, c, r});
+    });
+    return nodes;
 }
 
 std::vector<CPlacedNode> PlaceNodes(CKorvalithTree& tree)
 {
-    std::vector<CPlacedNode> nodes;
-    int col = 0;
-    int row = 0;
-    WalkPlaced(tree, &col, &row, [&nodes](Node* pNode, int c, int r) {
-        nodes.push_back({pNode, c, r});
-        return true;
-    });
-    return nodes;
+    return PlaceNodesT<4>(tree);
 }
 
 CString KeyText(int nKey)
@@ -125,54 +227,66 @@ CString KeyText(int nKey)
     return CString(text);
 }
 
-std::string DumpTree(CKorvalithTree& tree)
+unsigned CTreeHighlight::MarksOf(const void* pNode) const
 {
-    std::string out;
-    std::vector<Node*> level{tree.GetRoot()};
-    while (!level.empty()) {
-        std::vector<Node*> next;
-        for (size_t n = 0; n < level.size(); ++n) {
-            Node* pNode = level[n];
-            out += n ? " [" : "[";
-            for (int i = 0; i < pNode->m_nCount; ++i) {
-                if (i)
-                    out += ' ';
-                out += std::to_string(pNode->m_Keys[i]);
-            }
-            out += "]";
-            if (!pNode->IsLeaf()) {
-                Index* pIndex = static_cast<Index*>(pNode);
-                for (int i = 0; i <= pIndex->m_nCount; ++i)
-                    next.push_back(pIndex->m_pChild[i]);
-            }
-        }
-        out += "\n";
-        level = std::move(next);
-    }
-    return out;
+    const auto it = std::lower_bound(nodes.begin(), nodes.end(), pNode,
+                                     [](const CNodeMark& mark, const void* p) { return mark.pNode < p; });
+    return it != nodes.end() && it->pNode == pNode ? it->nMarks : 0;
 }
 
-CSize DrawTree(CDC* pDC, CKorvalithTree& tree)
+void CTreeHighlight::AddMarks(const void* pNode, unsigned nMarks)
 {
+    const auto it = std::lower_bound(nodes.begin(), nodes.end(), pNode,
+                                     [](const CNodeMark& mark, const void* p) { return mark.pNode < p; });
+    if (it != nodes.end() && it->pNode == pNode)
+        it->nMarks |= nMarks;
+    else
+        nodes.insert(it, CNodeMark{pNode, nMarks});
+}
+
+bool CTreeHighlight::BoxFillOf(const void* pNode, COLORREF& crFill) const
+{
+    const unsigned nMarks = MarksOf(pNode);
+    if (nMarks & kNewRoot)
+        crFill = kTreeNewRootFill;
+    else if (nMarks & kSplit)
+        crFill = kTreeSplitFill;
+    else if (nMarks & kPath)
+        crFill = kTreePathFill;
+    else
+        return false;
+    return true;
+}
+
+template <int Order>
+CSize DrawTreeT(CDC* pDC, TreeOf<Order>& tree, const CTreeHighlight* pHighlight)
+{
+    using Node = CBPTreeNode<int, CString, Order>;
+    using Index = CBPTreeIndex<int, CString, Order>;
+    using Leaf = CBPTreeLeaf<int, CString, Order>;
+    if (pHighlight && pHighlight->IsEmpty())
+        pHighlight = nullptr;
+
     CFont font;
     CPen bluePen;
     CPen redPen;
-    bluePen.CreatePen(PS_SOLID, 1, RGB(0, 0, 255));
-    redPen.CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
-    font.CreatePointFont(100, u"굴림체");
+    bluePen.CreatePen(PS_SOLID, 1, kTreeIndexColour);
+    redPen.CreatePen(PS_SOLID, 1, kTreeLeafColour);
+    font.CreatePointFont(kTreeFontSize, kTreeFontFace);
 
     CFont* pOldFont = pDC->SelectObject(&font);
 
     // The area being drawn. The texts of a box whose lines all lie above or
     // below it, or which begins right of it, are neither formatted nor handed
     // to the context, which would draw none of their pixels. A text's pixels
-    // lie within a row pitch (12 units) above its top and two below it (the
-    // font's line is 13); a value may run past its box to the right, so a box
-    // left of the area keeps its texts.
+    // lie within a row pitch above its top and two below it (the font's line
+    // is 13); a value may run past its box to the right, so a box left of the
+    // area keeps its texts.
     CRect rcClip;
     pDC->GetClipBox(&rcClip);
     const auto TextsMeetClip = [&rcClip](int nLeft, int nFirstLine, int nLastLine) {
-        return nFirstLine - 12 < rcClip.bottom && nLastLine + 2 * 12 > rcClip.top && nLeft - 12 < rcClip.right;
+        return nFirstLine - kTreeLinePitch < rcClip.bottom && nLastLine + 2 * kTreeLinePitch > rcClip.top &&
+               nLeft - kTreeLinePitch < rcClip.right;
     };
     // A box wholly outside the area (with units to spare for its outline)
     // draws no pixel either: a node of which nothing shows is passed over,
@@ -182,44 +296,111 @@ CSize DrawTree(CDC* pDC, CKorvalithTree& tree)
                box.bottom + 2 > rcClip.top;
     };
 
-    const int nOrder = tree.GetRoot()->GetOrder();
+    const CTreeLayout layout = TreeLayoutT<Order>(tree);
+    // A highlighted box is filled by its rectangle (under the outline), and
+    // its texts are drawn over the fills without a background of their own
+    // (an opaque text's background reaches a pixel into the next line).
+    CBrush fillBrush;
+    bool bFillBrush = false;
+    const int nPlainBkMode = pDC->GetBkMode();
+    const auto BeginFill = [&](Node* pNode, CBrush*& pOldBrush) {
+        COLORREF crFill = 0;
+        if (!pHighlight || !pHighlight->BoxFillOf(pNode, crFill))
+            return false;
+        if (bFillBrush)
+            fillBrush.DeleteObject();
+        bFillBrush = fillBrush.CreateSolidBrush(crFill);
+        pOldBrush = pDC->SelectObject(&fillBrush);
+        pDC->SetBkMode(TRANSPARENT);
+        return true;
+    };
+    const auto EndFill = [&](CBrush* pOldBrush) {
+        if (pOldBrush)
+            pDC->SelectObject(pOldBrush);
+        pDC->SetBkMode(nPlainBkMode);
+    };
+
     int col = 0;
     int row = 0;
-    WalkPlaced(tree, &col, &row, [&](Node* pNode, int c, int r) {
-        if (pNode->IsLeaf()) {
+    WalkPlaced<Order>(tree, col, row, [&](Node* pNode, int c, int r) {
+        const bool bLeaf = pNode->IsLeaf();
+        const CRect box = layout.NodeBox(bLeaf, c, r);
+        const int nKeyX = layout.KeyX(bLeaf, c);
+        const bool bTexts = TextsMeetClip(nKeyX, layout.LineTop(r, 0), layout.LineTop(r, pNode->m_nCount - 1));
+        if (!bTexts && !BoxMeetsClip(box))
+            return;
+        CPen* pOldPen = pDC->SelectObject(bLeaf ? &redPen : &bluePen);
+        CBrush* pOldBrush = nullptr;
+        const bool bFilled = BeginFill(pNode, pOldBrush);
+        pDC->Rectangle(&box);
+        if (bLeaf) {
             Leaf* pLeaf = static_cast<Leaf*>(pNode);
-            const CRect box = NodeBox(true, c, r, nOrder);
-            const bool bTexts = TextsMeetClip(50 * c + 11, 12 * r + 11, 12 * r + 12 * (pLeaf->m_nCount - 1) + 11);
-            if (!bTexts && !BoxMeetsClip(box))
-                return true;
-            CPen* pOldPen = pDC->SelectObject(&redPen);
-            pDC->Rectangle(&box);
-            for (int i = 0; bTexts && i < pLeaf->m_nCount; ++i) {
-                pDC->TextOut(50 * c + 11, 12 * r + 12 * i + 11, KeyText(pLeaf->m_Keys[i]));
-                pDC->TextOut(50 * c + 61, 12 * r + 12 * i + 11, pLeaf->m_Values[i]);
+            const bool bEntry = pHighlight && pHighlight->pEntryLeaf == pNode;
+            if (bEntry) {
+                // The entry's line, or a bar across the gap above the line
+                // where the key would go.
+                const int nSlot = pHighlight->nEntrySlot;
+                CRect mark(box.left + 1, layout.LineTop(r, nSlot), box.right - 1, layout.LineTop(r, nSlot + 1));
+                if (!pHighlight->bEntryFound) {
+                    mark.top = std::max(box.top + 1, mark.top - 2);
+                    mark.bottom = std::min(box.bottom - 1, mark.top + kTreeGapMarkHeight);
+                }
+                if (!bFilled)
+                    pDC->SetBkMode(TRANSPARENT);
+                pDC->FillSolidRect(&mark, kTreeEntryFill);
             }
-            pDC->SelectObject(pOldPen);
+            for (int i = 0; bTexts && i < pLeaf->m_nCount; ++i) {
+                pDC->TextOut(nKeyX, layout.LineTop(r, i), KeyText(pLeaf->m_Keys[i]));
+                pDC->TextOut(layout.ValueX(c), layout.LineTop(r, i), pLeaf->m_Values[i]);
+            }
+            if (bEntry && !bFilled)
+                pDC->SetBkMode(nPlainBkMode);
         } else {
             Index* pIndex = static_cast<Index*>(pNode);
-            const CRect box = NodeBox(false, c, r, nOrder);
-            const bool bTexts = TextsMeetClip(50 * c + 12, 12 * r + 11, 12 * r + 12 * (pIndex->m_nCount - 1) + 11);
-            if (!bTexts && !BoxMeetsClip(box))
-                return true;
-            CPen* pOldPen = pDC->SelectObject(&bluePen);
-            pDC->Rectangle(&box);
             for (int i = 0; bTexts && i < pIndex->m_nCount; ++i)
-                pDC->TextOut(50 * c + 12, 12 * r + 12 * i + 11, KeyText(pIndex->m_Keys[i]));
-            pDC->SelectObject(pOldPen);
+                pDC->TextOut(nKeyX, layout.LineTop(r, i), KeyText(pIndex->m_Keys[i]));
         }
-        return true;
+        if (bFilled)
+            EndFill(pOldBrush);
+        pDC->SelectObject(pOldPen);
     });
 
     pDC->SelectObject(pOldFont);
     font.DeleteObject();
     bluePen.DeleteObject();
     redPen.DeleteObject();
+    if (bFillBrush)
+        fillBrush.DeleteObject();
 
     // The size reaches the last column's leaf boxes and the last leaf's box,
-    // with the same 10-unit margin as at the top and left.
-    return CSize(50 * col + 180, 12 * row + 12 * nOrder + 23);
+    // with the same margin as at the top and left.
+    return layout.DrawingSize(col, row);
 }
+
+CSize DrawTree(CDC* pDC, CKorvalithTree& tree, const CTreeHighlight* pHighlight)
+{
+    return DrawTreeT<4>(pDC, tree, pHighlight);
+}
+
+#define KORVALITH_TREE_DRAWING(Order)                                                                   \
+    template long long CountTreeKeysT<Order>(TreeOf<Order>&);                                           \
+    template bool TreeCanStillChangeT<Order>(TreeOf<Order>&);                                           \
+    template std::string DumpTreeT<Order>(TreeOf<Order>&);                                              \
+    template CTreeLayout TreeLayoutT<Order>(TreeOf<Order>&);                                            \
+    template CSize DrawTreeT<Order>(CDC*, TreeOf<Order>&, const CTreeHighlight*);                       \
+    template std::vector<CPlacedNodeT<Order>> PlaceNodesT<Order>(TreeOf<Order>&);
+KORVALITH_TREE_DRAWING(3)
+KORVALITH_TREE_DRAWING(4)
+KORVALITH_TREE_DRAWING(5)
+KORVALITH_TREE_DRAWING(6)
+KORVALITH_TREE_DRAWING(7)
+KORVALITH_TREE_DRAWING(8)
+KORVALITH_TREE_DRAWING(9)
+KORVALITH_TREE_DRAWING(10)
+KORVALITH_TREE_DRAWING(11)
+KORVALITH_TREE_DRAWING(12)
+KORVALITH_TREE_DRAWING(13)
+KORVALITH_TREE_DRAWING(14)
+KORVALITH_TREE_DRAWING(15)
+KORVALITH_TREE_DRAWING(16)
+#undef KORVALITH_TREE_DRAWING

@@ -1,0 +1,591 @@
+#include "treeedit.h"
+
+#include "win32.h"
+
+#include <cassert>
+#include <limits>
+#include <utility>
+
+namespace {
+
+template <int Order>
+using TreeOf = CBPTree<int, CString, Order>;
+
+bool IsSpace(WCHAR ch)
+{
+    return ch == u' ' || ch == u'\t' || ch == u'\n' || ch == u'\r' || ch == u'\v' || ch == u'\f' || ch == 0x00A0 ||
+           ch == 0x3000;
+}
+
+// A comma as the list may be typed: ASCII, full width, ideographic.
+bool IsComma(WCHAR ch)
+{
+    return ch == u',' || ch == 0xFF0C || ch == 0x3001;
+}
+
+enum class NumberResult { Ok, NotNumber, OutOfRange };
+
+// A signed decimal number at text[i..], moving i past it.
+NumberResult ReadNumber(std::u16string_view text, std::size_t& i, int& nValue)
+{
+    bool bNegative = false;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
+        bNegative = text[i++] == u'-';
+    const std::size_t nStart = i;
+    long long nMagnitude = 0;
+    bool bTooLarge = false;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+        nMagnitude = nMagnitude * 10 + (text[i] - u'0');
+        if (nMagnitude > (1LL << 31)) {
+            bTooLarge = true;
+            nMagnitude = 1LL << 31;
+        }
+    }
+    if (i == nStart)
+        return NumberResult::NotNumber;
+    const long long nSigned = bNegative ? -nMagnitude : nMagnitude;
+    if (bTooLarge || nSigned < std::numeric_limits<int>::min() || nSigned > std::numeric_limits<int>::max())
+        return NumberResult::OutOfRange;
+    nValue = static_cast<int>(nSigned);
+    return NumberResult::Ok;
+}
+
+CKeyListFault FaultOf(NumberResult result)
+{
+    return result == NumberResult::OutOfRange ? CKeyListFault::OutOfRange : CKeyListFault::NotNumber;
+}
+
+// One token: a key, a range, or KEY=VALUE.
+CKeyListFault ReadToken(std::u16string_view token, bool bAllowValues, CKeyToken& out)
+{
+    std::size_t i = 0;
+    NumberResult result = ReadNumber(token, i, out.nFirst);
+    if (result != NumberResult::Ok)
+        return FaultOf(result);
+    out.nLast = out.nFirst;
+    if (i == token.size())
+        return CKeyListFault::None;
+    if (token[i] == u'=') {
+        if (!bAllowValues)
+            return CKeyListFault::ValueNotAllowed;
+        out.bHasValue = true;
+        out.strValue = CString(token.substr(i + 1));
+        return CKeyListFault::None;
+    }
+    if (token[i] != u'-')
+        return CKeyListFault::NotNumber;
+    ++i;
+    result = ReadNumber(token, i, out.nLast);
+    if (result != NumberResult::Ok)
+        return FaultOf(result);
+    if (i != token.size())
+        return CKeyListFault::NotNumber;
+    if (out.nLast < out.nFirst)
+        return CKeyListFault::Reversed;
+    return CKeyListFault::None;
+}
+
+} // namespace
+
+bool ParseKeyList(const CString& strText, bool bAllowValues, std::vector<CKeyToken>& tokens, CKeyListError& error,
+                  bool bAllowEmpty)
+{
+    error = CKeyListError();
+    const std::u16string_view text = strText.View();
+    bool bAny = false;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (IsSpace(text[i]) || IsComma(text[i])) {
+            ++i;
+            continue;
+        }
+        // A token ends at a space or a comma; a value (after '=') only at a space.
+        std::size_t nEnd = i;
+        bool bValue = false;
+        while (nEnd < text.size() && !IsSpace(text[nEnd]) && (bValue || !IsComma(text[nEnd]))) {
+            bValue = bValue || (bAllowValues && text[nEnd] == u'=');
+            ++nEnd;
+        }
+        const std::u16string_view token = text.substr(i, nEnd - i);
+        CKeyToken parsed;
+        const CKeyListFault nFault = ReadToken(token, bAllowValues, parsed);
+        if (nFault != CKeyListFault::None) {
+            error.nFault = nFault;
+            error.strToken = CString(token);
+            return false;
+        }
+        tokens.push_back(std::move(parsed));
+        bAny = true;
+        i = nEnd;
+    }
+    if (!bAny && !bAllowEmpty) {
+        error.nFault = CKeyListFault::Empty;
+        return false;
+    }
+    return true;
+}
+
+CString FormatKeyListError(const CKeyListError& error)
+{
+    const CString strQuoted = CString(u"\"") + error.strToken.ToDisplay() + u"\"";
+    switch (error.nFault) {
+    case CKeyListFault::None:
+        return CString();
+    case CKeyListFault::Empty:
+        return CString(u"키가 없습니다. 키를 하나 이상 입력하십시오(예: 5, 15, 25 또는 1-100).");
+    case CKeyListFault::NotNumber:
+        return strQuoted + u"은(는) 키가 아닙니다. 키는 정수이고 범위는 1-100처럼 씁니다.";
+    case CKeyListFault::OutOfRange:
+        return strQuoted + u"은(는) 키의 범위(-2147483648부터 2147483647까지)를 벗어납니다.";
+    case CKeyListFault::Reversed:
+        return strQuoted + u"은(는) 처음이 끝보다 큰 범위입니다.";
+    case CKeyListFault::ValueNotAllowed:
+        return strQuoted + u": 여기서는 키=값을 쓸 수 없습니다. 값은 따로 고르십시오.";
+    }
+    return CString();
+}
+
+long long CountKeyTokens(const std::vector<CKeyToken>& tokens)
+{
+    long long nKeys = 0;
+    for (const CKeyToken& token : tokens)
+        nKeys += token.GetCount();
+    return nKeys;
+}
+
+CString ChooseValue(const CValueChoice& value)
+{
+    switch (value.nKind) {
+    case CValueChoice::Random:
+        return g_SampleValues[DrawRandomValueIndex()];
+    case CValueChoice::Sample:
+        return g_SampleValues[value.nSample >= 0 && value.nSample < kSampleValueCount ? value.nSample : 0];
+    case CValueChoice::Text:
+        return value.strText;
+    }
+    return CString();
+}
+
+// ---------------------------------------------------------------------------
+// Find
+// ---------------------------------------------------------------------------
+
+template <int Order>
+CTreeFindResult FindKeyT(TreeOf<Order>& tree, int nKey)
+{
+    using Node = CBPTreeNode<int, CString, Order>;
+    using Index = CBPTreeIndex<int, CString, Order>;
+    CTreeFindResult result;
+    Node* pNode = tree.GetRoot();
+    for (int nLevel = 0;; ++nLevel) {
+        result.path.push_back(pNode);
+        result.pathKeys.emplace_back(pNode->m_Keys, pNode->m_Keys + pNode->m_nCount);
+        if (nLevel == tree.m_nIndexLevels)
+            break;
+        Index* pIndex = static_cast<Index*>(pNode);
+        pNode = pIndex->m_pChild[pIndex->FindChild(nKey)];
+    }
+    result.pLeaf = pNode;
+    result.nSlot = pNode->FindPos(nKey);
+    result.bFound = result.nSlot < pNode->m_nCount && pNode->m_Keys[result.nSlot] == nKey;
+    return result;
+}
+
+CTreeHighlight CTreeFindResult::MakeHighlight() const
+{
+    CTreeHighlight highlight;
+    for (const void* pNode : path)
+        highlight.AddMarks(pNode, CTreeHighlight::kPath);
+    highlight.pEntryLeaf = pLeaf;
+    highlight.nEntrySlot = nSlot;
+    highlight.bEntryFound = bFound;
+    return highlight;
+}
+
+std::string CTreeFindResult::DumpPath() const
+{
+    std::string out;
+    for (const std::vector<int>& keys : pathKeys) {
+        out += '[';
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (i > 0)
+                out += ' ';
+            out += std::to_string(keys[i]);
+        }
+        out += "]\n";
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Insertion history
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// The path a descent for nKey takes: the nodes from the root, and the child
+// slot taken below each index node.
+template <int Order>
+struct CDescent {
+    using Node = CBPTreeNode<int, CString, Order>;
+    using Index = CBPTreeIndex<int, CString, Order>;
+
+    std::vector<Node*> nodes;  // root first, the leaf last
+    std::vector<int> slots;    // slots[i]: the child of nodes[i] taken
+
+    CDescent(TreeOf<Order>& tree, int nKey)
+    {
+        Node* pNode = tree.GetRoot();
+        for (int nLevel = 0; nLevel < tree.m_nIndexLevels; ++nLevel) {
+            Index* pIndex = static_cast<Index*>(pNode);
+            nodes.push_back(pNode);
+            slots.push_back(pIndex->FindChild(nKey));
+            pNode = pIndex->m_pChild[slots.back()];
+        }
+        nodes.push_back(pNode);
+    }
+
+    // The node beside nodes[nDepth] at the same depth, to the right (nStep 1)
+    // or the left (-1), or none at the edge of the tree.
+    Node* Neighbour(std::size_t nDepth, int nStep) const
+    {
+        for (std::size_t nUp = nDepth; nUp-- > 0;) {
+            const int nSlot = slots[nUp] + nStep;
+            if (nSlot < 0 || nSlot > nodes[nUp]->m_nCount)
+                continue;
+            // One step aside at the lowest ancestor that has room for it,
+            // then down its nearest edge.
+            Node* pNode = static_cast<Index*>(nodes[nUp])->m_pChild[nSlot];
+            for (std::size_t d = nUp + 1; d < nDepth; ++d) {
+                Index* pIndex = static_cast<Index*>(pNode);
+                pNode = pIndex->m_pChild[nStep > 0 ? 0 : pIndex->m_nCount];
+            }
+            return pNode;
+        }
+        return nullptr;
+    }
+};
+
+// Takes an entry out of a leaf (that may hold one too many).
+template <int Order>
+void RemoveEntry(CBPTreeLeaf<int, CString, Order>* pLeaf, int nSlot)
+{
+    for (int i = nSlot; i + 1 < pLeaf->m_nCount; ++i) {
+        pLeaf->m_Keys[i] = pLeaf->m_Keys[i + 1];
+        pLeaf->m_Values[i] = std::move(pLeaf->m_Values[i + 1]);
+        pLeaf->m_bDeleted[i] = pLeaf->m_bDeleted[i + 1];
+    }
+    --pLeaf->m_nCount;
+    pLeaf->m_Values[pLeaf->m_nCount] = CString();
+    pLeaf->m_bDeleted[pLeaf->m_nCount] = false;
+}
+
+// The reverse of a split below pParent: children nLeft and nLeft + 1 become
+// one again (the right one's contents and the separator between them go
+// back into the left one, which holds one key too many again as it did
+// before the split), and pParent loses the separator and the right child.
+template <int Order>
+CBPTreeNode<int, CString, Order>* Unsplit(CBPTreeIndex<int, CString, Order>* pParent, int nLeft)
+{
+    using Index = CBPTreeIndex<int, CString, Order>;
+    using Leaf = CBPTreeLeaf<int, CString, Order>;
+    using Sizes = CBPTreeSizes<Order>;
+    auto* pLeft = pParent->m_pChild[nLeft];
+    auto* pRight = pParent->m_pChild[nLeft + 1];
+    if (pLeft->IsLeaf()) {
+        Leaf* pL = static_cast<Leaf*>(pLeft);
+        Leaf* pR = static_cast<Leaf*>(pRight);
+        assert(pL->m_nCount + pR->m_nCount <= Sizes::nKeySlots);
+        for (int j = 0; j < pR->m_nCount; ++j) {
+            pL->m_Keys[pL->m_nCount + j] = pR->m_Keys[j];
+            pL->m_Values[pL->m_nCount + j] = std::move(pR->m_Values[j]);
+            pL->m_bDeleted[pL->m_nCount + j] = pR->m_bDeleted[j];
+        }
+        pL->m_nCount += pR->m_nCount;
+        pL->m_pNext = pR->m_pNext;
+        pR->m_nCount = 0;
+        delete pR;
+    } else {
+        Index* pL = static_cast<Index*>(pLeft);
+        Index* pR = static_cast<Index*>(pRight);
+        assert(pL->m_nCount + 1 + pR->m_nCount <= Sizes::nKeySlots);
+        pL->m_Keys[pL->m_nCount] = pParent->m_Keys[nLeft];
+        for (int j = 0; j < pR->m_nCount; ++j)
+            pL->m_Keys[pL->m_nCount + 1 + j] = pR->m_Keys[j];
+        for (int j = 0; j <= pR->m_nCount; ++j) {
+            pL->m_pChild[pL->m_nCount + 1 + j] = pR->m_pChild[j];
+            pR->m_pChild[j] = nullptr;
+        }
+        pL->m_nCount += 1 + pR->m_nCount;
+        pR->m_nCount = 0;
+        delete pR;
+    }
+    for (int i = nLeft; i + 1 < pParent->m_nCount; ++i) {
+        pParent->m_Keys[i] = pParent->m_Keys[i + 1];
+        pParent->m_pChild[i + 1] = pParent->m_pChild[i + 2];
+    }
+    pParent->m_pChild[pParent->m_nCount] = nullptr;
+    --pParent->m_nCount;
+    return pLeft;
+}
+
+} // namespace
+
+template <int Order>
+CTreeHistoryT<Order>::CTreeHistoryT() = default;
+
+template <int Order>
+CTreeHistoryT<Order>::~CTreeHistoryT()
+{
+    delete m_pStepTree;
+}
+
+template <int Order>
+std::uint32_t CTreeHistoryT<Order>::ValueIndex(const CString& strValue)
+{
+    // The sample names are shared; any other value is kept once per run of
+    // steps that use it (a batch's typed text).
+    for (std::uint32_t i = 0; i < m_values.size() && i < kSampleValueCount + 1; ++i)
+        if (m_values[i].SharesBufferWith(strValue) || m_values[i] == strValue)
+            return i;
+    if (m_values.empty()) {
+        m_values.reserve(kSampleValueCount + 2);
+        for (const CString& str : g_SampleValues)
+            m_values.push_back(str);
+        m_values.push_back(g_FirstValue);
+        return ValueIndex(strValue);
+    }
+    if (m_values.size() > kSampleValueCount + 1 && m_values.back() == strValue)
+        return static_cast<std::uint32_t>(m_values.size() - 1);
+    m_values.push_back(strValue);
+    return static_cast<std::uint32_t>(m_values.size() - 1);
+}
+
+template <int Order>
+CTreeStep CTreeHistoryT<Order>::Insert(Tree& tree, int nKey, const CString& strValue)
+{
+    using Sizes = CBPTreeSizes<Order>;
+    CRecord record{nKey, ValueIndex(strValue), 0, 0, 0};
+    if (m_steps.size() == m_steps.capacity())
+        m_steps.reserve(m_steps.empty() ? 64 : m_steps.size() * 2);
+
+    // What the insertion will do, read off the path as Insert reads it: a
+    // full leaf splits, and so does every full index node above it.
+    const CDescent<Order> path(tree, nKey);
+    auto* pLeaf = path.nodes.back();
+    const int nPos = pLeaf->FindPos(nKey);
+    if (nPos < pLeaf->m_nCount && pLeaf->m_Keys[nPos] == nKey) {
+        record.nFlags = kDuplicate;
+    } else if (pLeaf->m_nCount == Sizes::nMaxKeys) {
+        // The leaf holds the key at nPos before it splits: the first
+        // nLeafKeep entries stay.
+        bool bRight = nPos >= Sizes::nLeafKeep;
+        record.nSplits = 1;
+        record.nRightHalves = bRight ? 1u : 0u;
+        for (std::size_t d = path.slots.size(); d-- > 0 && path.nodes[d]->m_nCount == Sizes::nMaxKeys;) {
+            // The half that holds the key is child slots[d] or the one after
+            // it; the first nIndexKeep + 1 children stay.
+            const int nChild = path.slots[d] + (bRight ? 1 : 0);
+            bRight = nChild > Sizes::nIndexKeep;
+            assert(record.nSplits < 32);  // 2^31 nodes would not fit in memory
+            record.nRightHalves |= (bRight ? 1u : 0u) << record.nSplits;
+            ++record.nSplits;
+        }
+        if (record.nSplits == path.nodes.size())
+            record.nFlags = kNewRoot;
+    }
+    if (!(record.nFlags & kDuplicate))
+        tree.Insert(nKey, strValue, false);
+    m_steps.push_back(record);
+    return GetStep(GetCount());
+}
+
+template <int Order>
+CTreeStep CTreeHistoryT<Order>::GetStep(long long nStep) const
+{
+    CTreeStep step;
+    if (nStep < 1 || nStep > GetCount())
+        return step;
+    const CRecord& record = m_steps[static_cast<std::size_t>(nStep - 1)];
+    step.nKey = record.nKey;
+    step.bDuplicate = record.nFlags & kDuplicate;
+    step.nSplits = record.nSplits;
+    step.bNewRoot = record.nFlags & kNewRoot;
+    return step;
+}
+
+template <int Order>
+void CTreeHistoryT<Order>::Redo(Tree& tree, const CRecord& record)
+{
+    if (!(record.nFlags & kDuplicate))
+        tree.Insert(record.nKey, m_values[record.nValue], false);
+}
+
+template <int Order>
+void CTreeHistoryT<Order>::Undo(Tree& tree, const CRecord& record)
+{
+    using Index = CBPTreeIndex<int, CString, Order>;
+    using Leaf = CBPTreeLeaf<int, CString, Order>;
+    if (record.nFlags & kDuplicate)
+        return;
+    const CDescent<Order> path(tree, record.nKey);
+    const int nLevels = static_cast<int>(path.slots.size());
+    CBPTreeNode<int, CString, Order>* pNode = path.nodes.back();
+    if (record.nSplits > 0) {
+        // From the highest split down: its two halves are neighbours under
+        // a node that did not split (or the new root), and each merge gives
+        // back the whole node whose two halves below are its neighbouring
+        // children.
+        const int nTop = nLevels - record.nSplits;  // the depth of the parent of the highest split
+        assert(nTop >= 0);
+        Index* pParent = static_cast<Index*>(path.nodes[static_cast<std::size_t>(nTop)]);
+        int nChild = path.slots[static_cast<std::size_t>(nTop)];
+        for (int nSplit = record.nSplits - 1; nSplit >= 0; --nSplit) {
+            const bool bRight = (record.nRightHalves >> nSplit) & 1u;
+            pNode = Unsplit<Order>(pParent, bRight ? nChild - 1 : nChild);
+            if (nSplit == record.nSplits - 1 && (record.nFlags & kNewRoot)) {
+                // The root the split made goes, and the whole node is the root again.
+                assert(pParent == tree.m_pRoot && pParent->m_nCount == 0);
+                pParent->m_pChild[0] = nullptr;
+                delete pParent;
+                tree.m_pRoot = pNode;
+                --tree.m_nIndexLevels;
+            }
+            if (nSplit > 0) {
+                pParent = static_cast<Index*>(pNode);
+                nChild = pParent->FindChild(record.nKey);
+            }
+        }
+    }
+    Leaf* pLeaf = static_cast<Leaf*>(pNode);
+    const int nPos = pLeaf->FindPos(record.nKey);
+    assert(nPos < pLeaf->m_nCount && pLeaf->m_Keys[nPos] == record.nKey);
+    RemoveEntry<Order>(pLeaf, nPos);
+}
+
+template <int Order>
+typename CTreeHistoryT<Order>::Tree& CTreeHistoryT<Order>::TreeAfter(long long nStep)
+{
+    if (nStep < 0)
+        nStep = 0;
+    if (nStep > GetCount())
+        nStep = GetCount();
+    // Back from where the tree is, or forward from the empty tree, whichever is shorter.
+    if (m_pStepTree && nStep < m_nStepTreeAt && nStep < m_nStepTreeAt - nStep)
+        ReleaseStepTree();
+    if (!m_pStepTree) {
+        m_pStepTree = new Tree;
+        m_nStepTreeAt = 0;
+    }
+    while (m_nStepTreeAt < nStep) {
+        Redo(*m_pStepTree, m_steps[static_cast<std::size_t>(m_nStepTreeAt)]);
+        ++m_nStepTreeAt;
+    }
+    while (m_nStepTreeAt > nStep) {
+        Undo(*m_pStepTree, m_steps[static_cast<std::size_t>(m_nStepTreeAt - 1)]);
+        --m_nStepTreeAt;
+    }
+    return *m_pStepTree;
+}
+
+template <int Order>
+CTreeHighlight CTreeHistoryT<Order>::StepHighlight(long long nStep)
+{
+    Tree& tree = TreeAfter(nStep);
+    CTreeHighlight highlight;
+    if (nStep < 1 || nStep > GetCount())
+        return highlight;
+    const CRecord& record = m_steps[static_cast<std::size_t>(nStep - 1)];
+    const CDescent<Order> path(tree, record.nKey);
+    auto* pLeaf = path.nodes.back();
+    highlight.AddMarks(pLeaf, CTreeHighlight::kPath);
+    highlight.pEntryLeaf = pLeaf;
+    highlight.nEntrySlot = pLeaf->FindPos(record.nKey);
+    highlight.bEntryFound = true;
+    for (int nSplit = 0; nSplit < record.nSplits; ++nSplit) {
+        const std::size_t nDepth = path.nodes.size() - 1 - static_cast<std::size_t>(nSplit);
+        const bool bRight = (record.nRightHalves >> nSplit) & 1u;
+        highlight.AddMarks(path.nodes[nDepth], CTreeHighlight::kSplit);
+        if (auto* pOther = path.Neighbour(nDepth, bRight ? -1 : 1))
+            highlight.AddMarks(pOther, CTreeHighlight::kSplit);
+    }
+    if (record.nFlags & kNewRoot)
+        highlight.AddMarks(tree.m_pRoot, CTreeHighlight::kNewRoot);
+    return highlight;
+}
+
+template <int Order>
+void CTreeHistoryT<Order>::ReleaseStepTree()
+{
+    delete m_pStepTree;
+    m_pStepTree = nullptr;
+    m_nStepTreeAt = 0;
+}
+
+template <int Order>
+std::size_t CTreeHistoryT<Order>::GetRecordBytes() const
+{
+    std::size_t nBytes = m_steps.capacity() * sizeof(CRecord) + m_values.capacity() * sizeof(CString);
+    for (std::size_t i = kSampleValueCount + 1; i < m_values.size(); ++i)
+        nBytes += static_cast<std::size_t>(m_values[i].GetLength() + 1) * sizeof(WCHAR);
+    return nBytes;
+}
+
+// ---------------------------------------------------------------------------
+// Batch insert
+// ---------------------------------------------------------------------------
+
+template <int Order>
+CKeyBatchT<Order>::CKeyBatchT(std::vector<CKeyToken> tokens, CValueChoice value)
+    : m_tokens(std::move(tokens)), m_value(std::move(value)), m_nTotal(CountKeyTokens(m_tokens))
+{
+}
+
+template <int Order>
+bool CKeyBatchT<Order>::Run(Tree& tree, CTreeHistoryT<Order>& history, long long nMaxKeys)
+{
+    for (long long n = 0; n < nMaxKeys && !IsDone(); ++n) {
+        const CKeyToken& token = m_tokens[m_nToken];
+        const int nKey = static_cast<int>(token.nFirst + m_nInToken);
+        const CTreeStep step = history.Insert(tree, nKey, token.bHasValue ? token.strValue : ChooseValue(m_value));
+        if (step.bDuplicate) {
+            ++m_nPresent;
+        } else {
+            ++m_nNew;
+            m_nLastNewKey = nKey;
+        }
+        ++m_nDone;
+        if (++m_nInToken == token.GetCount()) {
+            ++m_nToken;
+            m_nInToken = 0;
+        }
+    }
+    return !IsDone();
+}
+
+template <int Order>
+void CKeyBatchT<Order>::RunAll(Tree& tree, CTreeHistoryT<Order>& history)
+{
+    while (Run(tree, history, std::numeric_limits<long long>::max()))
+        ;
+}
+
+#define KORVALITH_TREE_EDIT(Order)                                                                      \
+    template class CTreeHistoryT<Order>;                                                                \
+    template class CKeyBatchT<Order>;                                                                   \
+    template CTreeFindResult FindKeyT<Order>(TreeOf<Order>&, int);
+KORVALITH_TREE_EDIT(3)
+KORVALITH_TREE_EDIT(4)
+KORVALITH_TREE_EDIT(5)
+KORVALITH_TREE_EDIT(6)
+KORVALITH_TREE_EDIT(7)
+KORVALITH_TREE_EDIT(8)
+KORVALITH_TREE_EDIT(9)
+KORVALITH_TREE_EDIT(10)
+KORVALITH_TREE_EDIT(11)
+KORVALITH_TREE_EDIT(12)
+KORVALITH_TREE_EDIT(13)
+KORVALITH_TREE_EDIT(14)
+KORVALITH_TREE_EDIT(15)
+KORVALITH_TREE_EDIT(16)
+#undef KORVALITH_TREE_EDIT

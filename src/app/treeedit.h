@@ -1,0 +1,278 @@
+// Building the tree one means: chosen keys, finding a key, and every step
+// of the insertion history, without a document, a view or a toolkit.
+//
+// What is here, and who uses it:
+//   - ParseKeyList: the key syntax of the insert dialog and of --keys.
+//   - CKeyBatchT: a batch insert, run in slices so that a window can show
+//     its progress and stop it between two slices (what went in stays).
+//   - FindKeyT: the path a search takes from the root to a leaf.
+//   - CTreeHistoryT: every insertion since start-up, and the tree as it was
+//     after any of them.
+//   - CTreeFindResult::MakeHighlight, CTreeHistoryT::StepHighlight: what
+//     the drawing marks (CTreeHighlight, korvalithtree.h).
+//
+// Everything is a template over the tree's order, instantiated for orders
+// 3 to 16 in treeedit.cpp; the window uses order 4, the names without "T"
+// (CTreeHistory, CKeyBatch, FindKey). Node pointers handed out (in a find
+// result, a highlight) are valid until the tree they point into changes.
+//
+// Nothing here throws but std::bad_alloc, and an operation that runs out
+// of memory leaves the tree and the history as they were.
+#pragma once
+
+#include "korvalithtree.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// ---------------------------------------------------------------------------
+// Key lists
+// ---------------------------------------------------------------------------
+
+// The key syntax: tokens separated by white space or commas, each one key
+// ("-7", "+12"), or a range of keys in ascending order, both ends included
+// ("1-100", "-50--40", "-3-3"), or, where values are allowed (the
+// terminal's --keys), one key with its value ("17=Volvo"; the value runs
+// to the next white space, commas included, and may be empty). Keys are
+// 32-bit signed decimal numbers.
+struct CKeyToken {
+    int nFirst = 0;
+    int nLast = 0;           // nFirst for one key
+    bool bHasValue = false;  // KEY=VALUE: nFirst == nLast
+    CString strValue;
+
+    long long GetCount() const { return static_cast<long long>(nLast) - nFirst + 1; }
+};
+
+enum class CKeyListFault {
+    None,
+    Empty,            // no token at all (strToken empty)
+    NotNumber,        // not a key, a range or KEY=VALUE
+    OutOfRange,       // a number outside -2147483648 .. 2147483647
+    Reversed,         // a range whose first key is greater than its last
+    ValueNotAllowed,  // KEY=VALUE where only keys are taken
+};
+
+struct CKeyListError {
+    CKeyListFault nFault = CKeyListFault::None;
+    CString strToken;  // the token at fault, as it was written
+};
+
+// Appends the tokens of strText to tokens. Returns false at the first
+// token at fault, with error naming it (tokens then holds those before it);
+// an empty or blank text is CKeyListFault::Empty unless bAllowEmpty (the
+// pieces of a longer list: a blank line of a file).
+bool ParseKeyList(const CString& strText, bool bAllowValues, std::vector<CKeyToken>& tokens, CKeyListError& error,
+                  bool bAllowEmpty = false);
+
+// The one line a user is told about a fault: in Korean, naming the token.
+CString FormatKeyListError(const CKeyListError& error);
+
+// The keys of the tokens, all ranges counted in full (up to 2^32 per token).
+long long CountKeyTokens(const std::vector<CKeyToken>& tokens);
+
+// ---------------------------------------------------------------------------
+// Values
+// ---------------------------------------------------------------------------
+
+// The value a batch gives its keys (a token's own KEY=VALUE wins).
+struct CValueChoice {
+    enum Kind {
+        Random,  // one of the twelve sample names, drawn for each key as the random-insert command draws it
+        Sample,  // g_SampleValues[nSample]
+        Text,    // strText as typed
+    };
+    Kind nKind = Random;
+    int nSample = 0;  // 0 .. 11
+    CString strText;
+};
+
+// ---------------------------------------------------------------------------
+// Find
+// ---------------------------------------------------------------------------
+
+struct CTreeFindResult {
+    // The nodes from the root to the leaf, root first (every index node on
+    // the way, then the leaf): as many as were visited.
+    std::vector<const void*> path;
+    std::vector<std::vector<int>> pathKeys;  // the keys of each, in the same order
+    const void* pLeaf = nullptr;             // path.back()
+    int nSlot = 0;                           // the key's line in the leaf, or where it would go
+    bool bFound = false;
+
+    int GetVisited() const { return static_cast<int>(path.size()); }
+    // Every node of the path marked kPath, and the entry (or its place).
+    CTreeHighlight MakeHighlight() const;
+    // The keys of each node of the path, one line each from the root:
+    // "[500]\n[120 310 420]\n".
+    std::string DumpPath() const;
+};
+
+template <int Order>
+CTreeFindResult FindKeyT(CBPTree<int, CString, Order>& tree, int nKey);
+
+// ---------------------------------------------------------------------------
+// Insertion history
+// ---------------------------------------------------------------------------
+
+// One insertion as it happened.
+struct CTreeStep {
+    int nKey = 0;
+    bool bDuplicate = false;  // the key was there; nothing changed
+    int nSplits = 0;          // nodes that split, the leaf included (0 .. levels)
+    bool bNewRoot = false;    // the root split and a new root was made
+};
+
+// Every insertion into one tree since it was made, in order, and the tree
+// as it was after any of them.
+//
+// Each insertion into the live tree goes through Insert, which records
+// what it did (16 bytes a step). The tree of an older step is a second
+// tree the history keeps: it is moved there from wherever it was shown
+// last, one insertion forward or one insertion undone backward at a time
+// (each undone exactly, splits merged back, a new root taken away), or
+// rebuilt from the empty tree when that is shorter. So a step to a
+// neighbouring step costs one insertion, whatever the size of the history,
+// and any step costs at most half the history's insertions.
+template <int Order>
+class CTreeHistoryT {
+public:
+    using Tree = CBPTree<int, CString, Order>;
+
+    CTreeHistoryT();
+    ~CTreeHistoryT();
+    CTreeHistoryT(const CTreeHistoryT&) = delete;
+    CTreeHistoryT& operator=(const CTreeHistoryT&) = delete;
+
+    // Inserts nKey with strValue into tree (never replacing a present
+    // key's value) and records the step. tree must be the one every earlier
+    // step went into, with nothing else inserted meanwhile.
+    CTreeStep Insert(Tree& tree, int nKey, const CString& strValue);
+
+    // Steps recorded, numbered 1 .. GetCount().
+    long long GetCount() const { return static_cast<long long>(m_steps.size()); }
+    CTreeStep GetStep(long long nStep) const;
+
+    // The tree as it was after step nStep (0: before the first, an empty
+    // tree). The history owns it; it stays as it is until the next call of
+    // TreeAfter or ReleaseStepTree.
+    Tree& TreeAfter(long long nStep);
+
+    // What step nStep did, marked on TreeAfter(nStep): the inserted key's
+    // entry (its leaf kPath), the nodes that split with the nodes they split
+    // into (kSplit), and the new root (kNewRoot). Calls TreeAfter(nStep).
+    CTreeHighlight StepHighlight(long long nStep);
+
+    // Frees the tree of the steps (the window's step view was closed).
+    void ReleaseStepTree();
+
+    // Bytes held for the recorded steps and values (not the step tree).
+    std::size_t GetRecordBytes() const;
+
+private:
+    struct CRecord {
+        int nKey;
+        std::uint32_t nValue;  // index into m_values
+        // Bit i: at the i-th split from the leaf up, the key ended in the
+        // right half.
+        std::uint32_t nRightHalves;
+        std::uint8_t nSplits;
+        std::uint8_t nFlags;  // kDuplicate, kNewRoot
+    };
+    static constexpr std::uint8_t kDuplicate = 1;
+    static constexpr std::uint8_t kNewRoot = 2;
+
+    std::uint32_t ValueIndex(const CString& strValue);
+    void Redo(Tree& tree, const CRecord& record);
+    void Undo(Tree& tree, const CRecord& record);
+
+    std::vector<CRecord> m_steps;
+    std::vector<CString> m_values;  // every value used, each once in a row
+    Tree* m_pStepTree = nullptr;    // TreeAfter's, or none
+    long long m_nStepTreeAt = 0;    // the step m_pStepTree is at
+};
+
+// ---------------------------------------------------------------------------
+// Batch insert
+// ---------------------------------------------------------------------------
+
+// A batch of chosen keys, inserted in the order written, one step each.
+// Run inserts a slice and returns, so that the caller can show progress,
+// keep its window responsive and stop between two slices (Cancel): the
+// keys inserted until then stay.
+template <int Order>
+class CKeyBatchT {
+public:
+    using Tree = CBPTree<int, CString, Order>;
+
+    CKeyBatchT(std::vector<CKeyToken> tokens, CValueChoice value);
+
+    // Inserts up to nMaxKeys more keys into tree through history. Returns
+    // true while keys remain.
+    bool Run(Tree& tree, CTreeHistoryT<Order>& history, long long nMaxKeys);
+    // Run until done.
+    void RunAll(Tree& tree, CTreeHistoryT<Order>& history);
+    void Cancel() { m_bCancelled = true; }
+    bool IsCancelled() const { return m_bCancelled; }
+    bool IsDone() const { return m_bCancelled || m_nDone == m_nTotal; }
+
+    long long GetTotal() const { return m_nTotal; }
+    long long GetDone() const { return m_nDone; }
+    long long GetNew() const { return m_nNew; }          // keys that went in
+    long long GetPresent() const { return m_nPresent; }  // keys already there
+    // The last key that went in (for scrolling to its leaf), if any did.
+    bool HasLastNewKey() const { return m_nNew > 0; }
+    int GetLastNewKey() const { return m_nLastNewKey; }
+
+private:
+    std::vector<CKeyToken> m_tokens;
+    CValueChoice m_value;
+    std::size_t m_nToken = 0;
+    long long m_nInToken = 0;  // keys of m_tokens[m_nToken] already done
+    long long m_nTotal = 0;
+    long long m_nDone = 0;
+    long long m_nNew = 0;
+    long long m_nPresent = 0;
+    int m_nLastNewKey = 0;
+    bool m_bCancelled = false;
+};
+
+// The key and value a token gives as the batch would take them, the value
+// drawn for Random (for callers that insert one key themselves).
+CString ChooseValue(const CValueChoice& value);
+
+// ---------------------------------------------------------------------------
+// The window's order
+// ---------------------------------------------------------------------------
+
+using CTreeHistory = CTreeHistoryT<4>;
+using CKeyBatch = CKeyBatchT<4>;
+inline CTreeFindResult FindKey(CKorvalithTree& tree, int nKey)
+{
+    return FindKeyT<4>(tree, nKey);
+}
+
+// The orders the terminal takes (--order).
+constexpr int kMinTreeOrder = 3;
+constexpr int kMaxTreeOrder = 16;
+
+#define KORVALITH_EXTERN_TREE_EDIT(Order)                                                   \
+    extern template class CTreeHistoryT<Order>;                                             \
+    extern template class CKeyBatchT<Order>;                                                \
+    extern template CTreeFindResult FindKeyT<Order>(CBPTree<int, CString, Order>&, int);
+KORVALITH_EXTERN_TREE_EDIT(3)
+KORVALITH_EXTERN_TREE_EDIT(4)
+KORVALITH_EXTERN_TREE_EDIT(5)
+KORVALITH_EXTERN_TREE_EDIT(6)
+KORVALITH_EXTERN_TREE_EDIT(7)
+KORVALITH_EXTERN_TREE_EDIT(8)
+KORVALITH_EXTERN_TREE_EDIT(9)
+KORVALITH_EXTERN_TREE_EDIT(10)
+KORVALITH_EXTERN_TREE_EDIT(11)
+KORVALITH_EXTERN_TREE_EDIT(12)
+KORVALITH_EXTERN_TREE_EDIT(13)
+KORVALITH_EXTERN_TREE_EDIT(14)
+KORVALITH_EXTERN_TREE_EDIT(15)
+KORVALITH_EXTERN_TREE_EDIT(16)
+#undef KORVALITH_EXTERN_TREE_EDIT
