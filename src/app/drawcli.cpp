@@ -3,6 +3,7 @@
 #include "dc.h"
 #include "korvalithdoc.h"
 #include "korvalithview.h"
+#include "msgbox.h"
 #include "renderfile.h"
 #include "toolkitlog.h"
 #include "win32.h"
@@ -34,16 +35,23 @@ public:
     }
     void InsertRandom() override { m_pDoc->OnCmdMsg(ID_EDIT_INSERT_RANDOM, CN_COMMAND, nullptr, nullptr); }
     CKorvalithTree& GetTree() override { return m_pDoc->m_tree; }
-    CSize MeasureDrawing() override
+    CTreeHistory& GetHistory() override { return m_pDoc->m_history; }
+    // The document's tree as the view draws it; a step's tree or a
+    // highlight by the drawing the view calls.
+    CSize MeasureDrawing(CKorvalithTree& tree, const CTreeHighlight* pHighlight) override
     {
+        if (&tree != &m_pDoc->m_tree || pHighlight)
+            return CTreeDrawingSource::MeasureDrawing(tree, pHighlight);
         // A first pass without output sets the scrollable size, which covers the whole drawing.
         CDC measure;
         m_pView->OnPrepareDC(&measure);
         m_pView->OnDraw(&measure);
         return m_pView->GetTotalSize();
     }
-    void Draw(CDC& dc) override
+    void Draw(CDC& dc, CKorvalithTree& tree, const CTreeHighlight* pHighlight) override
     {
+        if (&tree != &m_pDoc->m_tree || pHighlight)
+            return CTreeDrawingSource::Draw(dc, tree, pHighlight);
         m_pView->OnPrepareDC(&dc);
         m_pView->OnDraw(&dc);
     }
@@ -65,8 +73,30 @@ bool TreeCanStillChange(CKorvalithDoc* pDoc)
 
 void RunDrawInserts(CKorvalithDoc* pDoc, long long nInsert)
 {
-    for (long long i = 0; i < nInsert && TreeCanStillChange(pDoc); ++i)
-        pDoc->OnCmdMsg(ID_EDIT_INSERT_RANDOM, CN_COMMAND, nullptr, nullptr);
+    RunRandomInserts<4>(pDoc->m_tree, nInsert,
+                        [pDoc] { pDoc->OnCmdMsg(ID_EDIT_INSERT_RANDOM, CN_COMMAND, nullptr, nullptr); });
+}
+
+void RunStartEdits(const CKorvalithCommandLineInfo& info, CWnd* pMainWnd, CKorvalithDoc* pDoc)
+{
+    for (const CKorvalithCommandLineInfo::CTreeAction& action : info.m_actions) {
+        if (action.nKind == CKorvalithCommandLineInfo::CTreeAction::Insert) {
+            // As the menu command, through the window.
+            if (pMainWnd && pDoc)
+                RunRandomInserts<4>(pDoc->m_tree, action.nCount,
+                                    [pMainWnd] { pMainWnd->SendMessage(WM_COMMAND, ID_EDIT_INSERT_RANDOM, 0); });
+        } else if (action.nKind == CKorvalithCommandLineInfo::CTreeAction::Keys && pDoc) {
+            std::vector<CKeyToken> tokens;
+            CString strError;
+            if (!ReadKeysOption(action.strKeys, tokens, strError)) {
+                AfxMessageBox(strError, MB_OK | MB_ICONEXCLAMATION);
+                return;
+            }
+            CKeyBatch batch(std::move(tokens), CValueChoice());
+            batch.RunAll(pDoc->m_tree, pDoc->m_history);
+            pDoc->UpdateAllViews(nullptr, 0, nullptr);
+        }
+    }
 }
 
 std::string DumpTree(CKorvalithDoc* pDoc)

@@ -10,6 +10,7 @@
 #include <vector>
 
 class CKorvalithDoc;
+class CWnd;
 
 // Whether another random insertion could still change the tree: FALSE once
 // every key the command draws (0 to 999) is in it. Inserting more then only
@@ -19,6 +20,12 @@ bool TreeCanStillChange(CKorvalithDoc* pDoc);
 // Runs the insert commands on the document, up to the count or until the
 // tree can no longer change.
 void RunDrawInserts(CKorvalithDoc* pDoc, long long nInsert);
+
+// The edits of the command line for a window's start (its main window
+// shown): --insert as the menu command, --keys into the document, in their
+// order. A --keys file that cannot be read is told in a message box, and
+// the edits stop there.
+void RunStartEdits(const CKorvalithCommandLineInfo& info, CWnd* pMainWnd, CKorvalithDoc* pDoc);
 
 // "[251 411] [721 773 897]": one line per level from the root.
 std::string DumpTree(CKorvalithDoc* pDoc);

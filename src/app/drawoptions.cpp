@@ -6,8 +6,11 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
+#include <fcntl.h>
 #include <limits>
 #include <ostream>
+#include <unistd.h>
 
 namespace {
 
@@ -27,9 +30,10 @@ const char kDrawNoMemory[] = "korvalith: 메모리가 부족합니다.\n";
 
 CCommandLineInfo::OptionKind CKorvalithCommandLineInfo::FindOption(const CString& strName) const
 {
-    if (strName == u"-seed" || strName == u"-insert" || strName == u"-render")
+    if (strName == u"-seed" || strName == u"-insert" || strName == u"-render" || strName == u"-keys" ||
+        strName == u"-find" || strName == u"-order")
         return OptionWithValue;
-    if (strName == u"-dump")
+    if (strName == u"-dump" || strName == u"-steps")
         return OptionFlag;
     return NoOption;
 }
@@ -39,7 +43,7 @@ void CKorvalithCommandLineInfo::OnOption(const CString& strOption, const CString
     const std::string option = strOption.ToUtf8();
     const std::string value = strValue.ToUtf8();
     if ((strOption == u"--seed" && m_bSeed) || (strOption == u"--insert" && m_bInsert) ||
-        (strOption == u"--render" && m_bRender)) {
+        (strOption == u"--render" && m_bRender) || (strOption == u"--order" && m_bOrder)) {
         SetError(CString::FromUtf8(option + ": 두 번 이상 주어졌습니다."));
         return;
     }
@@ -58,6 +62,45 @@ void CKorvalithCommandLineInfo::OnOption(const CString& strOption, const CString
         }
         m_bInsert = TRUE;
         m_nInsert = static_cast<long long>(nValue);
+        CTreeAction action;
+        action.nCount = m_nInsert;
+        m_actions.push_back(action);
+    } else if (strOption == u"--keys") {
+        // A list is checked now; a file or standard input is read when the
+        // tree is made (the command that hands the line on reads nothing).
+        if (value != "-" && (value.empty() || value[0] != '@')) {
+            std::vector<CKeyToken> tokens;
+            CString strError;
+            if (!ReadKeysOption(strValue, tokens, strError)) {
+                SetError(strError);
+                return;
+            }
+        }
+        CTreeAction action;
+        action.nKind = CTreeAction::Keys;
+        action.strKeys = strValue;
+        m_actions.push_back(action);
+    } else if (strOption == u"--find") {
+        std::vector<CKeyToken> tokens;
+        CKeyListError error;
+        if (!ParseKeyList(strValue, false, tokens, error) || tokens.size() != 1 || tokens[0].GetCount() != 1) {
+            SetError(CString::FromUtf8("--find: \"" + strValue.ToDisplay().ToUtf8() +
+                                       "\"은(는) -2147483648부터 2147483647까지의 키 하나가 아닙니다."));
+            return;
+        }
+        CTreeAction action;
+        action.nKind = CTreeAction::Find;
+        action.nKey = tokens[0].nFirst;
+        m_actions.push_back(action);
+    } else if (strOption == u"--order") {
+        if (!ParseNumber(value, kMaxTreeOrder, nValue) || nValue < kMinTreeOrder) {
+            SetError(CString::FromUtf8("--order: \"" + value + "\"은(는) 3부터 16까지의 차수가 아닙니다."));
+            return;
+        }
+        m_bOrder = TRUE;
+        m_nOrder = static_cast<int>(nValue);
+    } else if (strOption == u"--steps") {
+        m_bSteps = TRUE;
     } else if (strOption == u"--render") {
         if (value.empty()) {
             SetError(CString(u"--render: 파일 이름이 비어 있습니다."));
@@ -78,6 +121,21 @@ void CKorvalithCommandLineInfo::OnOption(const CString& strOption, const CString
 void CKorvalithCommandLineInfo::CheckComplete()
 {
     CCommandLineInfo::CheckComplete();
+    if (!m_strError.IsEmpty())
+        return;
+    // What only the terminal's drawing does; the window's tree is order 4.
+    const bool bFind = std::any_of(m_actions.begin(), m_actions.end(),
+                                   [](const CTreeAction& action) { return action.nKind == CTreeAction::Find; });
+    if (!DrawsWithoutWindow() && (m_bSteps || m_bOrder || bFind)) {
+        SetError(CString::FromUtf8(std::string(m_bSteps ? "--steps" : m_bOrder ? "--order" : "--find") +
+                                   "은(는) --render나 --dump와 함께 씁니다."));
+        return;
+    }
+    if (m_bSteps && m_bRender && !IsStepPattern(m_strRenderPath)) {
+        SetError(CString::FromUtf8("--render: \"" + m_strRenderPath.ToDisplay().ToUtf8() +
+                                   "\"에는 --steps의 단계 번호가 들어갈 %d나 %03d가 하나 있어야 합니다."));
+        return;
+    }
     if (!DrawsWithoutWindow() || m_nShellCommand == FileNothing)
         return;
     if (!m_strFileName.IsEmpty() || m_nShellCommand != FileNew) {
@@ -92,8 +150,17 @@ CString CKorvalithCommandLineInfo::GetOptionsUsage() const
 {
     return CString(u"  --seed N              난수 생성기를 N으로 초기화합니다.\n"
                    u"  --insert N            시작한 뒤 난수 삽입을 N번 실행합니다.\n"
+                   u"  --keys 목록           키를 넣습니다: 5,15,25 또는 1-100, -50--40, 키=값;\n"
+                   u"                        @파일은 파일에서, -는 표준 입력에서 목록을 읽습니다.\n"
+                   u"  --find 키             키를 찾습니다: --dump는 루트부터 리프까지 거친 노드를,\n"
+                   u"                        --render는 그 길을 강조해 그립니다.\n"
+                   u"  --steps               시작부터의 삽입 단계마다: --dump는 그 뒤의 트리를 출력하고,\n"
+                   u"                        --render 패턴은 단계마다 그림 하나를 씁니다(패턴에 %d나 %03d).\n"
+                   u"  --order N             --render와 --dump의 트리 차수(3부터 16까지, 기본 4)\n"
                    u"  --render 파일         트리 전체를 파일(.png, .svg, .pdf)로 그리고 끝냅니다.\n"
-                   u"  --dump                트리를 단계마다 한 줄씩 출력하고 끝냅니다.\n");
+                   u"  --dump                트리를 단계마다 한 줄씩 출력하고 끝냅니다.\n"
+                   u"--insert, --keys, --find는 첫 키 다음에 주어진 차례대로 적용됩니다. 보기:\n"
+                   u"  korvalith --seed 1 --keys 5,15,25,35,45 --steps --render 단계-%02d.svg\n");
 }
 
 CKorvalithCommandLineInfo ParseKorvalithCommandLine(const std::vector<std::string>& args)
@@ -106,80 +173,304 @@ CKorvalithCommandLineInfo ParseKorvalithCommandLine(const std::vector<std::strin
     return info;
 }
 
-void CTreeOnlyDrawing::CreateTree()
+CSeedClock::CSeedClock(const CKorvalithCommandLineInfo& info) : m_bHeld(info.m_bSeed && info.m_strError.IsEmpty())
 {
-    m_pTree = std::make_unique<CKorvalithTree>();
-    StartTree(*m_pTree);
+    if (m_bHeld)
+        AfxFixTickCount(info.m_dwSeed);
 }
 
-void CTreeOnlyDrawing::InsertRandom()
+CSeedClock::~CSeedClock()
 {
-    InsertRandomKey(*m_pTree);
+    Release();
 }
 
-CKorvalithTree& CTreeOnlyDrawing::GetTree()
+void CSeedClock::Release()
 {
-    return *m_pTree;
+    if (m_bHeld)
+        AfxResetTickCount();
+    m_bHeld = false;
 }
 
-CSize CTreeOnlyDrawing::MeasureDrawing()
+bool ReadKeysOption(const CString& strKeys, std::vector<CKeyToken>& tokens, CString& strError)
+{
+    const std::u16string_view keys = strKeys.View();
+    const bool bStdin = keys == u"-";
+    const bool bFile = !keys.empty() && keys[0] == u'@';
+    CKeyListError error;
+    if (!bStdin && !bFile) {
+        if (ParseKeyList(strKeys, true, tokens, error))
+            return true;
+        strError = CString(u"--keys: ") + FormatKeyListError(error);
+        return false;
+    }
+    const CString strPath = bStdin ? CString(u"-") : CString(keys.substr(1));
+    const CString strShown = bStdin ? CString(u"표준 입력") : CString(u"\"") + strPath.ToDisplay() + u"\"";
+    int fd = 0;
+    if (bFile) {
+        fd = ::open(strPath.ToSystem().c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            strError = CString(u"--keys: ") + strShown + u"을(를) 읽을 수 없습니다. " + AfxErrnoText(errno);
+            return false;
+        }
+    }
+    std::string bytes;
+    char buffer[65536];
+    int nErrno = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            nErrno = errno;
+            break;
+        }
+        if (n == 0)
+            break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (bFile && ::close(fd) != 0 && nErrno == 0 && errno != EINTR)
+        nErrno = errno;
+    if (nErrno != 0) {
+        strError = CString(u"--keys: ") + strShown + u"을(를) 읽을 수 없습니다. " + AfxErrnoText(nErrno);
+        return false;
+    }
+    if (ParseKeyList(CString::FromUtf8(bytes), true, tokens, error))
+        return true;
+    strError = CString(u"--keys: ") + strShown + u": " + FormatKeyListError(error);
+    return false;
+}
+
+bool IsStepPattern(const CString& strPattern)
+{
+    const std::u16string_view pattern = strPattern.View();
+    int nConversions = 0;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] != u'%')
+            continue;
+        if (++i < pattern.size() && pattern[i] == u'%')
+            continue;
+        // %d, or %0Nd with N from 1 to 9.
+        if (i + 1 < pattern.size() && pattern[i] == u'0' && pattern[i + 1] >= u'1' && pattern[i + 1] <= u'9')
+            i += 2;
+        if (i >= pattern.size() || pattern[i] != u'd')
+            return false;
+        ++nConversions;
+    }
+    return nConversions == 1;
+}
+
+CString StepFileName(const CString& strPattern, long long nStep)
+{
+    const std::u16string_view pattern = strPattern.View();
+    CString strName;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] != u'%') {
+            strName += pattern[i];
+            continue;
+        }
+        ++i;
+        if (i < pattern.size() && pattern[i] == u'%') {
+            strName += u'%';
+            continue;
+        }
+        int nWidth = 0;
+        if (i + 1 < pattern.size() && pattern[i] == u'0') {
+            nWidth = pattern[i + 1] - u'0';
+            i += 2;
+        }
+        std::string number = std::to_string(nStep);
+        if (static_cast<int>(number.size()) < nWidth)
+            number.insert(0, static_cast<std::size_t>(nWidth) - number.size(), '0');
+        strName += CString::FromUtf8(number);
+    }
+    return strName;
+}
+
+template <int Order>
+CSize CTreeDrawingSourceT<Order>::MeasureDrawing(Tree& tree, const CTreeHighlight* pHighlight)
 {
     CDC measure;
-    return DrawTree(&measure, *m_pTree);
+    return DrawTreeT<Order>(&measure, tree, pHighlight);
 }
 
-void CTreeOnlyDrawing::Draw(CDC& dc)
+template <int Order>
+void CTreeDrawingSourceT<Order>::Draw(CDC& dc, Tree& tree, const CTreeHighlight* pHighlight)
 {
-    DrawTree(&dc, *m_pTree);
+    DrawTreeT<Order>(&dc, tree, pHighlight);
 }
+
+template <int Order>
+void CTreeOnlyDrawingT<Order>::CreateTree()
+{
+    m_pTree = std::make_unique<Tree>();
+    SeedRandomKeys();
+    m_history.Insert(*m_pTree, DrawRandomKey(), g_FirstValue);
+}
+
+template <int Order>
+void CTreeOnlyDrawingT<Order>::InsertRandom()
+{
+    const int nKey = DrawRandomKey();
+    const int nValue = DrawRandomValueIndex();
+    m_history.Insert(*m_pTree, nKey, g_SampleValues[nValue]);
+}
+
+namespace {
+
+// A dump that did not reach its reader (a full disk, a closed device) is a
+// failure, not a tree printed.
+bool FlushDump(std::ostream& out, std::ostream& err)
+{
+    out.flush();
+    if (out)
+        return true;
+    err << AfxGetCommandName().ToUtf8() << ": "
+        << AfxFormatFileMessage(AfxFileMessage::OutputFailed, AfxErrnoText(errno ? errno : EIO)).ToUtf8() << "\n";
+    return false;
+}
+
+bool RenderOne(AfxPictureRenderer render, const CString& strPath, CSize size, const std::function<void(CDC&)>& draw,
+               std::ostream& err)
+{
+    CString strMessage;
+    if (render(strPath, size, draw, strMessage))
+        return true;
+    err << AfxGetCommandName().ToUtf8() << ": " << strMessage.ToUtf8() << "\n";
+    return false;
+}
+
+using CTreeAction = CKorvalithCommandLineInfo::CTreeAction;
+
+template <int Order>
+int RunAtOrder(const CKorvalithCommandLineInfo& options, CTreeDrawingSourceT<Order>& source,
+               AfxPictureRenderer render, std::ostream& out, std::ostream& err)
+{
+    // Every list first: a fault in one is told before anything is done.
+    std::vector<std::vector<CKeyToken>> lists;
+    for (const CTreeAction& action : options.m_actions) {
+        if (action.nKind != CTreeAction::Keys)
+            continue;
+        lists.emplace_back();
+        CString strError;
+        if (!ReadKeysOption(action.strKeys, lists.back(), strError)) {
+            err << AfxGetCommandName().ToUtf8() << ": " << strError.ToUtf8() << "\n";
+            return kDrawBadArguments;
+        }
+    }
+
+    // The same start-up as with a window: the tree is made while the clock
+    // is held at --seed, then the edits run in their order, the inserts as
+    // the menu command would.
+    {
+        const CSeedClock seed(options);
+        source.CreateTree();
+    }
+    auto& tree = source.GetTree();
+    auto& history = source.GetHistory();
+    std::string finds;          // what --dump prints of the finds
+    bool bFind = false;
+    int nLastFind = 0;
+    std::size_t nList = 0;
+    for (const CTreeAction& action : options.m_actions) {
+        if (action.nKind == CTreeAction::Insert) {
+            RunRandomInserts<Order>(tree, action.nCount, [&source] { source.InsertRandom(); });
+        } else if (action.nKind == CTreeAction::Keys) {
+            CKeyBatchT<Order> batch(std::move(lists[nList++]), CValueChoice());
+            batch.RunAll(tree, history);
+        } else {
+            const CTreeFindResult result = FindKeyT<Order>(tree, action.nKey);
+            finds += result.DumpPath() + FormatFindResult(action.nKey, result).ToUtf8() + "\n";
+            bFind = true;
+            nLastFind = action.nKey;
+        }
+    }
+
+    errno = 0;
+    const long long nSteps = history.GetCount();
+    if (options.m_bDump) {
+        if (options.m_bSteps) {
+            for (long long k = 1; k <= nSteps; ++k)
+                out << FormatStepCaption(k, nSteps, history.GetStep(k)).ToUtf8() << "\n"
+                    << DumpTreeT<Order>(history.TreeAfter(k));
+            history.ReleaseStepTree();
+        }
+        if (bFind)
+            out << finds;
+        else if (!options.m_bSteps)
+            out << DumpTreeT<Order>(tree);
+        if (!FlushDump(out, err))
+            return kDrawBadArguments;
+    }
+
+    if (options.m_bRender && options.m_bSteps) {
+        for (long long k = 1; k <= nSteps; ++k) {
+            const CTreeHighlight highlight = history.StepHighlight(k);
+            auto& at = history.TreeAfter(k);
+            const CSize size = source.MeasureDrawing(at, &highlight);
+            if (!RenderOne(render, StepFileName(options.m_strRenderPath, k), size,
+                           [&](CDC& dc) { source.Draw(dc, at, &highlight); }, err))
+                return kDrawBadArguments;
+        }
+        history.ReleaseStepTree();
+    } else if (options.m_bRender) {
+        // The picture covers the whole drawing, the last find's path marked.
+        CTreeHighlight highlight;
+        if (bFind)
+            highlight = FindKeyT<Order>(tree, nLastFind).MakeHighlight();
+        const CTreeHighlight* pHighlight = bFind ? &highlight : nullptr;
+        const CSize size = source.MeasureDrawing(tree, pHighlight);
+        if (!RenderOne(render, options.m_strRenderPath, size, [&](CDC& dc) { source.Draw(dc, tree, pHighlight); },
+                       err))
+            return kDrawBadArguments;
+    }
+    return 0;
+}
+
+template <int Order>
+int RunAlone(const CKorvalithCommandLineInfo& options, AfxPictureRenderer render, std::ostream& out,
+             std::ostream& err)
+{
+    CTreeOnlyDrawingT<Order> source;
+    return RunAtOrder<Order>(options, source, render, out, err);
+}
+
+template <int... Orders>
+int RunAtAnyOrder(std::integer_sequence<int, Orders...>, const CKorvalithCommandLineInfo& options,
+                  AfxPictureRenderer render, std::ostream& out, std::ostream& err)
+{
+    int nExit = kDrawBadArguments;
+    ((options.m_nOrder == Orders ? (nExit = RunAlone<Orders>(options, render, out, err), true) : false) || ...);
+    return nExit;
+}
+
+} // namespace
 
 int RunTreeDrawing(const CKorvalithCommandLineInfo& options, CTreeDrawingSource& source, AfxPictureRenderer render,
                    std::ostream& out, std::ostream& err)
 {
     if (!options.DrawsWithoutWindow())
         return kDrawStartWindow;
-
-    // The same start-up as with a window: the tree is made while the clock
-    // is held at --seed, then the inserts run as the menu command would.
-    if (options.m_bSeed)
-        AfxFixTickCount(options.m_dwSeed);
-    source.CreateTree();
-    if (options.m_bSeed)
-        AfxResetTickCount();
-    // Until the tree can no longer change: an insert adds one key at most, so
-    // after counting n keys the next 1000 - n inserts need no count.
-    int nBeforeCount = 0;
-    for (long long i = 0; i < options.m_nInsert; ++i, --nBeforeCount) {
-        if (nBeforeCount == 0) {
-            nBeforeCount = kDistinctRandomKeys - CountTreeKeys(source.GetTree());
-            if (nBeforeCount <= 0)
-                break;
-        }
-        source.InsertRandom();
-    }
-
-    if (options.m_bDump) {
-        // A dump that did not reach its reader (a full disk, a closed
-        // device) is a failure, not a tree printed.
-        errno = 0;
-        out << DumpTree(source.GetTree());
-        out.flush();
-        if (!out) {
-            err << AfxGetCommandName().ToUtf8() << ": "
-                << AfxFormatFileMessage(AfxFileMessage::OutputFailed, AfxErrnoText(errno ? errno : EIO)).ToUtf8()
-                << "\n";
-            return kDrawBadArguments;
-        }
-    }
-
-    if (options.m_bRender) {
-        // The picture covers the whole drawing.
-        const CSize size = source.MeasureDrawing();
-        CString strMessage;
-        if (!render(options.m_strRenderPath, size, [&source](CDC& dc) { source.Draw(dc); }, strMessage)) {
-            err << AfxGetCommandName().ToUtf8() << ": " << strMessage.ToUtf8() << "\n";
-            return kDrawBadArguments;
-        }
-    }
-    return 0;
+    if (options.m_nOrder == 4)
+        return RunAtOrder<4>(options, source, render, out, err);
+    return RunAtAnyOrder(std::integer_sequence<int, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16>(), options, render,
+                         out, err);
 }
+
+#define KORVALITH_DRAWING_SOURCE(Order)                                                                 \
+    template class CTreeDrawingSourceT<Order>;                                                          \
+    template class CTreeOnlyDrawingT<Order>;
+KORVALITH_DRAWING_SOURCE(3)
+KORVALITH_DRAWING_SOURCE(4)
+KORVALITH_DRAWING_SOURCE(5)
+KORVALITH_DRAWING_SOURCE(6)
+KORVALITH_DRAWING_SOURCE(7)
+KORVALITH_DRAWING_SOURCE(8)
+KORVALITH_DRAWING_SOURCE(9)
+KORVALITH_DRAWING_SOURCE(10)
+KORVALITH_DRAWING_SOURCE(11)
+KORVALITH_DRAWING_SOURCE(12)
+KORVALITH_DRAWING_SOURCE(13)
+KORVALITH_DRAWING_SOURCE(14)
+KORVALITH_DRAWING_SOURCE(15)
+KORVALITH_DRAWING_SOURCE(16)
+#undef KORVALITH_DRAWING_SOURCE

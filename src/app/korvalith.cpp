@@ -16,6 +16,7 @@
 
 #include <ostream>
 #include <new>
+#include <optional>
 
 // The About box: dialog 100, with "확인" as its only button.
 class CAboutDlg : public CDialog {
@@ -81,9 +82,11 @@ BOOL CKorvalithApp::InitInstance()
 
     CKorvalithCommandLineInfo cmdInfo;
     ParseCommandLine(cmdInfo);
-    // The document takes its seed from the tick count while it is made.
-    if (cmdInfo.m_bSeed && cmdInfo.m_strError.IsEmpty())
-        AfxFixTickCount(cmdInfo.m_dwSeed);
+    // The document takes its seed from the tick count while it is made (the
+    // terminal's drawing makes its own and holds the clock itself).
+    std::optional<CSeedClock> seed;
+    if (!cmdInfo.DrawsWithoutWindow())
+        seed.emplace(cmdInfo);
     // --render and --dump draw in the terminal and end (the platform has
     // nothing to do for them; it answers --help, --version and faults first).
     if (!ProcessShellCommand(cmdInfo))
@@ -105,12 +108,12 @@ BOOL CKorvalithApp::InitInstance()
         m_pMainWnd->ShowWindow(SW_SHOW);
         m_pMainWnd->UpdateWindow();
     }
-    // The clock was held at --seed while the document was made; the inserts
-    // of --insert then run as the menu command would.
-    AfxResetTickCount();
+    // The clock was held at --seed while the document was made; the edits
+    // of --insert and --keys then run as the menu command would.
+    if (seed)
+        seed->Release();
     auto* pDoc = m_pMainWnd ? dynamic_cast<CKorvalithDoc*>(static_cast<CFrameWnd*>(m_pMainWnd)->GetActiveDocument()) : nullptr;
-    for (long long i = 0; m_pMainWnd && i < cmdInfo.m_nInsert && (!pDoc || TreeCanStillChange(pDoc)); ++i)
-        m_pMainWnd->SendMessage(WM_COMMAND, ID_EDIT_INSERT_RANDOM, 0);
+    RunStartEdits(cmdInfo, m_pMainWnd, pDoc);
     return TRUE;
 }
 

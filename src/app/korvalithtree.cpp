@@ -130,18 +130,24 @@ int CountTreeKeys(CKorvalithTree& tree)
 }
 
 template <int Order>
-bool TreeCanStillChangeT(TreeOf<Order>& tree)
+int CountRandomKeysT(TreeOf<Order>& tree)
 {
     // The keys from 0 on, along the leaves from the one 0 would be in.
     int nRandomKeys = 0;
     for (auto* pLeaf = LeafFor<Order>(tree, 0); pLeaf; pLeaf = pLeaf->m_pNext) {
         for (int i = 0; i < pLeaf->m_nCount; ++i) {
             if (pLeaf->m_Keys[i] >= kDistinctRandomKeys)
-                return nRandomKeys < kDistinctRandomKeys;
+                return nRandomKeys;
             nRandomKeys += pLeaf->m_Keys[i] >= 0;
         }
     }
-    return nRandomKeys < kDistinctRandomKeys;
+    return nRandomKeys;
+}
+
+template <int Order>
+bool TreeCanStillChangeT(TreeOf<Order>& tree)
+{
+    return CountRandomKeysT<Order>(tree) < kDistinctRandomKeys;
 }
 
 bool TreeCanStillChange(CKorvalithTree& tree)
@@ -385,6 +391,7 @@ CSize DrawTree(CDC* pDC, CKorvalithTree& tree, const CTreeHighlight* pHighlight)
 #define KORVALITH_TREE_DRAWING(Order)                                                                   \
     template long long CountTreeKeysT<Order>(TreeOf<Order>&);                                           \
     template bool TreeCanStillChangeT<Order>(TreeOf<Order>&);                                           \
+    template int CountRandomKeysT<Order>(TreeOf<Order>&);                                               \
     template std::string DumpTreeT<Order>(TreeOf<Order>&);                                              \
     template CTreeLayout TreeLayoutT<Order>(TreeOf<Order>&);                                            \
     template CSize DrawTreeT<Order>(CDC*, TreeOf<Order>&, const CTreeHighlight*);                       \

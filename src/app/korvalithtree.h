@@ -58,6 +58,29 @@ int CountTreeKeys(CKorvalithTree& tree);
 template <int Order>
 bool TreeCanStillChangeT(CBPTree<int, CString, Order>& tree);
 bool TreeCanStillChange(CKorvalithTree& tree);
+// The keys from 0 to 999 in the tree.
+template <int Order>
+int CountRandomKeysT(CBPTree<int, CString, Order>& tree);
+
+// Runs insert() (one random-insert command) nCount times, or until the tree
+// can no longer change: inserting more would only draw numbers, so the
+// insertions stop there with the same result. The one loop of --insert,
+// with or without a window.
+template <int Order, class InsertFn>
+void RunRandomInserts(CBPTree<int, CString, Order>& tree, long long nCount, InsertFn insert)
+{
+    // An insert adds one key at most: after finding n keys still missing,
+    // the next n inserts need no look.
+    long long nBeforeLook = 0;
+    for (long long i = 0; i < nCount; ++i, --nBeforeLook) {
+        if (nBeforeLook == 0) {
+            nBeforeLook = kDistinctRandomKeys - CountRandomKeysT<Order>(tree);
+            if (nBeforeLook <= 0)
+                return;
+        }
+        insert();
+    }
+}
 
 // "[251 411]\n[72 91] [721 773 897]\n": one line per level from the root
 // (CBPTree::DumpKeys), each line ended.
@@ -207,6 +230,7 @@ std::vector<CPlacedNode> PlaceNodes(CKorvalithTree& tree);
 #define KORVALITH_EXTERN_TREE_DRAWING(Order)                                                              \
     extern template long long CountTreeKeysT<Order>(CBPTree<int, CString, Order>&);                       \
     extern template bool TreeCanStillChangeT<Order>(CBPTree<int, CString, Order>&);                       \
+    extern template int CountRandomKeysT<Order>(CBPTree<int, CString, Order>&);                           \
     extern template std::string DumpTreeT<Order>(CBPTree<int, CString, Order>&);                          \
     extern template CTreeLayout TreeLayoutT<Order>(CBPTree<int, CString, Order>&);                        \
     extern template CSize DrawTreeT<Order>(CDC*, CBPTree<int, CString, Order>&, const CTreeHighlight*);   \

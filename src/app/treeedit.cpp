@@ -145,6 +145,32 @@ CString FormatKeyListError(const CKeyListError& error)
     return CString();
 }
 
+CString FormatStepCaption(long long nStep, long long nSteps, const CTreeStep& step)
+{
+    CString str = CString::FromUtf8("단계 " + std::to_string(nStep) + " / " + std::to_string(nSteps) + ": 키 " +
+                                    std::to_string(step.nKey) + " 삽입");
+    if (step.bDuplicate)
+        str += u", 이미 있는 키";
+    if (step.nSplits > 0)
+        str += CString::FromUtf8(", 분할 " + std::to_string(step.nSplits) + "번");
+    if (step.bNewRoot)
+        str += u", 새 루트";
+    return str;
+}
+
+CString FormatFindResult(int nKey, const CTreeFindResult& result)
+{
+    const std::string key = "키 " + std::to_string(nKey);
+    const std::string visited = " 노드 " + std::to_string(result.GetVisited()) + "개를 거쳤습니다.";
+    return CString::FromUtf8(key + (result.bFound ? "을(를) 찾았습니다." : "은(는) 없습니다.") + visited);
+}
+
+CString FormatBatchResult(long long nNew, long long nPresent)
+{
+    return CString::FromUtf8("새 키 " + std::to_string(nNew) + "개를 넣었습니다. 이미 있던 키 " +
+                             std::to_string(nPresent) + "개.");
+}
+
 long long CountKeyTokens(const std::vector<CKeyToken>& tokens)
 {
     long long nKeys = 0;

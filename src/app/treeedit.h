@@ -243,6 +243,20 @@ private:
 CString ChooseValue(const CValueChoice& value);
 
 // ---------------------------------------------------------------------------
+// What a user is told (Korean, one line, no line end)
+// ---------------------------------------------------------------------------
+
+// A step as the step window's caption and the terminal's --steps say it:
+// "단계 12 / 40: 키 385 삽입, 분할 2번, 새 루트", "단계 3 / 40: 키 7 삽입, 이미 있는 키".
+CString FormatStepCaption(long long nStep, long long nSteps, const CTreeStep& step);
+
+// A find: "키 25을(를) 찾았습니다. 노드 2개를 거쳤습니다." or "키 26은(는) 없습니다. ...".
+CString FormatFindResult(int nKey, const CTreeFindResult& result);
+
+// A batch: "새 키 9개를 넣었습니다. 이미 있던 키 2개." (the window's first status pane).
+CString FormatBatchResult(long long nNew, long long nPresent);
+
+// ---------------------------------------------------------------------------
 // The window's order
 // ---------------------------------------------------------------------------
 

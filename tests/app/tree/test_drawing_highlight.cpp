@@ -75,7 +75,7 @@ int RightmostDark(const QImage& image, int x0, int x1, int y0, int y1)
 
 // The pictures of trees grown by the random-insert command, with nothing
 // highlighted, are those the drawing made before highlights and chosen
-// keys (kept in tests/app/data): PNG pixel for pixel, SVG byte for byte.
+// keys (kept in tests/app/tree/data): PNG pixel for pixel, SVG byte for byte.
 TEST(DrawingHighlight, NothingHighlightedDrawsThePicturesOfBefore)
 {
     QTemporaryDir dir;
@@ -87,7 +87,7 @@ TEST(DrawingHighlight, NothingHighlightedDrawsThePicturesOfBefore)
         {{"--seed", "42", "--insert", "400"}, "seed42-insert400.svg"},
     };
     for (const auto& c : cases) {
-        const QString before = QStringLiteral(KORVALITH_SOURCE_DIR "/tests/app/data/") + c.pszBefore;
+        const QString before = QStringLiteral(KORVALITH_SOURCE_DIR "/tests/app/tree/data/") + c.pszBefore;
         const QString now = dir.filePath(c.pszBefore);
         std::vector<std::string> args = c.args;
         args.insert(args.end(), {"--render", now.toStdString()});

@@ -1,0 +1,248 @@
+// The terminal's chosen keys, finds, steps and orders: through the drawing
+// options as the window program runs them and through the command itself,
+// against the independent model of the tree.
+#include "../tree/tree_model.h"
+#include "drawcli.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <climits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct CliRun {
+    int nExit;
+    std::string out;
+    std::string err;
+};
+
+CliRun RunCli(const std::vector<std::string>& args)
+{
+    std::ostringstream out, err;
+    const int nExit = RunDrawCommandLine(args, out, err);
+    return {nExit, out.str(), err.str()};
+}
+
+// The command itself, in an empty environment, with stdin given.
+CliRun RunCommand(const QStringList& args, const QByteArray& input = QByteArray())
+{
+    QProcess process;
+    process.setProcessEnvironment(QProcessEnvironment());
+    process.start(QStringLiteral(KORVALITH_BINARY_DIR "/src/app/korvalith"), args);
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(20000);
+    return {process.exitCode(), process.readAllStandardOutput().toStdString(),
+            process.readAllStandardError().toStdString()};
+}
+
+// The first key of --seed 1 (the document's first insertion).
+int FirstKeyOfSeed1()
+{
+    const CliRun r = RunCli({"--seed", "1", "--dump"});
+    return std::stoi(r.out.substr(1));
+}
+
+std::string ModelDump(int nOrder, const std::vector<int>& keys)
+{
+    CTreeModel model(nOrder);
+    for (int nKey : keys)
+        model.Insert(nKey);
+    return model.Dump() + "\n";
+}
+
+} // namespace
+
+// Chosen keys at every order the terminal takes: the dump is the model's
+// tree of the first key and then the keys in the order written.
+TEST(DrawCommandLineKeys, KeysAtEveryOrderDumpTheModelsTree)
+{
+    const int nFirst = FirstKeyOfSeed1();
+    const std::vector<int> keys = {INT_MIN, INT_MAX, 5, 15, 25, 35, 45, -7, 0, 1000, 999, -1000000, 3, 4, 6};
+    std::vector<int> all{nFirst};
+    all.insert(all.end(), keys.begin(), keys.end());
+    for (int i = 100; i < 160; ++i)
+        all.push_back(i * 37 % 1000 - 500);
+    std::string list;
+    for (std::size_t i = 1; i < all.size(); ++i)
+        list += (i > 1 ? "," : "") + std::to_string(all[i]);
+    for (int nOrder = 3; nOrder <= 16; ++nOrder) {
+        const CliRun r = RunCli({"--seed", "1", "--order", std::to_string(nOrder), "--keys", list, "--dump"});
+        ASSERT_EQ(r.nExit, 0) << r.err;
+        EXPECT_EQ(r.out, ModelDump(nOrder, all)) << "order " << nOrder;
+    }
+}
+
+// --insert, --keys and --find apply in the order given.
+TEST(DrawCommandLineKeys, EditsApplyInTheOrderGiven)
+{
+    const CliRun r =
+        RunCli({"--seed", "1", "--keys", "2000", "--insert", "3", "--keys", "3000-3002", "--steps", "--dump"});
+    ASSERT_EQ(r.nExit, 0) << r.err;
+    // The keys of the steps' captions, in order.
+    std::vector<int> keys;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t nAt = line.find(": 키 ");
+        if (line.rfind("단계 ", 0) == 0 && nAt != std::string::npos)
+            keys.push_back(std::stoi(line.substr(nAt + std::string(": 키 ").size())));
+    }
+    ASSERT_EQ(keys.size(), 8u) << r.out;
+    EXPECT_EQ(keys[0], FirstKeyOfSeed1());
+    EXPECT_EQ(keys[1], 2000);
+    for (int i = 2; i < 5; ++i)
+        EXPECT_TRUE(keys[static_cast<std::size_t>(i)] >= 0 && keys[static_cast<std::size_t>(i)] < 1000);
+    EXPECT_EQ(std::vector<int>(keys.begin() + 5, keys.end()), (std::vector<int>{3000, 3001, 3002}));
+
+    // A find between two lists sees the first only.
+    const CliRun find = RunCli({"--seed", "1", "--keys", "5000", "--find", "6000", "--keys", "6000", "--find", "6000",
+                                "--dump"});
+    ASSERT_EQ(find.nExit, 0) << find.err;
+    const std::size_t nMissing = find.out.find("키 6000은(는) 없습니다. 노드 1개를 거쳤습니다.");
+    const std::size_t nFound = find.out.find("키 6000을(를) 찾았습니다. 노드 1개를 거쳤습니다.");
+    EXPECT_NE(nMissing, std::string::npos) << find.out;
+    EXPECT_NE(nFound, std::string::npos) << find.out;
+    EXPECT_LT(nMissing, nFound);
+}
+
+TEST(DrawCommandLineKeys, FindDumpsThePathFromTheRoot)
+{
+    std::vector<int> all{FirstKeyOfSeed1()};
+    for (int nKey = -200; nKey <= 200; nKey += 10)
+        all.push_back(nKey);
+    CTreeModel model(5);
+    for (int nKey : all)
+        model.Insert(nKey);
+    std::string list;
+    for (std::size_t i = 1; i < all.size(); ++i)
+        list += (i > 1 ? " " : "") + std::to_string(all[i]);
+    for (int nKey : {-200, 0, 5, 200, 201, INT_MIN, INT_MAX}) {
+        bool bFound = false;
+        std::string expected;
+        for (const std::string& node : model.Path(nKey, bFound))
+            expected += node + "\n";
+        const CliRun r =
+            RunCli({"--seed", "1", "--order", "5", "--keys", list, "--find", std::to_string(nKey), "--dump"});
+        ASSERT_EQ(r.nExit, 0) << r.err;
+        EXPECT_EQ(r.out.substr(0, expected.size()), expected) << nKey;
+        EXPECT_NE(r.out.find(bFound ? "찾았습니다" : "없습니다"), std::string::npos) << r.out;
+    }
+}
+
+// A fault in any token, option or pattern: status 2, one line naming it,
+// nothing printed and no file written (the lists are read first).
+TEST(DrawCommandLineKeys, BadKeysOrdersAndPatternsWriteNothing)
+{
+    QTemporaryDir dir;
+    const std::string out = dir.filePath("out-%d.svg").toStdString();
+    const std::string picture = dir.filePath("tree.svg").toStdString();
+    const std::string missing = dir.filePath("no-such-list").toStdString();
+    QFile bad(dir.filePath("bad-list"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("1 2\n3-1\n");
+    bad.close();
+    const struct {
+        std::vector<std::string> args;
+        const char* pszPart;
+    } cases[] = {
+        {{"--keys", "5,abc", "--dump"}, "\"abc\"은(는) 키가 아닙니다"},
+        {{"--keys", "2147483648", "--render", picture}, "\"2147483648\"은(는) 키의 범위"},
+        {{"--keys", "10-1", "--render", picture}, "\"10-1\"은(는) 처음이 끝보다 큰 범위입니다"},
+        {{"--keys", "", "--render", picture}, "키가 없습니다"},
+        {{"--keys", "@" + missing, "--render", picture}, "을(를) 읽을 수 없습니다. 파일이나 폴더가 없습니다."},
+        {{"--keys", "5", "--keys", "@" + bad.fileName().toStdString(), "--render", picture}, "\"3-1\""},
+        {{"--find", "x", "--dump"}, "--find: \"x\""},
+        {{"--find", "1-5", "--dump"}, "--find: \"1-5\""},
+        {{"--order", "2", "--dump"}, "--order: \"2\"은(는) 3부터 16까지의 차수가 아닙니다."},
+        {{"--order", "17", "--dump"}, "--order: \"17\""},
+        {{"--order", "4", "--order", "5", "--dump"}, "두 번 이상"},
+        {{"--steps", "--render", picture}, "%d나 %03d가 하나"},
+        {{"--steps", "--render", dir.filePath("s-%d-%d.svg").toStdString()}, "%d나 %03d가 하나"},
+        {{"--steps", "--render", dir.filePath("s-%x.svg").toStdString()}, "%d나 %03d가 하나"},
+        {{"--steps"}, "--steps은(는) --render나 --dump와 함께 씁니다."},
+        {{"--order", "5"}, "--order은(는) --render나 --dump와 함께 씁니다."},
+    };
+    for (const auto& c : cases) {
+        const CliRun r = RunCli(c.args);
+        EXPECT_EQ(r.nExit, 2) << c.pszPart;
+        EXPECT_NE(r.err.find(c.pszPart), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "only the list written by the test";
+}
+
+// --steps --dump: the tree after every insertion, the first key's included;
+// --steps --render: one picture per step, through the command's SVG writer.
+TEST(DrawCommandLineKeys, StepsDumpEveryTreeAndRenderOnePictureEach)
+{
+    const int nFirst = FirstKeyOfSeed1();
+    const CliRun r = RunCli({"--seed", "1", "--keys", "5,15,25,35,45,25", "--steps", "--dump"});
+    ASSERT_EQ(r.nExit, 0) << r.err;
+    std::vector<int> keys{nFirst};
+    std::string expected;
+    const int added[] = {5, 15, 25, 35, 45, 25};
+    CTreeModel model(4);
+    model.Insert(nFirst);
+    expected += "단계 1 / 7: 키 " + std::to_string(nFirst) + " 삽입\n" + model.Dump() + "\n";
+    for (int i = 0; i < 6; ++i) {
+        const CTreeModel::Result step = model.Insert(added[i]);
+        expected += "단계 " + std::to_string(i + 2) + " / 7: 키 " + std::to_string(added[i]) + " 삽입";
+        if (step.bDuplicate)
+            expected += ", 이미 있는 키";
+        if (step.nSplits)
+            expected += ", 분할 " + std::to_string(step.nSplits) + "번";
+        if (step.bNewRoot)
+            expected += ", 새 루트";
+        expected += "\n" + model.Dump() + "\n";
+    }
+    EXPECT_EQ(r.out, expected);
+
+    QTemporaryDir dir;
+    const CliRun pictures = RunCommand({"--seed", "1", "--keys", "5,15,25,35,45,25", "--steps", "--render",
+                                        dir.filePath("step-%03d.svg")});
+    ASSERT_EQ(pictures.nExit, 0) << pictures.err;
+    const QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    ASSERT_EQ(files.size(), 7) << files.join(' ').toStdString();
+    EXPECT_EQ(files.front(), "step-001.svg");
+    EXPECT_EQ(files.back(), "step-007.svg");
+    // Each with its step's highlight: the entry's fill (amber) in every one.
+    for (const QString& name : files) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll().contains("#ffc448")) << name.toStdString();
+    }
+}
+
+// The list from a file and from standard input, KEY=VALUE included, through
+// the command itself.
+TEST(DrawCommandLineKeys, KeysFromAFileAndFromStandardInput)
+{
+    QTemporaryDir dir;
+    QFile list(dir.filePath("keys.txt"));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write("5 15\n25=Volvo,Audi\n\n-3--1\n");
+    list.close();
+    const CliRun fromFile = RunCommand({"--seed", "1", "--keys", "@" + list.fileName(), "--dump"});
+    const CliRun fromStdin = RunCommand({"--seed", "1", "--keys", "-", "--dump"}, "5 15\n25=Volvo,Audi\n\n-3--1\n");
+    const CliRun inline_ = RunCommand({"--seed", "1", "--keys", "5,15,25,-3--1", "--dump"});
+    ASSERT_EQ(fromFile.nExit, 0) << fromFile.err;
+    EXPECT_EQ(fromFile.out, inline_.out);
+    EXPECT_EQ(fromStdin.out, inline_.out);
+    EXPECT_EQ(fromStdin.nExit, 0) << fromStdin.err;
+
+    QTemporaryDir pictures;
+    const CliRun bad = RunCommand({"--keys", "-", "--render", pictures.filePath("t.svg")}, "1 2 x3\n");
+    EXPECT_EQ(bad.nExit, 2);
+    EXPECT_NE(bad.err.find("--keys: 표준 입력: \"x3\"은(는) 키가 아닙니다."), std::string::npos) << bad.err;
+    EXPECT_TRUE(QDir(pictures.path()).isEmpty());
+}
