@@ -42,8 +42,9 @@ void CKorvalithCommandLineInfo::OnOption(const CString& strOption, const CString
 {
     const std::string option = strOption.ToUtf8();
     const std::string value = strValue.ToUtf8();
-    if ((strOption == u"--seed" && m_bSeed) || (strOption == u"--insert" && m_bInsert) ||
-        (strOption == u"--render" && m_bRender) || (strOption == u"--order" && m_bOrder)) {
+    // --insert, --keys and --find may come again: each applies where it stands.
+    if ((strOption == u"--seed" && m_bSeed) || (strOption == u"--render" && m_bRender) ||
+        (strOption == u"--order" && m_bOrder)) {
         SetError(CString::FromUtf8(option + ": 두 번 이상 주어졌습니다."));
         return;
     }
@@ -61,9 +62,9 @@ void CKorvalithCommandLineInfo::OnOption(const CString& strOption, const CString
             return;
         }
         m_bInsert = TRUE;
-        m_nInsert = static_cast<long long>(nValue);
+        m_nInsert += static_cast<long long>(nValue);
         CTreeAction action;
-        action.nCount = m_nInsert;
+        action.nCount = static_cast<long long>(nValue);
         m_actions.push_back(action);
     } else if (strOption == u"--keys") {
         // A list is checked now; a file or standard input is read when the

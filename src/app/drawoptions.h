@@ -36,7 +36,7 @@ public:
     BOOL m_bSeed = FALSE;
     DWORD m_dwSeed = 0;
     BOOL m_bInsert = FALSE;
-    long long m_nInsert = 0;
+    long long m_nInsert = 0;  // of every --insert together
     BOOL m_bRender = FALSE;
     CString m_strRenderPath;
     BOOL m_bDump = FALSE;
