@@ -208,9 +208,6 @@ template <int Order>
 CSize DrawTreeT(CDC* pDC, CBPTree<int, CString, Order>& tree, const CTreeHighlight* pHighlight = nullptr);
 CSize DrawTree(CDC* pDC, CKorvalithTree& tree, const CTreeHighlight* pHighlight = nullptr);
 
-// The drawing's text lines are this many units apart (a node takes Order+1 of them).
-constexpr int kTreeLinePitch = 12;
-
 // A node as it is drawn: its column and row.
 template <int Order>
 struct CPlacedNodeT {
