@@ -70,6 +70,7 @@ bool DrawsHere(const CKorvalithCommandLineInfo& info, bool bToolkitArguments)
 
 int main(int argc, char** argv)
 {
+    AfxOpenStandardDescriptors();
     if (argc < 1 || !argv[0])
         BecomeWindowProgram(argv);
     AfxSetCommandName(argv[0]);

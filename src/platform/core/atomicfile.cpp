@@ -133,6 +133,37 @@ int FollowDanglingLinks(std::string& strPath)
     return ELOOP;
 }
 
+// EBADF when the path leads to a descriptor of this process (/dev/stdout,
+// /dev/fd/N, /proc/self/fd/N, or a link to one of them) that is not open
+// for writing: opening its file anew would write into what the descriptor
+// only reads, or into the stand-in of a descriptor the program was started
+// without (stdstreams.h). 0 otherwise.
+int LeadsToDescriptorNotForWriting(const std::string& strPath)
+{
+    const std::string strOwnFolder = "/proc/" + std::to_string(::getpid()) + "/fd";
+    std::string strHop = strPath;
+    for (int nHops = 0; nHops < 40; ++nHops) {
+        const std::string strName = NameOf(strHop);
+        if (!strName.empty() && strName.size() < 10 && strName.find_first_not_of("0123456789") == std::string::npos) {
+            const std::unique_ptr<char, void (*)(void*)> real(::realpath(FolderOf(strHop).c_str(), nullptr), std::free);
+            if (real && strOwnFolder == real.get()) {
+                const int nFlags = ::fcntl(std::stoi(strName), F_GETFL);
+                return nFlags < 0 || (nFlags & O_ACCMODE) == O_RDONLY ? EBADF : 0;
+            }
+        }
+        struct stat st {};
+        if (::lstat(strHop.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return 0;
+        char szLink[PATH_MAX];
+        const ssize_t n = ::readlink(strHop.c_str(), szLink, sizeof szLink - 1);
+        if (n <= 0)
+            return 0;
+        const std::string strLink(szLink, static_cast<size_t>(n));
+        strHop = strLink[0] == '/' ? strLink : FolderOf(strHop) + "/" + strLink;
+    }
+    return 0;
+}
+
 bool IsReadOnly(const struct stat& st)
 {
     return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
@@ -347,6 +378,8 @@ int CAtomicFile::Open(const std::string& strPath, unsigned nFlags) noexcept
     try {
         if (strPath.empty())
             return ENOENT;
+        if (const int nErrno = LeadsToDescriptorNotForWriting(strPath))
+            return nErrno;
         m_strTarget = strPath;
         struct stat st {};
         bool bExists = ::stat(strPath.c_str(), &st) == 0;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <fcntl.h>
 #include <ostream>
 #include <streambuf>
 #include <unistd.h>
@@ -71,4 +72,21 @@ std::ostream& AfxStandardError()
     static const bool s_bUnitBuffered = (s_stream.setf(std::ios_base::unitbuf), true);
     (void)s_bUnitBuffered;
     return s_stream;
+}
+
+void AfxOpenStandardDescriptors() noexcept
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // The lowest free descriptor is this one; a system without /dev/null
+        // gets the root folder, which cannot be written either.
+        int fdNew = ::open("/dev/null", O_RDONLY | O_NOCTTY);
+        if (fdNew < 0)
+            fdNew = ::open("/", O_RDONLY | O_DIRECTORY);
+        if (fdNew >= 0 && fdNew != fd) {
+            ::dup2(fdNew, fd);
+            ::close(fdNew);
+        }
+    }
 }

@@ -5,6 +5,7 @@
 #include "cstring.h"
 #include "drawoptions.h"
 #include "stdids.h"
+#include "texts.h"
 #include "winapp.h"
 
 #include <gtest/gtest.h>
@@ -17,12 +18,17 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include <climits>
+#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 const QString kCommand = QStringLiteral(KORVALITH_BINARY_DIR "/src/app/korvalith");
@@ -222,4 +228,127 @@ TEST(Command, ADumpThatCannotBeWrittenFails)
         EXPECT_TRUE(err.contains(QStringLiteral("표준 출력에 쓸 수 없습니다"))) << err.toStdString();
         EXPECT_EQ(err.count(QLatin1Char('\n')), 1) << err.toStdString();
     }
+}
+
+namespace {
+
+struct ClosedRun {
+    int nStatus = -1; // the wait status; -1 when it did not end in time
+    std::string err;
+    std::string fds[3]; // what descriptors 0-2 were while it ran (windowed runs)
+};
+
+// Runs the program with descriptors 0 and 1 closed and 2 a pipe (or closed
+// too), as a shell's "<&- >&- 2>&-" starts it. With bWaitForWindow the
+// program is looked at while it runs its window, then asked to end.
+ClosedRun RunWithDescriptorsClosed(const QString& program, const std::vector<std::string>& args, bool bCloseErr,
+                                   bool bWaitForWindow, const std::string& home)
+{
+    ClosedRun run;
+    int fdErr[2];
+    if (::pipe2(fdErr, O_CLOEXEC) != 0)
+        return run;
+    const std::string path = program.toStdString();
+    std::vector<char*> argv{const_cast<char*>(path.c_str())};
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::setenv("HOME", home.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+        ::dup2(fdErr[1], 2);
+        ::close(0);
+        ::close(1);
+        if (bCloseErr)
+            ::close(2);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(fdErr[1]);
+    if (bWaitForWindow) {
+        // The window is up once the program has a few files of its own open.
+        const std::string fdFolder = "/proc/" + std::to_string(pid) + "/fd";
+        for (int nTry = 0; nTry < 300; ++nTry) {
+            if (QDir(QString::fromStdString(fdFolder)).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size() > 8)
+                break;
+            ::usleep(20000);
+        }
+        ::usleep(300000);
+        for (int fd = 0; fd < 3; ++fd) {
+            char sz[PATH_MAX] = {};
+            const ssize_t n = ::readlink((fdFolder + "/" + std::to_string(fd)).c_str(), sz, sizeof sz - 1);
+            run.fds[fd] = n > 0 ? std::string(sz, static_cast<size_t>(n)) : "<closed>";
+        }
+        ::kill(pid, SIGTERM);
+    }
+    // Its errors, for at most 10 s.
+    pollfd pfd{fdErr[0], POLLIN, 0};
+    char buf[4096];
+    for (int nWaited = 0; nWaited < 10000;) {
+        if (::poll(&pfd, 1, 100) == 0) {
+            nWaited += 100;
+            continue;
+        }
+        const ssize_t n = ::read(fdErr[0], buf, sizeof buf);
+        if (n <= 0)
+            break;
+        run.err.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fdErr[0]);
+    int nStatus = 0;
+    for (int nTry = 0; nTry < 100 && ::waitpid(pid, &nStatus, WNOHANG) == 0; ++nTry)
+        ::usleep(10000);
+    if (::waitpid(pid, &nStatus, WNOHANG) == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &nStatus, 0);
+        return run;
+    }
+    run.nStatus = nStatus;
+    return run;
+}
+
+} // namespace
+
+// Started without its standard descriptors, neither program lets its own
+// files take their places: standard output that was closed stays a place
+// nothing can be written to, /dev/stdout too, and a large picture for it
+// neither hangs nor goes into the program's own pipes.
+TEST(Command, ClosedStandardDescriptorsStayClosedToWriting)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const std::string strHome = home.path().toStdString();
+    const std::string kBadDescriptor = AfxErrnoText(EBADF).ToUtf8();
+    const struct {
+        const char* pszWhat;
+        QString program;
+        std::vector<std::string> args;
+        const char* pszErr; // what stderr says, besides the reason
+    } cases[] = {
+        {"a large picture for /dev/stdout", kCommand, {"--insert", "1000", "--render", "/dev/stdout"}, "/dev/stdout"},
+        {"a small picture for /dev/stdout", kCommand, {"--insert", "3", "--render", "/dev/stdout"}, "/dev/stdout"},
+        {"a picture for /dev/fd/1", kCommand, {"--insert", "3", "--render", "/dev/fd/1"}, "/dev/fd/1"},
+        {"a dump", kCommand, {"--insert", "3", "--dump"}, "표준 출력에 쓸 수 없습니다"},
+        {"a PNG picture for /dev/stdout", kWindowProgram, {"--insert", "30", "--render", "/dev/stdout"}, "/dev/stdout"},
+        {"the window program's dump", kWindowProgram, {"--insert", "3", "--dump"}, "표준 출력에 쓸 수 없습니다"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        const ClosedRun run = RunWithDescriptorsClosed(c.program, c.args, false, false, strHome);
+        EXPECT_NE(run.nStatus, -1) << "it did not end";
+        if (run.nStatus == -1)
+            continue;
+        EXPECT_TRUE(WIFEXITED(run.nStatus) && WEXITSTATUS(run.nStatus) == 2) << run.nStatus << " " << run.err;
+        EXPECT_NE(run.err.find(c.pszErr), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(kBadDescriptor), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+    // A window started with none of the three: the toolkit's files (the
+    // display's connection first) come after them.
+    const ClosedRun window = RunWithDescriptorsClosed(kWindowProgram, {}, true, true, strHome);
+    for (const std::string& fd : window.fds)
+        EXPECT_EQ(fd, "/dev/null");
+    EXPECT_EQ(window.err, "");
 }

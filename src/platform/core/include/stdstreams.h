@@ -13,3 +13,12 @@
 
 std::ostream& AfxStandardOutput();
 std::ostream& AfxStandardError();
+
+// Makes descriptors 0, 1 and 2 valid: a program started with one of them
+// closed would otherwise get its first own file there (a pipe, a display's
+// connection, a file being written), and what it writes to standard output
+// or error would go into it. Each closed one is opened on /dev/null for
+// reading only, so that a write to it fails (EBADF) as it would have, and
+// a file name that leads to it (/dev/stdout) is refused by the writer of
+// files. The first thing a program's main does.
+void AfxOpenStandardDescriptors() noexcept;

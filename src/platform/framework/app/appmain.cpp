@@ -2,6 +2,7 @@
 
 #include "cstring.h"
 #include "firstpaint_p.h"
+#include "stdstreams.h"
 #include "toolkitlog.h"
 #include "winapp.h"
 
@@ -28,6 +29,7 @@ int wWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR lpCmdLine, int
 
 int AfxRunMain(int argc, char** argv)
 {
+    AfxOpenStandardDescriptors();
     if (argc > 0 && argv[0])
         AfxSetCommandName(argv[0]);
     AfxInstallToolkitMessageHandler(AfxGetCommandName());
