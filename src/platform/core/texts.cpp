@@ -13,8 +13,8 @@ struct ErrnoText {
     const char16_t* pszText;
 };
 
-// The failures a user meets with files; anything rarer falls back to the
-// system's own wording.
+// The failures a user meets with files, pipes, programs and network file
+// systems; anything rarer is named by its symbol and number.
 constexpr ErrnoText kErrnoTexts[] = {
     {ENOENT, u"파일이나 폴더가 없습니다."},
     {EACCES, u"접근 권한이 없습니다."},
@@ -37,6 +37,34 @@ constexpr ErrnoText kErrnoTexts[] = {
     {ENOMEM, u"메모리가 부족합니다."},
     {ENXIO, u"읽는 프로그램이 없는 파이프이거나 없는 장치입니다."},
     {AFX_ENOTREGULAR, u"일반 파일이 아닙니다(장치나 파이프 같은 특수 파일입니다)."},
+    {EBADF, u"닫혀 있거나 이 용도로 열리지 않은 파일 설명자입니다."},
+    {EPIPE, u"읽는 쪽이 닫힌 파이프입니다."},
+    {EAGAIN, u"자원을 잠시 쓸 수 없습니다. 잠시 뒤에 다시 해 보십시오."},
+    {EINTR, u"작업이 신호로 중단되었습니다."},
+    {EEXIST, u"같은 이름의 파일이 이미 있습니다."},
+    {ENOTEMPTY, u"폴더가 비어 있지 않습니다."},
+    {ENODEV, u"장치가 없습니다."},
+    {ENOMEDIUM, u"장치에 매체가 없습니다."},
+    {ENOEXEC, u"실행할 수 있는 프로그램 형식이 아닙니다."},
+    {E2BIG, u"인수 목록이 너무 깁니다."},
+    {ENOTSUP, u"지원하지 않는 작업입니다."},
+    {ENOSYS, u"이 시스템에서 지원하지 않는 기능입니다."},
+    {EOVERFLOW, u"값이 너무 커서 다룰 수 없습니다."},
+    {ESPIPE, u"위치를 옮길 수 없는 파일입니다(파이프나 소켓)."},
+    {ENOLCK, u"파일 잠금을 쓸 수 없습니다."},
+    {ENOBUFS, u"버퍼 공간이 부족합니다."},
+    {ETIMEDOUT, u"시간이 초과되었습니다."},
+    {ESTALE, u"네트워크 파일 시스템의 파일이 더 이상 유효하지 않습니다."},
+    {ENOTCONN, u"연결이 끊어졌습니다(네트워크나 FUSE 파일 시스템)."},
+    {ECONNREFUSED, u"연결이 거부되었습니다."},
+    {ECONNRESET, u"연결이 상대편에서 끊어졌습니다."},
+    {EHOSTUNREACH, u"호스트에 연결할 수 없습니다."},
+    {ENETUNREACH, u"네트워크에 연결할 수 없습니다."},
+    {EUCLEAN, u"파일 시스템이 손상되었습니다."},
+    {ECANCELED, u"작업이 취소되었습니다."},
+    {EDEADLK, u"교착 상태를 피하려고 작업을 멈췄습니다."},
+    {ERANGE, u"값이 허용되는 범위를 벗어났습니다."},
+    {ESRCH, u"그런 프로세스가 없습니다."},
 };
 
 struct MessageText {
@@ -84,8 +112,10 @@ CString AfxErrnoText(int nErrno)
         if (entry.nErrno == nErrno)
             return CString(entry.pszText);
     }
-    const std::string strSystem = std::strerror(nErrno);
-    return CString::FromUtf8(strSystem + " (오류 " + std::to_string(nErrno) + ")");
+    // The system's wording is English: its symbol, which one can look up, and the number.
+    const char* pszName = ::strerrorname_np(nErrno);
+    return CString::FromUtf8("시스템 오류입니다(" + (pszName ? std::string(pszName) + ", " : std::string()) + "오류 " +
+                             std::to_string(nErrno) + ").");
 }
 
 CString AfxFormatFileMessage(AfxFileMessage kind, const CString& str1, const CString& str2)

@@ -24,7 +24,8 @@ enum class AfxFileMessage {
 };
 
 // The reason for an errno value, in Korean ("파일이나 폴더가 없습니다." ...);
-// codes without a text of their own give the system's text with the number.
+// codes without a text of their own are named by their symbol and number
+// ("시스템 오류입니다(EXFULL, 오류 54).").
 CString AfxErrnoText(int nErrno);
 
 // The message for one failure: the path (or option) and the reason or value
