@@ -159,6 +159,39 @@ touch "$work/notafolder"
 rc=$?; so=$(cat "$work/so"); se=$(cat "$work/se")
 expect "-register under a file" 1 '' '^korvalith: 데스크톱 등록 파일 .*notafolder.*폴더'
 
+# Memory too short for the toolkit: said as such, not as a platform missing.
+# The limits around the least one that still draws a small picture, where the
+# toolkit's platform is the next thing that cannot be mapped.
+draws_within() {
+  (ulimit -v "$1"; cd "$work" && env QT_QPA_PLATFORM=offscreen HOME="$work/home" timeout 20 "$program" --insert 3 \
+     --render "$work/limit.png" >"$work/so" 2>"$work/se")
+}
+if draws_within 400000; then
+  lo=20000 hi=400000
+  while [ $((hi - lo)) -gt 100 ]; do
+    mid=$(((lo + hi) / 2))
+    if draws_within "$mid"; then hi=$mid; else lo=$mid; fi
+  done
+  for v in $(seq "$hi" -100 $((hi - 4000))); do
+    draws_within "$v"
+    rc=$?
+    se=$(cat "$work/se")
+    case "$rc" in
+      0 | 127) ;; # drawn, or the system could not even load the program
+      # Ours says that memory ran out; a library that gives up before main
+      # (libgomp: "Out of memory allocating ...") says it in its own words.
+      1) if grep -q '^korvalith: ' <<<"$se"; then
+           grep -qx 'korvalith: 메모리가 부족해 화면 플랫폼 "offscreen"을(를) 불러올 수 없습니다\.' <<<"$se" ||
+             fail "the toolkit within $v KiB: $se"
+         fi ;;
+      2) grep -q '메모리가 부족합니다' <<<"$se" || fail "the picture within $v KiB: $se" ;;
+      *) [ "$rc" -gt 128 ] || fail "within $v KiB: status $rc: $se" ;; # inside a library before main or in fontconfig
+    esac
+  done
+else
+  echo "the program does not start within an address-space limit here (a sanitizer build)"
+fi
+
 # A real window (Xvfb) with XDG_RUNTIME_DIR unset: the run prints nothing.
 if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v import >/dev/null; then
   # shellcheck source=tests/e2e/xvfb.sh
@@ -170,7 +203,8 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v imp
   if [ -n "$saved_display" ]; then export DISPLAY=$saved_display; else unset DISPLAY; fi
   (cd "$work" && env -u XDG_RUNTIME_DIR -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY DISPLAY="$display" HOME="$work/home" \
      XDG_CONFIG_HOME="$work/home/.config" "$program" --seed=3 --insert=40 >"$work/so" 2>"$work/se") &
-  pids+=($!)
+  window_pid=$!
+  pids+=("$window_pid")
   window=
   for _ in $(seq 100); do
     window=$(DISPLAY=$display xdotool search --onlyvisible --name "Korvalith$" 2>/dev/null | head -n1 || true)
@@ -183,6 +217,16 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v imp
     sleep 1
     DISPLAY=$display import -window root "$out/e2e_terminal_window.png"
     [ -z "$(cat "$work/so" "$work/se")" ] || fail "a window run printed: $(cat "$work/so" "$work/se")"
+    # The X server goes away under the window (a logout, a dropped ssh -X):
+    # the program ends with status 1 and one line saying so, no crash.
+    kill -KILL "$xvfb_pid"
+    for _ in $(seq 100); do kill -0 "$window_pid" 2>/dev/null || break; sleep 0.1; done
+    wait "$window_pid"
+    rc=$?
+    so=$(cat "$work/so")
+    se=$(cat "$work/se")
+    expect "the X server gone under the window" 1 '' "^korvalith: 화면 \"$display\"과\(와\)의 연결이 끊어져 프로그램을 끝냅니다\.\$"
+    [ "$(wc -l <"$work/se")" = 1 ] || fail "the X server gone: more than one line: $se"
   fi
 else
   echo "no Xvfb: the window run is left out"

@@ -16,7 +16,6 @@
 
 #include <QApplication>
 #include <cstdio>
-#include <memory>
 
 namespace {
 CWinApp* g_pApp = nullptr;
@@ -128,8 +127,13 @@ void CWinApp::OnAppExit()
 }
 
 namespace {
-// The toolkit's application, when the platform made it; it lives for the run.
-std::unique_ptr<QApplication> g_qtApp;
+// The toolkit's application, when the platform made it; it lives for the run
+// and ends at the end of AfxWinMain. A process that ends by exit() in the
+// middle of the run (the toolkit's own, when its display goes away) leaves
+// it, as a program with its application in main leaves that one: its
+// destructor among the exit handlers, after the toolkit's own globals, would
+// crash.
+QApplication* g_pQtApp = nullptr;
 
 // The application's name and the Korean user interface, once there is a
 // toolkit's application of widgets.
@@ -188,9 +192,9 @@ BOOL AfxInitToolkit()
         s_realArgc = AfxGetArgc();
         AfxBeginToolkitStart();
         if (s_realArgc > 0)
-            g_qtApp = std::make_unique<QApplication>(s_realArgc, AfxGetArgv());
+            g_pQtApp = new QApplication(s_realArgc, AfxGetArgv());
         else
-            g_qtApp = std::make_unique<QApplication>(s_argc, s_argv);
+            g_pQtApp = new QApplication(s_argc, s_argv);
         AfxEndToolkitStart();
         AfxWatchFirstPaintIfAsked(); // for start-up timing only; the toolkit starts only now
     }
@@ -225,7 +229,8 @@ int AfxWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR lpCmdLine, i
     // The toolkit's application ends here, while all that it made still
     // exists; at the process's exit, after the toolkit's own globals, its
     // destructor would crash.
-    g_qtApp.reset();
+    delete g_pQtApp;
+    g_pQtApp = nullptr;
     AfxEndDrawingToolkit();
     return nReturnCode;
 }

@@ -1,12 +1,17 @@
 #include "toolkitlog.h"
 
+#include "atomicfile.h"
+
 #include <QGuiApplication>
 #include <QString>
 #include <QtGlobal>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <memory>
 #include <string>
@@ -17,6 +22,8 @@ CString g_strProgram;
 bool g_bInstalled = false;
 bool g_bStarting = false;
 QString g_missingPlatform; // "bogus" from 'Could not find the Qt platform plugin "bogus"'
+QString g_unloadedPlatform; // from 'Could not load the Qt platform plugin "xcb" ... even though it was found'
+bool g_bNoMemory = false;   // a plugin file could not be mapped ("failed to map to memory: ...")
 QString g_display;         // ":99" from "could not connect to display :99"
 // The drawing toolkit's application, when made here. At namespace scope, so
 // that it goes after everything the toolkit made for it at exit.
@@ -51,10 +58,30 @@ QString Quoted(const QString& message, const QString& before)
     return nEnd < 0 ? QString() : message.mid(nStart + 1, nEnd - nStart - 1);
 }
 
+// Whether the process's address space is (nearly) used up: a limit on it
+// (ulimit -v) lets no library or plugin be mapped. Asked only once the
+// toolkit has failed.
+bool NoAddressSpaceLeft()
+{
+    constexpr size_t kProbe = 16u << 20;
+    void* p = ::mmap(nullptr, kProbe, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED)
+        return errno == ENOMEM;
+    ::munmap(p, kProbe);
+    return false;
+}
+
 // The Korean message for a toolkit that cannot start, from what it said.
 QString StartFailure(const QString& fatal)
 {
     const QString program = QString::fromUtf16(g_strProgram.GetString());
+    // A platform that is there but could not be read or loaded: memory ran
+    // out, which the toolkit tells as a platform not found.
+    const QString platform = !g_missingPlatform.isEmpty() ? g_missingPlatform : g_unloadedPlatform;
+    if (!platform.isEmpty() && (g_bNoMemory || NoAddressSpaceLeft()))
+        return QStringLiteral("%1: 메모리가 부족해 화면 플랫폼 \"%2\"을(를) 불러올 수 없습니다.").arg(program, platform);
+    if (g_missingPlatform.isEmpty() && !g_unloadedPlatform.isEmpty())
+        return QStringLiteral("%1: 화면 플랫폼 \"%2\"을(를) 불러올 수 없습니다.").arg(program, g_unloadedPlatform);
     QString available;
     const QString availableMark = QStringLiteral("Available platform plugins are: ");
     if (const qsizetype nAt = fatal.indexOf(availableMark); nAt >= 0) {
@@ -83,6 +110,12 @@ void Handler(QtMsgType type, const QMessageLogContext& context, const QString& m
         if (const QString platform = Quoted(message, QStringLiteral("Could not find the Qt platform plugin"));
             !platform.isEmpty())
             g_missingPlatform = platform;
+        if (const QString platform = Quoted(message, QStringLiteral("Could not load the Qt platform plugin"));
+            !platform.isEmpty())
+            g_unloadedPlatform = platform;
+        if (message.contains(QLatin1String("failed to map to memory")) ||
+            message.contains(QString::fromLocal8Bit(std::strerror(ENOMEM))))
+            g_bNoMemory = true;
         const QString displayMark = QStringLiteral("could not connect to display");
         if (const qsizetype nAt = message.indexOf(displayMark); nAt >= 0)
             g_display = message.mid(nAt + displayMark.size()).trimmed();
@@ -90,6 +123,22 @@ void Handler(QtMsgType type, const QMessageLogContext& context, const QString& m
     if (Verbose()) {
         const std::string text = message.toLocal8Bit().toStdString();
         std::fprintf(stderr, "%s\n", text.c_str());
+    }
+    // The window system went away (a logout, a dropped ssh -X, a server
+    // that died): the toolkit would end the process with exit(1), whose
+    // handlers would take down what its application still holds. It ends
+    // here, as the toolkit would end it, with one message of ours.
+    if (!g_bStarting && (message.startsWith(QLatin1String("The X11 connection broke")) ||
+                         message.startsWith(QLatin1String("The Wayland connection broke")))) {
+        AfxRemoveTempFilesNow();
+        const bool bX11 = message.startsWith(QLatin1String("The X11"));
+        const QString display = QString::fromLocal8Bit(qgetenv(bX11 ? "DISPLAY" : "WAYLAND_DISPLAY"));
+        const QString text = QStringLiteral("%1: 화면 \"%2\"과(와)의 연결이 끊어져 프로그램을 끝냅니다.")
+                                 .arg(QString::fromUtf16(g_strProgram.GetString()), display);
+        const QByteArray utf8 = text.toUtf8() + '\n';
+        std::fwrite(utf8.constData(), 1, static_cast<size_t>(utf8.size()), stderr);
+        std::fflush(stderr);
+        std::_Exit(1);
     }
     if (type != QtFatalMsg)
         return;
@@ -122,6 +171,8 @@ void AfxBeginToolkitStart()
 {
     g_bStarting = true;
     g_missingPlatform.clear();
+    g_unloadedPlatform.clear();
+    g_bNoMemory = false;
     g_display.clear();
     if (Verbose() || g_nSavedStderr >= 0)
         return;
