@@ -208,25 +208,31 @@ TEST(Command, NamesItselfAsTheApplicationDoes)
     EXPECT_EQ(strTitle, CString(kKorvalithAppName));
 }
 
-// A dump that cannot be written is a failure: one line saying why, status 2,
-// from the command and from the window program alike.
+// A dump, the help or the version that cannot be written is a failure: one
+// line saying why, status 2, from the command and from the window program
+// alike.
 TEST(Command, ADumpThatCannotBeWrittenFails)
 {
     if (!QFileInfo::exists(QStringLiteral("/dev/full")))
         GTEST_SKIP() << "no /dev/full";
-    for (const QString& program : {kCommand, kWindowProgram}) {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        process.setProcessEnvironment(env);
-        process.setStandardOutputFile(QStringLiteral("/dev/full"));
-        process.start(program, {"--seed", "1", "--insert", "200", "--dump"});
-        ASSERT_TRUE(process.waitForFinished(60000)) << program.toStdString();
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(process.exitCode(), 2) << program.toStdString();
-        const QString err = QString::fromUtf8(process.readAllStandardError());
-        EXPECT_TRUE(err.contains(QStringLiteral("표준 출력에 쓸 수 없습니다"))) << err.toStdString();
-        EXPECT_EQ(err.count(QLatin1Char('\n')), 1) << err.toStdString();
+    const QStringList answers[] = {{"--seed", "1", "--insert", "200", "--dump"}, {"--help"}, {"--version"}};
+    for (const QStringList& args : answers) {
+        for (const QString& program : {kCommand, kWindowProgram}) {
+            SCOPED_TRACE((program + u' ' + args.join(u' ')).toStdString());
+            QProcess process;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("QT_QPA_PLATFORM", "offscreen");
+            process.setProcessEnvironment(env);
+            process.setStandardOutputFile(QStringLiteral("/dev/full"));
+            process.start(program, args);
+            ASSERT_TRUE(process.waitForFinished(60000));
+            EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(process.exitCode(), 2);
+            const QString err = QString::fromUtf8(process.readAllStandardError());
+            EXPECT_TRUE(err.contains(QStringLiteral("표준 출력에 쓸 수 없습니다"))) << err.toStdString();
+            EXPECT_TRUE(err.contains(AfxErrnoText(ENOSPC).ToUtf8().c_str())) << err.toStdString();
+            EXPECT_EQ(err.count(QLatin1Char('\n')), 1) << err.toStdString();
+        }
     }
 }
 

@@ -36,11 +36,29 @@ CSettingsStore StoreOf(const CWinApp& app)
                           app.m_pszProfileName ? app.m_pszProfileName : app.m_pszAppName ? app.m_pszAppName : u"");
 }
 
-void Print(std::FILE* pStream, const CString& strText)
+// Writes the text whole: 0, or the errno of why it did not reach the stream's file.
+int Print(std::FILE* pStream, const CString& strText)
 {
     const std::string utf8 = strText.ToUtf8();
-    std::fwrite(utf8.data(), 1, utf8.size(), pStream);
-    std::fflush(pStream);
+    errno = 0;
+    const bool bWritten = std::fwrite(utf8.data(), 1, utf8.size(), pStream) == utf8.size();
+    if (std::fflush(pStream) == 0 && bWritten)
+        return 0;
+    const int nErrno = errno ? errno : EIO;
+    std::clearerr(pStream);
+    return nErrno;
+}
+
+// What --help and --version print: status 0, or 2 with one line on stderr
+// when standard output does not take it (a full disk, a closed descriptor).
+int PrintAnswer(const CString& strText)
+{
+    const int nErrno = Print(stdout, strText);
+    if (nErrno == 0)
+        return 0;
+    Print(stderr, AfxGetCommandName() + u": " + AfxFormatFileMessage(AfxFileMessage::OutputFailed, AfxErrnoText(nErrno)) +
+                      u"\n");
+    return 2;
 }
 
 } // namespace
@@ -194,13 +212,11 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo)
     // --help and --version win over anything else on the line, a fault too.
     const CString strCommand = AfxGetCommandName();
     if (rCmdInfo.m_bShowHelp) {
-        Print(stdout, AfxCommandLineUsage(strCommand, rCmdInfo.GetOptionsUsage()));
-        m_nExitCode = 0;
+        m_nExitCode = PrintAnswer(AfxCommandLineUsage(strCommand, rCmdInfo.GetOptionsUsage()));
         return FALSE;
     }
     if (rCmdInfo.m_bShowVersion) {
-        Print(stdout, AfxGetVersionText());
-        m_nExitCode = 0;
+        m_nExitCode = PrintAnswer(AfxGetVersionText());
         return FALSE;
     }
     if (!rCmdInfo.m_strError.IsEmpty()) {
