@@ -232,6 +232,27 @@ for s in TERM INT HUP; do
   else fail "the window for SIG$s did not appear"; kill "$p"; fi
 done
 
+# A second signal soon after the first (a second Ctrl+C, a service manager's
+# repeat) lands while the recent files are written on the way out: it does
+# not cut the write short. A large settings file makes the write long.
+mkdir -p "$(dirname "$settings")"
+for d in 0.001 0.005 0.01 0.02 0.05; do
+  { echo "[Other]"; for i in $(seq 30000); do echo "entry$i=the value of entry $i"; done; } >"$settings"
+  : > "$docs/twice-$d.kvl"
+  "${run[@]}" "$program" "$docs/twice-$d.kvl" &
+  p=$!
+  if wait_window "twice-$d.kvl - Korvalith" >/dev/null; then
+    sleep 0.3
+    kill -TERM "$p"; sleep "$d"; kill -INT "$p" 2>/dev/null || true
+    signals=$((signals + 1))
+    finish "$p"
+    if [ "$rc" = 0 ] && grep -q "twice-$d.kvl" "$settings" && grep -q '^entry30000=' "$settings" &&
+       [ "$(temps "$(dirname "$settings")")" = 0 ]; then :
+    else fail "TERM then INT $d s later: status $rc, settings: $(grep -A2 Recent "$settings" 2>/dev/null)"; fi
+  else fail "the window for two signals did not appear"; kill "$p"; fi
+done
+pass "a second signal 1 to 50 ms after the first ends nothing early: status 0, the recent files written, the settings whole"
+
 # Two instances, both ending: neither's recent file vanishes.
 rm -f "$settings"
 : > "$docs/first.kvl"; : > "$docs/second.kvl"

@@ -11,7 +11,19 @@ namespace {
 
 int g_fdPipe[2] = {-1, -1};
 volatile sig_atomic_t g_bLoopRunning = 0;
+volatile sig_atomic_t g_bEnding = 0;      // an event loop took a signal: the program is on its way out
+volatile sig_atomic_t g_nHolds = 0;       // CEndSignalsHeld scopes open
+volatile sig_atomic_t g_nHeldSignal = 0;  // what arrived meanwhile
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// What is being written goes, and the program ends as the signal would end
+// it (from a handler, once the handler returns and the signal is let through).
+void EndBySignal(int nSignal)
+{
+    AfxRemoveTempFilesNow();
+    ::signal(nSignal, SIG_DFL);
+    ::raise(nSignal);
+}
 
 void OnSignal(int nSignal)
 {
@@ -20,13 +32,19 @@ void OnSignal(int nSignal)
         const char ch = static_cast<char>(nSignal);
         (void)!::write(g_fdPipe[1], &ch, 1);
         errno = nSavedErrno;
+        g_bEnding = 1;
         return;
     }
-    // No event loop to end through: what is being written goes, and the
-    // program ends as the signal would end it.
-    AfxRemoveTempFilesNow();
-    ::signal(nSignal, SIG_DFL);
-    ::raise(nSignal);
+    // The program ends the way the first signal asked (it writes its
+    // settings on the way): another one, a second Ctrl+C or a service
+    // manager's repeat, does not cut that short.
+    if (g_bEnding)
+        return;
+    if (g_nHolds > 0) {
+        g_nHeldSignal = nSignal;
+        return;
+    }
+    EndBySignal(nSignal);
 }
 
 // A crash: Qt does not check every allocation of its own (its PDF engine's
@@ -71,6 +89,21 @@ void AfxInstallEndSignalHandlers()
     ::sigaction(SIGSEGV, &crash, nullptr);
     ::sigaction(SIGBUS, &crash, nullptr);
 #endif
+}
+
+CEndSignalsHeld::CEndSignalsHeld() noexcept
+{
+    g_nHolds = g_nHolds + 1;
+}
+
+CEndSignalsHeld::~CEndSignalsHeld()
+{
+    g_nHolds = g_nHolds - 1;
+    if (g_nHolds == 0 && g_nHeldSignal != 0 && !g_bEnding) {
+        const int nSignal = g_nHeldSignal;
+        g_nHeldSignal = 0;
+        EndBySignal(nSignal);
+    }
 }
 
 int AfxGetEndSignalPipe()

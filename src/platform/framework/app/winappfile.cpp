@@ -6,6 +6,7 @@
 #include "desktopentry.h"
 #include "diag.h"
 #include "doctemplate.h"
+#include "endsignals.h"
 #include "document.h"
 #include "filedialog.h"
 #include "texts.h"
@@ -92,7 +93,14 @@ void CWinApp::SaveStdProfileSettings()
     try {
         CSettingsStore store = StoreOf(*this);
         strFile = store.GetFilePath();
-        if (m_pRecentFileList->WriteList(store))
+        BOOL bWritten = FALSE;
+        {
+            // Written whole: a signal that arrives meanwhile (as the program
+            // ends, when no event loop takes it) ends the program after it.
+            const CEndSignalsHeld held;
+            bWritten = m_pRecentFileList->WriteList(store);
+        }
+        if (bWritten)
             return;
         nErrno = store.GetWriteError();
     } catch (const std::bad_alloc&) {

@@ -13,5 +13,18 @@ void AfxInstallEndSignalHandlers();
 int AfxGetEndSignalPipe();
 
 // Whether an event loop reads the pipe: until it does, and after it ends,
-// a signal ends the program directly.
+// a signal ends the program directly, unless the loop has taken one
+// already: the program is then ending the way that one asked, and later
+// ones are let pass.
 void AfxSetEndSignalLoopRunning(bool bRunning);
+
+// While one lives, a signal that would end the program directly waits: the
+// last one ends the program when the scope closes (a write that must not be
+// cut in the middle, the settings at the end).
+class CEndSignalsHeld {
+public:
+    CEndSignalsHeld() noexcept;
+    ~CEndSignalsHeld();
+    CEndSignalsHeld(const CEndSignalsHeld&) = delete;
+    CEndSignalsHeld& operator=(const CEndSignalsHeld&) = delete;
+};
