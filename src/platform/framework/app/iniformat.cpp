@@ -223,19 +223,19 @@ Content Parse(const std::string& strBytes, bool& bDamaged)
             continue;
         }
         if (text[0] == u'[') {
-            const size_t nClose = text.find(u']');
-            if (nClose == std::u16string::npos) {
-                bDamaged = true;
-                continue;
-            }
+            // A name without its "]" runs to the end of the line, as Qt reads it.
+            const size_t nClose = std::min(text.find(u']'), text.size());
             content.sections.push_back(Section{UnescapeKey(std::u16string_view(text).substr(1, nClose - 1)), {}});
             if (content.sections.back().strName == u"General")
                 content.sections.back().strName = CString();
             continue;
         }
+        // A line that is no entry (no "=", or nothing before it) is no
+        // setting of anyone's: kept as it is, like a comment, so that a
+        // stray line costs the file nothing of the rest.
         const size_t nEqual = text.find(u'=');
         if (nEqual == std::u16string::npos || nEqual == 0) {
-            bDamaged = true;
+            content.sections.back().lines.push_back(std::move(line));
             continue;
         }
         line.bEntry = true;

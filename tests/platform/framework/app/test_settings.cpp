@@ -90,6 +90,39 @@ TEST_F(SettingsStore, WriteSectionReplacesTheWholeSectionOnly)
     EXPECT_EQ(store.GetString(u"Other", u"Keep"), u"yes");
 }
 
+// A line that is no entry (a hand edit, another program's) is kept where it
+// is; the file's other sections and the list's old entries are read, and a
+// write of the list leaves all the rest byte for byte.
+TEST_F(SettingsStore, ALineThatIsNoEntryCostsTheFileNothingElse)
+{
+    for (const char* pszLine : {"a line with no equals sign", "=a value without a key", "words; and a semicolon"}) {
+        SCOPED_TRACE(pszLine);
+        const QByteArray line(pszLine);
+        const QByteArray other = "[Other]\nkept=yes\n" + line + "\nalso=kept\n";
+        WriteBytes(SettingsFile(), other + "\n[Recent File List]\nFile1=/old/one.kvl\n" + line +
+                                       "\nFile2=/old/two.kvl\n");
+        CSettingsStore store(kKey, u"Korvalith");
+        const auto before = store.GetSection(u"Recent File List");
+        EXPECT_FALSE(store.WasDamaged());
+        ASSERT_EQ(before.size(), 2u);
+        EXPECT_EQ(before[1].second, u"/old/two.kvl");
+        ASSERT_TRUE(store.WriteSection(u"Recent File List", {{CString(u"File1"), CString(u"/new.kvl")},
+                                                             {CString(u"File2"), before[0].second},
+                                                             {CString(u"File3"), before[1].second}}));
+        EXPECT_EQ(ReadBytes(SettingsFile()), other + "\n[Recent File List]\n" + line +
+                                                 "\nFile1=/new.kvl\nFile2=/old/one.kvl\nFile3=/old/two.kvl\n")
+            << ReadBytes(SettingsFile()).toStdString();
+        EXPECT_EQ(store.GetString(u"Other", u"also"), u"kept");
+    }
+    // A section's name without its "]" names the section all the same.
+    WriteBytes(SettingsFile(), "[Other]\nkept=yes\n[Recent File List\nFile1=/old/one.kvl\n");
+    CSettingsStore store(kKey, u"Korvalith");
+    EXPECT_EQ(store.GetString(u"Recent File List", u"File1"), u"/old/one.kvl");
+    ASSERT_TRUE(store.WriteString(u"Recent File List", u"File2", u"/b"));
+    EXPECT_EQ(store.GetString(u"Other", u"kept"), u"yes");
+    EXPECT_EQ(store.GetString(u"Recent File List", u"File1"), u"/old/one.kvl");
+}
+
 TEST_F(SettingsStore, MissingDamagedOrBlockedFilesReadAsEmpty)
 {
     struct Case {

@@ -27,7 +27,9 @@ struct Content {
     std::vector<Section> sections;
 };
 
-// The file's bytes parsed; bDamaged when a line makes no sense.
+// The file's bytes parsed; bDamaged when they are no text (a zero byte).
+// Lines that are neither a section, an entry nor a comment are kept as they
+// are, where they are.
 Content Parse(const std::string& strBytes, bool& bDamaged);
 // The file's bytes for content.
 std::string Serialise(const Content& content);
