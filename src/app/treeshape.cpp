@@ -2,33 +2,23 @@
 
 #include "dc.h"
 #include "gdiobj.h"
-#include "korvalithtree.h"
 
 #include <algorithm>
 
 namespace {
-// A key's text is at most 11 characters ("-2147483648").
-int KeyChars(int nKey)
-{
-    int nChars = nKey < 0 ? 2 : 1;
-    for (long long n = nKey < 0 ? -static_cast<long long>(nKey) : nKey; n >= 10; n /= 10)
-        ++nChars;
-    return nChars;
-}
-
 // The most units a value's text can take: a Latin character's advance or a
 // wide one's (Hangul and the like).
 int ValueWidthBound(const CString& str)
 {
     int nWidth = 0;
     for (int i = 0; i < str.GetLength(); ++i)
-        nWidth += str[i] < 0x1100 ? CTreeShapeMetrics::kCharWidth : CTreeShapeMetrics::kValueCharWidth;
+        nWidth += str[i] < 0x1100 ? kTreeKeyCharWidth : CTreeShapeMetrics::kValueCharWidth;
     return nWidth;
 }
 
-// The index box's height: one line of keys and 3 units, as a column
-// drawing's box has Order lines and 3.
-constexpr int kIndexHeight = CTreeShapeMetrics::kLinePitch + 3;
+// The index box's height: one line of keys, and the space below the lines
+// that a column drawing's box has.
+constexpr int kIndexHeight = kTreeLinePitch + kTreeBoxBelowLines;
 // The chain's arrowhead: its length back from the tip and its half width.
 constexpr int kArrowLength = 5;
 constexpr int kArrowHalf = 3;
@@ -45,14 +35,11 @@ CTreeShape<Order> PlaceTreeShape(CBPTree<int, CString, Order>& tree)
     // The levels, breadth-first: each level's nodes in key order.
     shape.nodes.push_back({tree.GetRoot(), CRect(), 0, -1, 0, -1, 0, 0});
     shape.levelStart.push_back(0);
-    int nMaxKeyChars = 3;
     int nMaxValueWidth = 0;
     for (size_t nLevelBegin = 0; nLevelBegin < shape.nodes.size();) {
         const size_t nLevelEnd = shape.nodes.size();
         for (size_t n = nLevelBegin; n < nLevelEnd; ++n) {
             auto* pNode = shape.nodes[n].pNode;
-            for (int i = 0; i < pNode->m_nCount; ++i)
-                nMaxKeyChars = std::max(nMaxKeyChars, KeyChars(pNode->m_Keys[i]));
             if (pNode->IsLeaf()) {
                 const Leaf* pLeaf = static_cast<const Leaf*>(pNode);
                 for (int i = 0; i < pLeaf->m_nCount; ++i)
@@ -69,25 +56,24 @@ CTreeShape<Order> PlaceTreeShape(CBPTree<int, CString, Order>& tree)
         nLevelBegin = nLevelEnd;
     }
 
-    // Widths: a key cell and a key column that hold the widest key, with the
-    // column drawing's 40 and 50 units as the least.
+    // Widths: the column drawing's, widened as it widens them for the widest key.
     CTreeShapeMetrics& m = shape.metrics;
-    m.nKeyCell = std::max(40, nMaxKeyChars * CTreeShapeMetrics::kCharWidth + 4);
-    m.nKeyColumn = std::max(50, nMaxKeyChars * CTreeShapeMetrics::kCharWidth + 3);
-    m.nLeafWidth = m.nKeyColumn + 110;
-    m.nValueOverrun = std::max(0, m.nKeyColumn + 1 + nMaxValueWidth - m.nLeafWidth);
+    m.nKeyExtra = TreeLayoutT<Order>(tree).nKeyExtra;
+    m.nKeyCell = kTreeIndexBoxWidth + m.nKeyExtra;
+    m.nLeafWidth = kTreeLeafBoxWidth + m.nKeyExtra;
+    m.nValueOverrun = std::max(0, kTreeValueX + m.nKeyExtra + nMaxValueWidth - m.nLeafWidth);
 
     const int nLevels = shape.LevelCount();
     const auto LevelTop = [](int nLevel) {
-        return CTreeShapeMetrics::kMargin + nLevel * (kIndexHeight + CTreeShapeMetrics::kLevelGap);
+        return kTreeMargin + nLevel * (kIndexHeight + CTreeShapeMetrics::kLevelGap);
     };
 
     // The leaves side by side, then each index level bottom-up, every node
     // centred over its first and last child.
     const int nLeafLevel = nLevels - 1;
     const int nLeafTop = LevelTop(nLeafLevel);
-    const int nLeafHeight = CTreeShapeMetrics::kLinePitch * Order + 3;
-    int x = CTreeShapeMetrics::kMargin;
+    const int nLeafHeight = kTreeLinePitch * Order + kTreeBoxBelowLines;
+    int x = kTreeMargin;
     for (int n = shape.levelStart[nLeafLevel]; n < shape.levelStart[nLeafLevel + 1]; ++n) {
         auto& node = shape.nodes[n];
         node.box = CRect(x, nLeafTop, x + m.nLeafWidth, nLeafTop + nLeafHeight);
@@ -111,8 +97,7 @@ CTreeShape<Order> PlaceTreeShape(CBPTree<int, CString, Order>& tree)
     }
 
     const auto& lastLeaf = shape.nodes.back();
-    shape.size = CSize(lastLeaf.box.right + m.nValueOverrun + CTreeShapeMetrics::kMargin,
-                       lastLeaf.box.bottom + CTreeShapeMetrics::kMargin);
+    shape.size = CSize(lastLeaf.box.right + m.nValueOverrun + kTreeMargin, lastLeaf.box.bottom + kTreeMargin);
     return shape;
 }
 
@@ -126,24 +111,51 @@ CPoint TreeShapeSlotPoint(const CTreeShape<Order>& shape, const typename CTreeSh
 }
 
 template <int Order>
-CSize DrawTreeShape(CDC* pDC, const CTreeShape<Order>& shape)
+CSize DrawTreeShape(CDC* pDC, const CTreeShape<Order>& shape, const CTreeHighlight* pHighlight)
 {
     using Leaf = CBPTreeLeaf<int, CString, Order>;
+    if (pHighlight && pHighlight->IsEmpty())
+        pHighlight = nullptr;
     CFont font;
     CPen bluePen;
     CPen redPen;
-    bluePen.CreatePen(PS_SOLID, 1, RGB(0, 0, 255));
-    redPen.CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
-    font.CreatePointFont(100, u"굴림체");
+    bluePen.CreatePen(PS_SOLID, 1, kTreeIndexColour);
+    redPen.CreatePen(PS_SOLID, 1, kTreeLeafColour);
+    font.CreatePointFont(kTreeFontSize, kTreeFontFace);
     CFont* pOldFont = pDC->SelectObject(&font);
     CPen* pOldPen = pDC->SelectObject(&bluePen);
+    const int nPlainBkMode = pDC->GetBkMode();
+    const auto UseBkMode = [pDC](int nMode) {
+        if (pDC->GetBkMode() != nMode)
+            pDC->SetBkMode(nMode);
+    };
+
+    // A highlighted box is filled by its rectangle, under its outline, and
+    // its texts go over the fill without a background of their own.
+    CBrush fillBrush;
+    bool bFillBrush = false;
+    const auto DrawBox = [&](const auto& node) {
+        COLORREF crFill = 0;
+        if (!pHighlight || !pHighlight->BoxFillOf(node.pNode, crFill)) {
+            UseBkMode(nPlainBkMode);
+            pDC->Rectangle(&node.box);
+            return;
+        }
+        if (bFillBrush)
+            fillBrush.DeleteObject();
+        bFillBrush = fillBrush.CreateSolidBrush(crFill);
+        CBrush* pOldBrush = pDC->SelectObject(&fillBrush);
+        pDC->Rectangle(&node.box);
+        pDC->SelectObject(pOldBrush);
+        UseBkMode(TRANSPARENT);
+    };
 
     // Without a clip box the area is all of the drawing.
     CRect rcClip;
     const bool bNothing = pDC->GetClipBox(&rcClip) == NULLREGION;
     // Units to spare around the area for outlines and the texts' pixels,
     // which reach a line pitch above a text's top and two below.
-    constexpr int kSlack = 2 * CTreeShapeMetrics::kLinePitch;
+    constexpr int kSlack = 2 * kTreeLinePitch;
 
     const CTreeShapeMetrics& m = shape.metrics;
     for (int nLevel = 0; !bNothing && nLevel < shape.LevelCount(); ++nLevel) {
@@ -170,21 +182,35 @@ CSize DrawTreeShape(CDC* pDC, const CTreeShape<Order>& shape)
                     pDC->MoveTo(from.x, from.y);
                     pDC->LineTo(child.box.CenterPoint().x, child.box.top);
                 }
-                pDC->Rectangle(&node.box);
+                DrawBox(node);
                 for (int i = 1; i < nCount; ++i) {
                     pDC->MoveTo(node.box.left + i * m.nKeyCell, node.box.top);
                     pDC->LineTo(node.box.left + i * m.nKeyCell, node.box.bottom - 1);
                 }
                 for (int i = 0; i < nCount; ++i)
-                    pDC->TextOut(node.box.left + i * m.nKeyCell + 2, node.box.top + 1, KeyText(node.pNode->m_Keys[i]));
+                    pDC->TextOut(node.box.left + i * m.nKeyCell + kTreeIndexKeyX, node.box.top + kTreeTextY,
+                                 KeyText(node.pNode->m_Keys[i]));
                 continue;
             }
             const Leaf* pLeaf = static_cast<const Leaf*>(node.pNode);
             pDC->SelectObject(&redPen);
-            pDC->Rectangle(&node.box);
+            DrawBox(node);
+            const auto LineTop = [&node](int i) { return node.box.top + kTreeTextY + kTreeLinePitch * i; };
+            if (pHighlight && pHighlight->pEntryLeaf == node.pNode) {
+                // The entry's line, or a bar across the gap above the line
+                // where the key would go.
+                const int nSlot = pHighlight->nEntrySlot;
+                CRect mark(node.box.left + 1, LineTop(nSlot), node.box.right - 1, LineTop(nSlot + 1));
+                if (!pHighlight->bEntryFound) {
+                    mark.top = std::max(node.box.top + 1, mark.top - 2);
+                    mark.bottom = std::min(node.box.bottom - 1, mark.top + kTreeGapMarkHeight);
+                }
+                UseBkMode(TRANSPARENT);
+                pDC->FillSolidRect(&mark, kTreeEntryFill);
+            }
             if (pLeaf->m_pNext) {
                 // The next leaf is the next box of the row.
-                const int y = node.box.top + CTreeShapeMetrics::kLinePitch / 2 + 1;
+                const int y = node.box.top + kTreeLinePitch / 2 + 1;
                 const int xTip = node.box.right + CTreeShapeMetrics::kLeafGap - 1;
                 pDC->MoveTo(node.box.right, y);
                 pDC->LineTo(xTip, y);
@@ -193,25 +219,27 @@ CSize DrawTreeShape(CDC* pDC, const CTreeShape<Order>& shape)
                 pDC->LineTo(xTip - kArrowLength, y + kArrowHalf);
             }
             for (int i = 0; i < nCount; ++i) {
-                const int y = node.box.top + CTreeShapeMetrics::kLinePitch * i + 1;
-                pDC->TextOut(node.box.left + 1, y, KeyText(pLeaf->m_Keys[i]));
-                pDC->TextOut(node.box.left + m.nKeyColumn + 1, y, pLeaf->m_Values[i]);
+                pDC->TextOut(node.box.left + kTreeLeafKeyX, LineTop(i), KeyText(pLeaf->m_Keys[i]));
+                pDC->TextOut(node.box.left + kTreeValueX + m.nKeyExtra, LineTop(i), pLeaf->m_Values[i]);
             }
         }
     }
 
+    UseBkMode(nPlainBkMode);
     pDC->SelectObject(pOldPen);
     pDC->SelectObject(pOldFont);
     font.DeleteObject();
     bluePen.DeleteObject();
     redPen.DeleteObject();
+    if (bFillBrush)
+        fillBrush.DeleteObject();
     return shape.size;
 }
 
 // The orders the program draws: 4 in the window, 3 to 16 in the terminal.
 #define KORVALITH_TREE_SHAPE(N)                                                                                    \
     template CTreeShape<N> PlaceTreeShape<N>(CBPTree<int, CString, N>&);                                         \
-    template CSize DrawTreeShape<N>(CDC*, const CTreeShape<N>&);                                                  \
+    template CSize DrawTreeShape<N>(CDC*, const CTreeShape<N>&, const CTreeHighlight*);                                                  \
     template CPoint TreeShapeSlotPoint<N>(const CTreeShape<N>&, const CTreeShape<N>::Placed&, int);
 KORVALITH_TREE_SHAPE(3)
 KORVALITH_TREE_SHAPE(4)

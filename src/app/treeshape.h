@@ -9,27 +9,22 @@
 // draws only what falls in it.
 #pragma once
 
-#include "bptree.h"
-#include "cstring.h"
-#include "geometry.h"
+#include "korvalithtree.h"
 
 #include <vector>
 
-class CDC;
-
-// Units of the shape's layout.
+// Units of the shape's layout, beside the column drawing's (korvalithtree.h):
+// an index box is one line of keys high, a cell per key as wide as a
+// column drawing's index box; a leaf box is the column drawing's.
 struct CTreeShapeMetrics {
-    static constexpr int kMargin = 10;     // around the drawing, as in the column drawing
-    static constexpr int kLinePitch = 12;  // a line of text
-    static constexpr int kLevelGap = 45;   // between a level's boxes and the next level's
-    static constexpr int kLeafGap = 24;    // between neighbouring leaves: room for the chain's arrow
-    static constexpr int kCharWidth = 7;   // the drawing font's widest Latin advance (6.5), rounded up
-    static constexpr int kValueCharWidth = 13; // a Hangul advance: the widest a value's character runs
+    static constexpr int kLevelGap = 45;       // between a level's boxes and the next level's
+    static constexpr int kLeafGap = 24;        // between neighbouring leaves: room for the chain's arrow
+    static constexpr int kValueCharWidth = 13; // a wide (Hangul) character's advance
 
-    int nKeyCell = 40;     // an index box's cell per key, wide enough for the widest key
-    int nKeyColumn = 50;   // a leaf's key column, before its values
-    int nLeafWidth = 160;  // the key column and the values' 110 units
-    int nValueOverrun = 0; // how far a value's text may run past its leaf's right edge
+    int nKeyCell = kTreeIndexBoxWidth;   // an index box's cell per key, wide enough for the widest key
+    int nKeyExtra = 0;                   // the column drawing's widening for that key (CTreeLayout)
+    int nLeafWidth = kTreeLeafBoxWidth;  // likewise widened
+    int nValueOverrun = 0;               // how far a value's text may run past its leaf's right edge
 };
 
 template <int Order>
@@ -63,9 +58,10 @@ template <int Order>
 CTreeShape<Order> PlaceTreeShape(CBPTree<int, CString, Order>& tree);
 
 // Draws what of the shape falls in the context's clip box (all of it
-// without one) and returns the size that covers it all.
+// without one), with the highlight's fills as the column drawing has them,
+// and returns the size that covers it all.
 template <int Order>
-CSize DrawTreeShape(CDC* pDC, const CTreeShape<Order>& shape);
+CSize DrawTreeShape(CDC* pDC, const CTreeShape<Order>& shape, const CTreeHighlight* pHighlight = nullptr);
 
 // The slot points of an index box: where the line to child i leaves it.
 template <int Order>

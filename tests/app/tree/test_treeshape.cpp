@@ -4,12 +4,19 @@
 // call by call, and that a band of the drawing draws what the whole drawing
 // draws there.
 #include "recordingdc.h"
+#include "renderfile.h"
+#include "treeedit.h"
 #include "treeshape.h"
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
+#include <QTemporaryDir>
+
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <random>
 #include <set>
 #include <string>
@@ -48,9 +55,9 @@ void ExpectSoundShape(CBPTree<int, CString, Order>& tree)
             SCOPED_TRACE("level " + std::to_string(nLevel) + ", node " + std::to_string(n - nBegin));
             EXPECT_EQ(node.nLevel, nLevel);
             EXPECT_EQ(node.box.top, shape.nodes[nBegin].box.top); // a level is a row
-            EXPECT_GE(node.box.left, CTreeShapeMetrics::kMargin);
-            EXPECT_LE(node.box.right, shape.size.cx - CTreeShapeMetrics::kMargin);
-            EXPECT_LE(node.box.bottom, shape.size.cy - CTreeShapeMetrics::kMargin);
+            EXPECT_GE(node.box.left, kTreeMargin);
+            EXPECT_LE(node.box.right, shape.size.cx - kTreeMargin);
+            EXPECT_LE(node.box.bottom, shape.size.cy - kTreeMargin);
             if (n + 1 < nEnd) { // the next box of the row lies right of this one, with a gap
                 EXPECT_LT(node.box.right, shape.nodes[n + 1].box.left);
             }
@@ -204,9 +211,9 @@ TEST(TreeShape, WideKeysWidenTheCells)
     for (const int nKey : {INT_MIN, -5, 0, 7, INT_MAX})
         tree.Insert(nKey, CString(u"v"), false);
     const CTreeShape<4> shape = PlaceTreeShape(tree);
-    EXPECT_GE(shape.metrics.nKeyCell, 11 * 7);
-    EXPECT_GE(shape.metrics.nKeyColumn, 11 * 7);
-    EXPECT_EQ(shape.metrics.nLeafWidth, shape.metrics.nKeyColumn + 110);
+    EXPECT_GE(shape.metrics.nKeyCell, 11 * kTreeKeyCharWidth);
+    EXPECT_EQ(shape.metrics.nKeyCell, TreeLayout(tree).BoxWidth(false));
+    EXPECT_EQ(shape.metrics.nLeafWidth, TreeLayout(tree).BoxWidth(true));
 }
 
 // What a band of rows or columns draws is what the whole drawing draws that
@@ -239,4 +246,64 @@ TEST(TreeShape, AClippedDrawingDrawsWhatReachesTheArea)
             }
         }
     }
+}
+
+// On the pixels: a found key's path filled under outlines and texts as in
+// the column drawing, every line from a slot to its child in blue, every
+// arrow of the chain in red, and nothing filled without a highlight.
+TEST(TreeShape, PicturesShowTheLinesTheChainAndTheHighlight)
+{
+    QTemporaryDir dir;
+    CKorvalithTree tree;
+    for (int nKey = 10; nKey <= 400; nKey += 10)
+        tree.Insert(nKey, CString(u"v"), false);
+    const CTreeShape<4> shape = PlaceTreeShape(tree);
+    const CTreeFindResult found = FindKey(tree, 250);
+    ASSERT_TRUE(found.bFound);
+    const CTreeHighlight highlight = found.MakeHighlight();
+    const auto Render = [&](const char* name, const CTreeHighlight* pHighlight) {
+        const QString path = dir.filePath(name);
+        CString strError;
+        EXPECT_TRUE(AfxRenderPicture(
+            CString::FromUtf8(path.toStdString()), shape.size,
+            [&](CDC& dc) { DrawTreeShape(&dc, shape, pHighlight); }, strError))
+            << strError.ToUtf8();
+        return QImage(path).convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage plain = Render("plain.png", nullptr);
+    const QImage marked = Render("marked.png", &highlight);
+    ASSERT_EQ(plain.size(), QSize(shape.size.cx, shape.size.cy));
+    const auto Colour = [](COLORREF cr) { return QColor(GetRValue(cr), GetGValue(cr), GetBValue(cr)); };
+    int nMarked = 0;
+    for (const auto& node : shape.nodes) {
+        const bool bLeaf = node.pNode->IsLeaf();
+        const QColor outline = Colour(bLeaf ? kTreeLeafColour : kTreeIndexColour);
+        EXPECT_EQ(plain.pixelColor(node.box.left, node.box.top + 3), outline);
+        EXPECT_EQ(marked.pixelColor(node.box.right - 1, node.box.bottom - 1), outline);
+        const QPoint inside(node.box.right - 3, node.box.bottom - 2);
+        EXPECT_EQ(plain.pixelColor(inside), QColor(Qt::white));
+        const bool bOnPath = highlight.MarksOf(node.pNode) != 0;
+        nMarked += bOnPath;
+        EXPECT_EQ(marked.pixelColor(inside), bOnPath ? Colour(kTreePathFill) : QColor(Qt::white));
+        if (bLeaf) {
+            if (node.pNode != shape.nodes.back().pNode) { // the arrow to the next leaf, at its tip
+                const int y = node.box.top + kTreeLinePitch / 2 + 1;
+                EXPECT_EQ(plain.pixelColor(node.box.right + CTreeShapeMetrics::kLeafGap - 1, y), outline);
+                EXPECT_EQ(plain.pixelColor(node.box.right + CTreeShapeMetrics::kLeafGap / 2, y), outline);
+            }
+            continue;
+        }
+        for (int i = 0; i <= node.pNode->m_nCount; ++i) { // halfway down each line to a child
+            const CPoint from = TreeShapeSlotPoint(shape, node, i);
+            const CRect& child = shape.nodes[node.nFirstChild + i].box;
+            const int yMid = (from.y + child.top) / 2;
+            const double t = double(yMid - from.y) / (child.top - from.y);
+            const int xMid = int(std::lround(from.x + t * (child.CenterPoint().x - from.x)));
+            bool bBlue = false;
+            for (int dx = -1; dx <= 1; ++dx)
+                bBlue = bBlue || plain.pixelColor(xMid + dx, yMid) == outline;
+            EXPECT_TRUE(bBlue) << "line " << i << " at " << xMid << "," << yMid;
+        }
+    }
+    EXPECT_EQ(nMarked, found.GetVisited());
 }
