@@ -2,6 +2,7 @@
 
 #include "dc.h"
 #include "texts.h"
+#include "treeshape.h"
 #include "win32.h"
 
 #include <cerrno>
@@ -31,7 +32,7 @@ const char kDrawNoMemory[] = "korvalith: 메모리가 부족합니다.\n";
 CCommandLineInfo::OptionKind CKorvalithCommandLineInfo::FindOption(const CString& strName) const
 {
     if (strName == u"-seed" || strName == u"-insert" || strName == u"-render" || strName == u"-keys" ||
-        strName == u"-find" || strName == u"-order")
+        strName == u"-find" || strName == u"-order" || strName == u"-layout")
         return OptionWithValue;
     if (strName == u"-dump" || strName == u"-steps")
         return OptionFlag;
@@ -44,7 +45,7 @@ void CKorvalithCommandLineInfo::OnOption(const CString& strOption, const CString
     const std::string value = strValue.ToUtf8();
     // --insert, --keys and --find may come again: each applies where it stands.
     if ((strOption == u"--seed" && m_bSeed) || (strOption == u"--render" && m_bRender) ||
-        (strOption == u"--order" && m_bOrder)) {
+        (strOption == u"--order" && m_bOrder) || (strOption == u"--layout" && m_bLayout)) {
         SetError(CString::FromUtf8(option + ": 두 번 이상 주어졌습니다."));
         return;
     }
@@ -100,6 +101,14 @@ void CKorvalithCommandLineInfo::OnOption(const CString& strOption, const CString
         }
         m_bOrder = TRUE;
         m_nOrder = static_cast<int>(nValue);
+    } else if (strOption == u"--layout") {
+        if (value != "tree" && value != "columns") {
+            SetError(CString::FromUtf8("--layout: \"" + strValue.ToDisplay().ToUtf8() +
+                                       "\"은(는) 그림의 배치(tree 또는 columns)가 아닙니다."));
+            return;
+        }
+        m_bLayout = TRUE;
+        m_bShapeLayout = value == "tree";
     } else if (strOption == u"--steps") {
         m_bSteps = TRUE;
     } else if (strOption == u"--render") {
@@ -132,6 +141,10 @@ void CKorvalithCommandLineInfo::CheckComplete()
                                    "은(는) --render나 --dump와 함께 씁니다."));
         return;
     }
+    if (m_bLayout && !m_bRender) {
+        SetError(CString(u"--layout은(는) --render와 함께 씁니다."));
+        return;
+    }
     if (m_bSteps && m_bRender && !IsStepPattern(m_strRenderPath)) {
         SetError(CString::FromUtf8("--render: \"" + m_strRenderPath.ToDisplay().ToUtf8() +
                                    "\"에는 --steps의 단계 번호가 들어갈 %d나 %03d가 하나 있어야 합니다."));
@@ -159,6 +172,8 @@ CString CKorvalithCommandLineInfo::GetOptionsUsage() const
                    u"                        --render 패턴은 단계마다 그림 하나를 씁니다(패턴에 %d나 %03d).\n"
                    u"  --order N             --render와 --dump의 트리 차수(3부터 16까지, 기본 4)\n"
                    u"  --render 파일         트리 전체를 파일(.png, .svg, .pdf)로 그리고 끝냅니다.\n"
+                   u"  --layout tree         --render의 그림을 트리 모양으로: 레벨마다 한 줄, 부모 아래\n"
+                   u"                        자식, 자식으로 가는 선, 리프 사이의 화살표(기본 columns)\n"
                    u"  --dump                트리를 단계마다 한 줄씩 출력하고 끝냅니다.\n"
                    u"--insert, --keys, --find는 첫 키 다음에 주어진 차례대로 적용됩니다. 보기:\n"
                    u"  korvalith --seed 1 --keys 5,15,25,35,45 --steps --render 단계-%02d.svg\n");
@@ -340,6 +355,23 @@ bool RenderOne(AfxPictureRenderer render, const CString& strPath, CSize size, co
     return false;
 }
 
+// One picture of tree: in the shape when --layout tree asks for it, placed
+// once for the picture; else as the source draws it (the view's drawing,
+// for the document's tree).
+template <int Order>
+bool RenderTree(const CKorvalithCommandLineInfo& options, CTreeDrawingSourceT<Order>& source, AfxPictureRenderer render,
+                const CString& strPath, CBPTree<int, CString, Order>& tree, const CTreeHighlight* pHighlight,
+                std::ostream& err)
+{
+    if (options.m_bShapeLayout) {
+        const CTreeShape<Order> shape = PlaceTreeShape<Order>(tree);
+        return RenderOne(render, strPath, shape.size, [&](CDC& dc) { DrawTreeShape<Order>(&dc, shape, pHighlight); },
+                         err);
+    }
+    const CSize size = source.MeasureDrawing(tree, pHighlight);
+    return RenderOne(render, strPath, size, [&](CDC& dc) { source.Draw(dc, tree, pHighlight); }, err);
+}
+
 using CTreeAction = CKorvalithCommandLineInfo::CTreeAction;
 
 template <int Order>
@@ -407,9 +439,8 @@ int RunAtOrder(const CKorvalithCommandLineInfo& options, CTreeDrawingSourceT<Ord
         for (long long k = 1; k <= nSteps; ++k) {
             const CTreeHighlight highlight = history.StepHighlight(k);
             auto& at = history.TreeAfter(k);
-            const CSize size = source.MeasureDrawing(at, &highlight);
-            if (!RenderOne(render, StepFileName(options.m_strRenderPath, k), size,
-                           [&](CDC& dc) { source.Draw(dc, at, &highlight); }, err))
+            if (!RenderTree<Order>(options, source, render, StepFileName(options.m_strRenderPath, k), at, &highlight,
+                                   err))
                 return kDrawBadArguments;
         }
         history.ReleaseStepTree();
@@ -419,9 +450,7 @@ int RunAtOrder(const CKorvalithCommandLineInfo& options, CTreeDrawingSourceT<Ord
         if (bFind)
             highlight = FindKeyT<Order>(tree, nLastFind).MakeHighlight();
         const CTreeHighlight* pHighlight = bFind ? &highlight : nullptr;
-        const CSize size = source.MeasureDrawing(tree, pHighlight);
-        if (!RenderOne(render, options.m_strRenderPath, size, [&](CDC& dc) { source.Draw(dc, tree, pHighlight); },
-                       err))
+        if (!RenderTree<Order>(options, source, render, options.m_strRenderPath, tree, pHighlight, err))
             return kDrawBadArguments;
     }
     return 0;

@@ -9,6 +9,7 @@
 //                   after each, --render PATTERN writes one picture each
 //   --order N       the tree's order, 3 to 16 (4 without it), for --dump and --render
 //   --render FILE   draw the whole tree into FILE (.png, .svg or .pdf) and exit
+//   --layout tree   draw pictures in the tree's shape (treeshape.h); "columns", the default, as the view
 //   --dump          print the tree, one line per level from the root, and exit
 //
 // "--x N" and "--x=N" are the same. --insert, --keys and --find apply in the
@@ -43,6 +44,8 @@ public:
     BOOL m_bSteps = FALSE;
     BOOL m_bOrder = FALSE;
     int m_nOrder = 4;
+    BOOL m_bLayout = FALSE;
+    BOOL m_bShapeLayout = FALSE;  // --layout tree: pictures in the tree's shape
 
     // The edits of the tree, in the order given.
     struct CTreeAction {

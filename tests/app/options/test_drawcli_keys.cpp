@@ -3,6 +3,8 @@
 // against the independent model of the tree.
 #include "../tree/tree_model.h"
 #include "drawcli.h"
+#include "renderfile.h"
+#include "treeshape.h"
 
 #include <gtest/gtest.h>
 
@@ -170,6 +172,9 @@ TEST(DrawCommandLineKeys, BadKeysOrdersAndPatternsWriteNothing)
         {{"--steps", "--render", dir.filePath("s-%x.svg").toStdString()}, "%d나 %03d가 하나"},
         {{"--steps"}, "--steps은(는) --render나 --dump와 함께 씁니다."},
         {{"--order", "5"}, "--order은(는) --render나 --dump와 함께 씁니다."},
+        {{"--layout", "trees", "--render", picture}, "--layout: \"trees\"은(는) 그림의 배치(tree 또는 columns)가 아닙니다."},
+        {{"--layout", "tree", "--layout", "tree", "--render", picture}, "두 번 이상"},
+        {{"--layout", "tree", "--dump"}, "--layout은(는) --render와 함께 씁니다."},
     };
     for (const auto& c : cases) {
         const CliRun r = RunCli(c.args);
@@ -245,4 +250,41 @@ TEST(DrawCommandLineKeys, KeysFromAFileAndFromStandardInput)
     EXPECT_EQ(bad.nExit, 2);
     EXPECT_NE(bad.err.find("--keys: 표준 입력: \"x3\"은(는) 키가 아닙니다."), std::string::npos) << bad.err;
     EXPECT_TRUE(QDir(pictures.path()).isEmpty());
+}
+
+// --layout tree: the picture is the tree's shape drawing of the same tree,
+// pixel for pixel; with --steps every step's picture is one.
+TEST(DrawCommandLineKeys, TheTreeLayoutDrawsTheShapeOfTheTree)
+{
+    QTemporaryDir dir;
+    const std::string picture = dir.filePath("shape.png").toStdString();
+    const CliRun r = RunCli({"--seed", "1", "--keys", "5=a 15=b 25=c 35=d 45=e -7=f", "--find", "25", "--layout", "tree",
+                             "--render", picture});
+    ASSERT_EQ(r.nExit, 0) << r.err;
+    CKorvalithTree tree;
+    tree.Insert(FirstKeyOfSeed1(), CString(u"Mercedez-Benz"), false);
+    const char16_t* const values[] = {u"a", u"b", u"c", u"d", u"e", u"f"};
+    const int keys[] = {5, 15, 25, 35, 45, -7};
+    for (int i = 0; i < 6; ++i)
+        tree.Insert(keys[i], CString(values[i]), false);
+    const CTreeShape<4> shape = PlaceTreeShape(tree);
+    const CTreeHighlight highlight = FindKey(tree, 25).MakeHighlight();
+    CString strError;
+    ASSERT_TRUE(AfxRenderPicture(
+        CString::FromUtf8(dir.filePath("expected.png").toStdString()), shape.size,
+        [&](CDC& dc) { DrawTreeShape(&dc, shape, &highlight); }, strError));
+    const QImage image(QString::fromStdString(picture));
+    EXPECT_EQ(image.size(), QSize(shape.size.cx, shape.size.cy));
+    EXPECT_EQ(image, QImage(dir.filePath("expected.png")));
+
+    const CliRun steps = RunCommand({"--seed", "1", "--keys", "5,15,25,35,45", "--steps", "--layout", "tree", "--render",
+                                     dir.filePath("step-%d.svg")});
+    ASSERT_EQ(steps.nExit, 0) << steps.err;
+    for (int k = 1; k <= 6; ++k) {
+        QFile file(dir.filePath(QStringLiteral("step-%1.svg").arg(k)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << k;
+        const QByteArray svg = file.readAll();
+        // Past the first step the tree has split: lines to the children.
+        EXPECT_EQ(svg.contains("<line"), k > 4) << k;
+    }
 }
