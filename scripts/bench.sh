@@ -49,6 +49,7 @@ run startup "$bin/app/bench_startup" "$runs"
 run cli "$bin/app/bench_cli" "$runs" "$root/build/release/src/app/korvalith" ${KORVALITH_BEFORE:+"$KORVALITH_BEFORE"}
 run export "$bin/app/bench_export"
 run tree "$bin/app/bench_tree"
+run shape "$bin/app/bench_shape"
 # The work itself, counted by callgrind (only inside the named function of a
 # program's --work mode), which repeats from run to run where times on a
 # shared machine do not: instructions per insert while one tree of N random
@@ -91,7 +92,7 @@ if [[ -x "$bin/bptree/bptree_bench" ]]; then
   run bptree "$bin/bptree/bptree_bench"
 fi
 
-table=$(cat "$logs"/{draw,insert,startup,cli,export,tree,work}.txt | grep '^FIGURE|' | cut -d'|' -f2-)
+table=$(cat "$logs"/{draw,insert,startup,cli,export,tree,shape,work}.txt | grep '^FIGURE|' | cut -d'|' -f2-)
 {
   echo "| figure | value | budget | holds |"
   echo "|---|---|---|---|"
