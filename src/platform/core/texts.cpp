@@ -88,6 +88,8 @@ constexpr MessageText kMessages[] = {
     {AfxFileMessage::PrinterModuleFailed, u"인쇄 모듈 \"%1\"을(를) 불러올 수 없습니다.\n%2"},
     {AfxFileMessage::PrintDialogFailed, u"인쇄 대화 상자를 열 수 없습니다."},
     {AfxFileMessage::PdfOnly, u"프린터로는 인쇄할 수 없고, PDF 파일로는 인쇄할 수 있습니다."},
+    {AfxFileMessage::ToolkitNoMemory, u"%1: 메모리가 부족해 화면 플랫폼 \"%2\"을(를) 불러올 수 없습니다."},
+    {AfxFileMessage::DisplayLost, u"%1: 화면 \"%2\"과(와)의 연결이 끊어져 프로그램을 끝냅니다."},
 };
 
 CString Substitute(std::u16string_view format, const CString& str1, const CString& str2)

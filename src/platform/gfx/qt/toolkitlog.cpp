@@ -1,6 +1,7 @@
 #include "toolkitlog.h"
 
 #include "atomicfile.h"
+#include "texts.h"
 
 #include <QGuiApplication>
 #include <QString>
@@ -79,7 +80,9 @@ QString StartFailure(const QString& fatal)
     // out, which the toolkit tells as a platform not found.
     const QString platform = !g_missingPlatform.isEmpty() ? g_missingPlatform : g_unloadedPlatform;
     if (!platform.isEmpty() && (g_bNoMemory || NoAddressSpaceLeft()))
-        return QStringLiteral("%1: 메모리가 부족해 화면 플랫폼 \"%2\"을(를) 불러올 수 없습니다.").arg(program, platform);
+        return QString::fromUtf16(
+            AfxFormatFileMessage(AfxFileMessage::ToolkitNoMemory, g_strProgram, CString::FromUtf8(platform.toStdString()))
+                .GetString());
     if (g_missingPlatform.isEmpty() && !g_unloadedPlatform.isEmpty())
         return QStringLiteral("%1: 화면 플랫폼 \"%2\"을(를) 불러올 수 없습니다.").arg(program, g_unloadedPlatform);
     QString available;
@@ -132,11 +135,12 @@ void Handler(QtMsgType type, const QMessageLogContext& context, const QString& m
                          message.startsWith(QLatin1String("The Wayland connection broke")))) {
         AfxRemoveTempFilesNow();
         const bool bX11 = message.startsWith(QLatin1String("The X11"));
-        const QString display = QString::fromLocal8Bit(qgetenv(bX11 ? "DISPLAY" : "WAYLAND_DISPLAY"));
-        const QString text = QStringLiteral("%1: 화면 \"%2\"과(와)의 연결이 끊어져 프로그램을 끝냅니다.")
-                                 .arg(QString::fromUtf16(g_strProgram.GetString()), display);
-        const QByteArray utf8 = text.toUtf8() + '\n';
-        std::fwrite(utf8.constData(), 1, static_cast<size_t>(utf8.size()), stderr);
+        const char* pszDisplay = std::getenv(bX11 ? "DISPLAY" : "WAYLAND_DISPLAY");
+        const std::string text = AfxFormatFileMessage(AfxFileMessage::DisplayLost, g_strProgram,
+                                                      CString::FromSystem(pszDisplay ? pszDisplay : ""))
+                                     .ToUtf8() +
+                                 "\n";
+        std::fwrite(text.data(), 1, text.size(), stderr);
         std::fflush(stderr);
         std::_Exit(1);
     }
