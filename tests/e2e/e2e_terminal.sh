@@ -161,10 +161,21 @@ expect "-register under a file" 1 '' '^korvalith: 데스크톱 등록 파일 .*n
 
 # Memory too short for the toolkit: said as such, not as a platform missing.
 # The limits around the least one that still draws a small picture, where the
-# toolkit's platform is the next thing that cannot be mapped.
+# toolkit's platform is the next thing that cannot be mapped. Fontconfig
+# keeps its caches in a folder of this run's: short of memory it reads no
+# font, and as root it would write the system's caches with none in them.
+mkdir -p "$work/font-cache"
+cat >"$work/fonts.conf" <<CONF
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <cachedir>$work/font-cache</cachedir>
+  <include ignore_missing="no">/etc/fonts/fonts.conf</include>
+</fontconfig>
+CONF
 draws_within() {
-  (ulimit -v "$1"; cd "$work" && env QT_QPA_PLATFORM=offscreen HOME="$work/home" timeout 20 "$program" --insert 3 \
-     --render "$work/limit.png" >"$work/so" 2>"$work/se")
+  (ulimit -v "$1"; cd "$work" && env QT_QPA_PLATFORM=offscreen HOME="$work/home" FONTCONFIG_FILE="$work/fonts.conf" \
+     timeout 20 "$program" --insert 3 --render "$work/limit.png" >"$work/so" 2>"$work/se")
 }
 if draws_within 400000; then
   lo=20000 hi=400000
