@@ -81,7 +81,7 @@ int main(int argc, char** argv)
     std::vector<std::string> toolkitArgs;
     std::vector<char*> rest = AfxSplitToolkitArguments(argc, argv, toolkitArgs);
     CKorvalithCommandLineInfo info;
-    AfxParseCommandArgs(AfxSplitCommandLine(AfxBuildCommandLine(static_cast<int>(rest.size()), rest.data())), info);
+    AfxParseCommandArgs(AfxCommandArgs(static_cast<int>(rest.size()), rest.data()), info);
     if (!DrawsHere(info, toolkitArgs.size() > 1))
         BecomeWindowProgram(argv);
 

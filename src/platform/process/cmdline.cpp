@@ -25,6 +25,7 @@ bool EqualsNoCase(const CString& a, std::u16string_view b)
 
 CString g_strCommandName;
 CString g_strCmdLine;
+std::vector<CString> g_cmdArgs; // the arguments g_strCmdLine was built from
 
 // The toolkit's own options (Qt's, with "-" or "--"), and whether each takes a value.
 struct ToolkitOption {
@@ -159,13 +160,17 @@ std::vector<CString> AfxSplitCommandLine(LPCWSTR lpCmdLine)
     std::vector<CString> args;
     if (!lpCmdLine)
         return args;
+    // Each argument is gathered in a buffer that grows by doubling and made a
+    // string once: a string appended to a character at a time is copied whole
+    // each time, which made a long argument cost the square of its length.
+    std::u16string arg;
     const WCHAR* p = lpCmdLine;
     for (;;) {
         while (*p == u' ' || *p == u'\t')
             ++p;
         if (!*p)
             break;
-        CString arg;
+        arg.clear();
         bool bQuoted = false;
         for (; *p && (bQuoted || (*p != u' ' && *p != u'\t')); ++p) {
             if (*p == u'\\' && p[1] == u'"') {
@@ -177,7 +182,7 @@ std::vector<CString> AfxSplitCommandLine(LPCWSTR lpCmdLine)
                 arg += *p;
             }
         }
-        args.push_back(arg);
+        args.emplace_back(std::u16string_view(arg));
     }
     return args;
 }
@@ -291,35 +296,48 @@ std::vector<char*> AfxSplitToolkitArguments(int argc, char** argv, std::vector<s
     return rest;
 }
 
+std::vector<CString> AfxCommandArgs(int argc, const char* const* argv)
+{
+    std::vector<CString> args;
+    args.reserve(argc > 1 ? static_cast<size_t>(argc - 1) : 0);
+    for (int i = 1; i < argc; ++i)
+        args.push_back(CString::FromSystem(argv[i])); // a file name keeps its bytes
+    return args;
+}
+
 LPCWSTR AfxBuildCommandLine(int argc, const char* const* argv)
 {
-    CString line;
-    for (int i = 1; i < argc; ++i) {
-        const CString arg = CString::FromSystem(argv[i]); // a file name keeps its bytes
-        bool bQuote = arg.IsEmpty();
-        for (int j = 0; j < arg.GetLength(); ++j)
-            if (arg[j] == u' ' || arg[j] == u'\t' || arg[j] == u'"')
-                bQuote = true;
+    g_cmdArgs = AfxCommandArgs(argc, argv);
+    std::u16string line;
+    for (size_t i = 0; i < g_cmdArgs.size(); ++i) {
+        const std::u16string_view arg = g_cmdArgs[i].View();
+        const bool bQuote = arg.empty() || arg.find_first_of(u" \t\"") != std::u16string_view::npos;
         // Backslashes that end a quoted argument go after its closing quote:
         // before it they would escape it.
-        int nEnd = arg.GetLength();
+        size_t nEnd = arg.size();
         while (bQuote && nEnd > 0 && arg[nEnd - 1] == u'\\')
             --nEnd;
-        if (i > 1)
+        if (i > 0)
             line += u' ';
         if (bQuote)
             line += u'"';
-        for (int j = 0; j < nEnd; ++j) {
+        for (size_t j = 0; j < nEnd; ++j) {
             if (arg[j] == u'"')
                 line += u'\\';
             line += arg[j];
         }
         if (bQuote)
             line += u'"';
-        for (int j = nEnd; j < arg.GetLength(); ++j)
-            line += arg[j];
+        line.append(arg.substr(nEnd));
     }
-    g_strCmdLine = line;
+    g_strCmdLine = CString(std::u16string_view(line));
     return g_strCmdLine;
 }
 
+std::vector<CString> AfxCommandLineArgs(LPCWSTR lpCmdLine)
+{
+    // The line this process built from its own arguments is not split again.
+    if (lpCmdLine && !g_strCmdLine.IsEmpty() && g_strCmdLine.View() == std::u16string_view(lpCmdLine))
+        return g_cmdArgs;
+    return AfxSplitCommandLine(lpCmdLine);
+}

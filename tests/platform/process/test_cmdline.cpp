@@ -152,3 +152,32 @@ TEST(CommandLine, SplitsQuotedArguments)
     const char* argv[] = {"prog", "x y", "plain"};
     EXPECT_EQ(CString(AfxBuildCommandLine(3, argv)).ToUtf8(), "\"x y\" plain");
 }
+
+// Long arguments: a path of 100 000 characters with quotes, blanks and
+// trailing backslashes, and a line of 100 000 short ones, come back whole
+// from the line built of them; the process's own line is not split again,
+// any other line is.
+TEST(CommandLine, LongArgumentsComeBackWhole)
+{
+    std::string big;
+    for (int i = 0; i < 25000; ++i)
+        big += i % 7 == 0 ? "a \"b" : "x\\yz";
+    big += "\\\\";
+    std::vector<std::string> many;
+    for (int i = 0; i < 100000; ++i)
+        many.push_back(i % 3 == 0 ? "-x" : std::to_string(i));
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"-p", big, "b c"}, many}) {
+        std::vector<const char*> argv{"prog"};
+        for (const std::string& arg : args)
+            argv.push_back(arg.c_str());
+        const std::vector<CString> expected = AfxCommandArgs(static_cast<int>(argv.size()), argv.data());
+        ASSERT_EQ(expected.size(), args.size());
+        EXPECT_EQ(expected[0].ToUtf8(), args[0]);
+        EXPECT_EQ(expected[1].ToUtf8(), args[1]);
+        const CString line(AfxBuildCommandLine(static_cast<int>(argv.size()), argv.data()));
+        EXPECT_EQ(AfxSplitCommandLine(line), expected);
+        EXPECT_EQ(AfxCommandLineArgs(line), expected);
+    }
+    EXPECT_EQ(AfxCommandLineArgs(u"one \"two three\""), Strings({u"one", u"two three"}));
+    EXPECT_TRUE(AfxCommandLineArgs(nullptr).empty());
+}

@@ -211,7 +211,7 @@ void CWinApp::OnOpenRecentFile(UINT nID)
 
 void CWinApp::ParseCommandLine(CCommandLineInfo& rCmdInfo)
 {
-    AfxParseCommandArgs(AfxSplitCommandLine(m_lpCmdLine), rCmdInfo);
+    AfxParseCommandArgs(AfxCommandLineArgs(m_lpCmdLine), rCmdInfo);
 }
 
 BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo)

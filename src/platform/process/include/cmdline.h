@@ -99,7 +99,16 @@ std::string AfxGetProgramFile(int& nErrno);
 // for the command line. "--" ends the options: what follows is the program's.
 std::vector<char*> AfxSplitToolkitArguments(int argc, char** argv, std::vector<std::string>& toolkitArgs);
 
+// The arguments after the program's name as strings (bytes that are not
+// UTF-8 kept, as file names need them).
+std::vector<CString> AfxCommandArgs(int argc, const char* const* argv);
+
 // The command line of UTF-8 arguments after the program's name: each quoted
 // when it holds white space or quotes, joined with spaces. The result stays
 // valid until the next call.
 LPCWSTR AfxBuildCommandLine(int argc, const char* const* argv);
+
+// The arguments of lpCmdLine: those it was built from when it is the line
+// AfxBuildCommandLine last built (a process's own line is not split again),
+// else AfxSplitCommandLine's.
+std::vector<CString> AfxCommandLineArgs(LPCWSTR lpCmdLine);
