@@ -28,7 +28,13 @@ std::vector<AfxPrintBand> AfxCutIntoBands(std::vector<std::pair<int, int>> spans
 
     std::vector<AfxPrintBand> bands;
     int nBegin = 0;
+    // The first stretch that ends below the page's top: pages only move
+    // down, so the stretches above are never looked at again, and cutting
+    // a drawing takes time linear in its items.
+    size_t iFirst = 0;
     while (nBegin < nTotal) {
+        while (iFirst < busy.size() && busy[iFirst].second <= nBegin)
+            ++iFirst;
         // Only blank space is left (the margin below the drawing): no page for it.
         if (!bands.empty() && (busy.empty() || busy.back().second <= nBegin))
             break;
@@ -42,17 +48,16 @@ std::vector<AfxPrintBand> AfxCutIntoBands(std::vector<std::pair<int, int>> spans
         // item longer than a page), cut at the page's end.
         int nBreak = nLimit;
         bool bGap = false;
-        for (size_t i = 0; i < busy.size() && busy[i].second <= nLimit; ++i) {
-            if (busy[i].second <= nBegin)
-                continue;
+        for (size_t i = iFirst; i < busy.size() && busy[i].second <= nLimit; ++i) {
             const int nNext = i + 1 < busy.size() ? busy[i + 1].first : nTotal;
             nBreak = std::min(nLimit, std::max(busy[i].second, nNext - kBreakMargin));
             bGap = true;
         }
         if (!bGap) {
             // Nothing ends on this page: the gap before an item that starts on it.
-            for (const auto& b : busy) {
-                if (b.first > nBegin && b.first <= nLimit) {
+            for (size_t i = iFirst; i < busy.size() && busy[i].first <= nLimit; ++i) {
+                const auto& b = busy[i];
+                if (b.first > nBegin) {
                     nBreak = b.first - kBreakMargin > nBegin ? b.first - kBreakMargin : b.first;
                     break;
                 }

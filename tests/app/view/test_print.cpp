@@ -433,3 +433,32 @@ TEST(PrintBands, BreaksFallInGapsAndNothingIsLost)
         EXPECT_EQ(got, c.bands) << c.name;
     }
 }
+
+// A drawing of 300 000 boxes (a tree of about 10^6 keys) on pages of 1000
+// units: the pages follow one another from the top, none is longer than a
+// page, and no break falls inside a box.
+TEST(PrintBands, AMillionKeysDrawingIsCutBetweenEveryPagesBoxes)
+{
+    constexpr int kBoxes = 300000;
+    std::vector<std::pair<int, int>> spans;
+    for (int i = 0; i < kBoxes; ++i)
+        spans.emplace_back(60 * i + 10, 60 * i + 61);
+    const int nTotal = 60 * kBoxes + 10;
+    const std::vector<AfxPrintBand> bands = AfxCutIntoBands(spans, nTotal, 1000);
+    ASSERT_FALSE(bands.empty());
+    EXPECT_EQ(bands.front().nBegin, 0);
+    EXPECT_EQ(bands.back().nEnd, nTotal);
+    for (size_t i = 0; i < bands.size(); ++i) {
+        EXPECT_GT(bands[i].nEnd, bands[i].nBegin);
+        EXPECT_LE(bands[i].nEnd - bands[i].nBegin, 1000);
+        if (i > 0) {
+            EXPECT_EQ(bands[i].nBegin, bands[i - 1].nEnd);
+        }
+        const int nBreak = bands[i].nEnd;
+        const int nIn = (nBreak - 10) % 60; // offset into a box's slot
+        if (i + 1 < bands.size()) {
+            EXPECT_TRUE(nIn >= 51 || nIn == 0) << "break at " << nBreak;
+        }
+    }
+    EXPECT_EQ(bands.size(), static_cast<size_t>(60 * kBoxes / 960)); // 16 boxes a page
+}

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 class QPaintDevice;
@@ -42,6 +44,7 @@ public:
     void SetFont(const LOGFONT& lf) override
     {
         m_metrics = std::make_unique<QFontMetrics>(AfxQFontFromLogFont(lf), m_pDevice);
+        m_advances.clear();
         if (m_pInner)
             m_pInner->SetFont(lf);
     }
@@ -59,8 +62,7 @@ public:
     {
         if (!m_metrics)
             SetFont(LOGFONT{});
-        const QString s = AfxToQString(text);
-        if (Take(QRect(x, y, std::max(1, m_metrics->horizontalAdvance(s)), m_metrics->height())))
+        if (Take(QRect(x, y, std::max(1, Advance(text)), m_metrics->height())))
             m_pInner->TextOut(x, y, text);
     }
     void FillSolidRect(const RECT& rc, COLORREF cr) override
@@ -103,9 +105,25 @@ private:
         return rc.intersects(m_band);
     }
 
+    // A text's width in the current font. A drawing writes the same few
+    // texts many times (a tree's values), so the first texts' widths are
+    // kept: measuring a whole drawing shapes each of those once.
+    int Advance(const CString& text)
+    {
+        const auto it = m_advances.find(std::u16string(text.View()));
+        if (it != m_advances.end())
+            return it->second;
+        const int nAdvance = m_metrics->horizontalAdvance(AfxToQString(text));
+        if (m_advances.size() < kKeptAdvances)
+            m_advances.emplace(std::u16string(text.View()), nAdvance);
+        return nAdvance;
+    }
+    static constexpr size_t kKeptAdvances = 4096;
+
     CDCBackend* m_pInner;
     QPaintDevice* m_pDevice;
     std::unique_ptr<QFontMetrics> m_metrics;
+    std::unordered_map<std::u16string, int> m_advances;
     QRect m_band;
     std::vector<QRect> m_items;
 };
