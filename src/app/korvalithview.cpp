@@ -42,13 +42,24 @@ BOOL CKorvalithView::PreCreateWindow(CREATESTRUCT& cs)
 namespace {
 using Node = CBPTreeNode<int, CString, 4>;
 using Leaf = CBPTreeLeaf<int, CString, 4>;
+} // namespace
 
 // Every node with its place, in drawing order; none without a document.
-std::vector<CPlacedNode> PlaceNodes(CKorvalithDoc* pDoc)
+const std::vector<CPlacedNode>& CKorvalithView::AccNodes() const
 {
-    return pDoc ? PlaceNodes(pDoc->m_tree) : std::vector<CPlacedNode>();
+    if (!m_bAccNodesPlaced) {
+        CKorvalithDoc* pDoc = GetDocument();
+        m_accNodes = pDoc ? PlaceNodes(pDoc->m_tree) : std::vector<CPlacedNode>();
+        m_accLevelSizes.clear();
+        for (const CPlacedNode& node : m_accNodes) {
+            if (static_cast<size_t>(node.col) >= m_accLevelSizes.size())
+                m_accLevelSizes.resize(static_cast<size_t>(node.col) + 1);
+            ++m_accLevelSizes[static_cast<size_t>(node.col)];
+        }
+        m_bAccNodesPlaced = true;
+    }
+    return m_accNodes;
 }
-} // namespace
 
 // Draws the tree (korvalithtree.h), then sets the scrollable size to cover it all.
 void CKorvalithView::OnDraw(CDC* pDC)
@@ -62,20 +73,21 @@ void CKorvalithView::OnDraw(CDC* pDC)
 
 void CKorvalithView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
 {
+    m_bAccNodesPlaced = false;
     CScrollView::OnUpdate(pSender, lHint, pHint);
     NotifyWinEvent(EVENT_OBJECT_REORDER, OBJID_CLIENT, CHILDID_SELF);
 }
 
 long CKorvalithView::get_accChildCount() const
 {
-    return static_cast<long>(PlaceNodes(GetDocument()).size());
+    return static_cast<long>(AccNodes().size());
 }
 
 CString CKorvalithView::get_accName(long idChild) const
 {
     if (idChild == CHILDID_SELF)
         return CString(u"B+ 트리");
-    const std::vector<CPlacedNode> nodes = PlaceNodes(GetDocument());
+    const std::vector<CPlacedNode>& nodes = AccNodes();
     if (idChild < 1 || idChild > static_cast<long>(nodes.size()))
         return CString();
     Node* pNode = nodes[static_cast<size_t>(idChild - 1)].pNode;
@@ -96,7 +108,7 @@ CString CKorvalithView::get_accName(long idChild) const
 // drawing shows as columns and the slots down a column.
 CString CKorvalithView::get_accDescription(long idChild) const
 {
-    const std::vector<CPlacedNode> nodes = PlaceNodes(GetDocument());
+    const std::vector<CPlacedNode>& nodes = AccNodes();
     if (nodes.empty())
         return CString();
     const int nFirstCol = nodes.front().col;
@@ -108,8 +120,7 @@ CString CKorvalithView::get_accDescription(long idChild) const
     if (idChild < 1 || idChild > static_cast<long>(nodes.size()))
         return CString();
     const CPlacedNode& node = nodes[static_cast<size_t>(idChild - 1)];
-    const int nInLevel = static_cast<int>(
-        std::count_if(nodes.begin(), nodes.end(), [&node](const CPlacedNode& n) { return n.col == node.col; }));
+    const int nInLevel = m_accLevelSizes[static_cast<size_t>(node.col)];
     const int nOrder = node.pNode->GetOrder();
     wsprintfW(text, u"레벨 %d, %d개 중 %d번째", node.col - nFirstCol + 1, nInLevel, node.row / (nOrder + 1) + 1);
     return CString(text);
@@ -126,7 +137,7 @@ BOOL CKorvalithView::accLocation(LPRECT lpRect, long idChild) const
 {
     if (idChild == CHILDID_SELF)
         return CScrollView::accLocation(lpRect, idChild);
-    const std::vector<CPlacedNode> nodes = PlaceNodes(GetDocument());
+    const std::vector<CPlacedNode>& nodes = AccNodes();
     if (idChild < 1 || idChild > static_cast<long>(nodes.size()) || !GetSafeHwnd())
         return FALSE;
     const CPlacedNode& node = nodes[static_cast<size_t>(idChild - 1)];
@@ -160,6 +171,7 @@ BOOL CKorvalithView::accSelect(long flagsSelect, long idChild)
 
 void CKorvalithView::OnInitialUpdate()
 {
+    m_bAccNodesPlaced = false;
     CScrollView::OnInitialUpdate();
     SetScrollSizes(MM_TEXT, CSize(0, 0));
 }

@@ -2,7 +2,10 @@
 // one column per level, on the screen and on paper alike.
 #pragma once
 
+#include "korvalithtree.h"
 #include "scrollview.h"
+
+#include <vector>
 
 class CKorvalithDoc;
 
@@ -48,6 +51,14 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // The nodes as a reader finds them, placed when first asked for after the
+    // document last changed (OnUpdate), so that reading every node places
+    // them once; and how many each level holds, by column.
+    const std::vector<CPlacedNode>& AccNodes() const;
+    mutable std::vector<CPlacedNode> m_accNodes;
+    mutable std::vector<int> m_accLevelSizes;
+    mutable bool m_bAccNodesPlaced = false;
+
     // The node a reader is on (1 for the first drawn), kept within the nodes there are.
     long m_nAccFocus = 1;
 };
