@@ -4,7 +4,8 @@
 # in the middle of writing; SIGTERM, SIGINT and SIGHUP ending the windowed
 # program as File > Exit does; two instances merging their recent files; a
 # pipe in the recent files and on the command line not hanging anything.
-# Usage: e2e_files.sh PROGRAM OUTPUT_DIR
+# Usage: e2e_files.sh PROGRAM OUTPUT_DIR [CASE]: one case of those below
+# (each a test of its own, run side by side), or all of them in turn.
 set -euo pipefail
 program=$1
 out=$2
@@ -33,90 +34,118 @@ finish() {
   set +e; wait "$1"; rc=$?; set -e
 }
 
-# --- pictures at the edges (no window) -------------------------------------
-d=$work/pictures
-mkdir -p "$d"
-render() { QT_QPA_PLATFORM=offscreen timeout 20 "$program" --seed 1 --insert 40 --render "$@"; }
+# Now in milliseconds; a pause of a random share of $1 milliseconds.
+ms() { date +%s%3N; }
+pause_within() { sleep "$(awk -v r="$RANDOM" -v t="$1" 'BEGIN { printf "%.4f", r / 32767 * t / 1000 }')"; }
+# Waits (at most 10 s) until process $2 has a temporary file in folder $1,
+# or with "gone" as $3 until it has none. A process that has ended (a zombie
+# until it is waited for) makes none any more: the wait ends with it. The
+# folder is looked at every few milliseconds, leaving the processor to the
+# program.
+wait_temp() {
+  local end=$((SECONDS + 10)) state
+  while [ "$SECONDS" -lt "$end" ]; do
+    if compgen -G "$1/.korvalith-$2-*" >/dev/null; then [ "${3:-}" = gone ] || return 0
+    else [ "${3:-}" = gone ] && return 0; fi
+    state=$(cut -d' ' -f3 "/proc/$2/stat" 2>/dev/null || echo X)
+    if [ "$state" = Z ] || [ "$state" = X ]; then
+      compgen -G "$1/.korvalith-$2-*" >/dev/null && { [ "${3:-}" = gone ] && return 1 || return 0; }
+      [ "${3:-}" = gone ] && return 0 || return 1
+    fi
+    sleep 0.002
+  done
+  return 1
+}
 
-# Into a pipe: the picture arrives whole at the other end; through
-# /dev/stdout, by a name that says PNG or by its own name, it feeds a shell
-# pipe.
-render "$d/ref.png"
-sig=$(head -c 8 "$d/ref.png" | od -An -tx1 | tr -d ' \n')
-ln -s /dev/stdout "$d/stdout.png"
-if [ "$(render "$d/stdout.png" | od -An -tx1 | tr -d ' \n' | head -c 16)" = "$sig" ] && cmp -s <(render "$d/stdout.png") "$d/ref.png"; then
-  pass "--render to /dev/stdout feeds a pipe with the same bytes as the file"
-else fail "--render to /dev/stdout"; fi
-# /dev/stdout itself names no format: a pipe gets PNG.
-if cmp -s <(render /dev/stdout) "$d/ref.png"; then
-  pass "--render /dev/stdout into a pipe gives the PNG"
-else fail "--render /dev/stdout into a pipe"; fi
-mkfifo "$d/pipe.png"
-( cat "$d/pipe.png" > "$d/through-pipe.bin" ) &
-reader=$!
-if render "$d/pipe.png" 2>"$d/err"; then
-  wait "$reader"
-  if [ "$(head -c 8 "$d/through-pipe.bin" | od -An -tx1 | tr -d ' \n')" = "$sig" ] && [ -p "$d/pipe.png" ]; then
-    pass "a PNG through a pipe ($(stat -c %s "$d/through-pipe.bin") bytes); the pipe stays a pipe"
-  else fail "the PNG through the pipe"; fi
-else fail "rendering into a pipe: $(cat "$d/err")"; fi
-# A pipe nobody reads: refused at once, status 2, one message.
-mkfifo "$d/nobody-reads.svg"
-set +e; render "$d/nobody-reads.svg" 2>"$d/err"; rc=$?; set -e
-if [ "$rc" = 2 ] && [ "$(wc -l < "$d/err")" = 1 ] && grep -q '파이프' "$d/err"; then
-  pass "a pipe without a reader: status 2, $(cat "$d/err")"
-else fail "a pipe without a reader: status $rc, $(cat "$d/err")"; fi
-# A device node of the test's own folder (the null device): written in place, stays a device.
-if mknod "$d/null.pdf" c 1 3 2>/dev/null; then
-  if render "$d/null.pdf" 2>"$d/err" && [ -c "$d/null.pdf" ]; then pass "a device node is written in place and stays one"
-  else fail "a device node: $(cat "$d/err")"; fi
-else echo "skipped: no device node can be made here"; fi
-# A link: written through, the link stays.
-echo old > "$d/real.svg"
-ln -s real.svg "$d/link.svg"
-if render "$d/link.svg" && [ -L "$d/link.svg" ] && grep -q '<svg' "$d/real.svg"; then pass "a link is written through and stays a link"
-else fail "writing through a link"; fi
-# A read-only file: refused, for root too; bytes and mode kept.
-echo "old bytes" > "$d/read-only.png"
-chmod 444 "$d/read-only.png"
-set +e; render "$d/read-only.png" 2>"$d/err"; rc=$?; set -e
-if [ "$rc" = 2 ] && [ "$(cat "$d/read-only.png")" = "old bytes" ] && [ "$(stat -c %a "$d/read-only.png")" = 444 ] &&
-   grep -q '접근 권한' "$d/err"; then pass "a read-only file as $(id -un): status 2, kept: $(cat "$d/err")"
-else fail "a read-only file: status $rc, $(cat "$d/err")"; fi
-# The same as an ordinary user, where permission bits decide.
-if [ "$(id -u)" = 0 ] && id nobody >/dev/null 2>&1; then
-  mkdir -p "$d/nobody"
-  chown nobody "$d/nobody"
-  echo "theirs" > "$d/nobody/theirs.png"
-  set +e
-  "$(dirname "$0")/as_ordinary_user.sh" "$(command -v env)" HOME="$d/nobody" QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$d/nobody" \
-    "$program" --render "$d/nobody/theirs.png" 2>"$d/err"
-  rc=$?
-  "$(dirname "$0")/as_ordinary_user.sh" "$(command -v env)" HOME="$d/nobody" QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$d/nobody" \
-    "$program" --render "$d/nobody/own.png" 2>/dev/null
-  rc2=$?
-  set -e
-  if [ "$rc" = 77 ]; then echo "skipped: nobody cannot reach the program"
-  elif [ "$rc" = 2 ] && [ "$(cat "$d/nobody/theirs.png")" = theirs ] && [ "$rc2" = 0 ] && [ -s "$d/nobody/own.png" ]; then
-    pass "as nobody: root's file refused (status 2: $(cat "$d/err")), its own written"
-  else fail "as nobody: status $rc / $rc2, $(cat "$d/err")"; fi
-fi
-# Names that are bytes: each its own file, exactly that name.
-render "$d/"$'\xff\xfe'.png && render "$d/"$'\xfe\xff'.png && render "$d/"$'\x80\xc3'.svg
-if [ -s "$d/"$'\xff\xfe'.png ] && [ -s "$d/"$'\xfe\xff'.png ] && [ -s "$d/"$'\x80\xc3'.svg ] &&
-   [ "$(find "$d" -maxdepth 1 -name '*�*' | wc -l)" = 0 ]; then pass "names of bytes 0x80..0xFF get files of exactly those names"
-else fail "names of bytes"; fi
-set +e; render "$d/no-folder/"$'\xff'.png 2>"$d/err"; set -e
-if grep -q '\\xFF' "$d/err"; then pass "such a name is shown readably: $(cat "$d/err")"; else fail "the name in the message: $(cat "$d/err")"; fi
-[ "$(temps "$d")" = 0 ] || fail "temporary files left among the pictures"
+case=${3:-all}
+kills=0; signals=0
+
+# --- pictures at the edges (no window) -------------------------------------
+pictures() {
+  d=$work/pictures
+  mkdir -p "$d"
+  render() { QT_QPA_PLATFORM=offscreen timeout 20 "$program" --seed 1 --insert 40 --render "$@"; }
+
+  # Into a pipe: the picture arrives whole at the other end; through
+  # /dev/stdout, by a name that says PNG or by its own name, it feeds a shell
+  # pipe.
+  render "$d/ref.png"
+  sig=$(head -c 8 "$d/ref.png" | od -An -tx1 | tr -d ' \n')
+  ln -s /dev/stdout "$d/stdout.png"
+  if [ "$(render "$d/stdout.png" | od -An -tx1 | tr -d ' \n' | head -c 16)" = "$sig" ] && cmp -s <(render "$d/stdout.png") "$d/ref.png"; then
+    pass "--render to /dev/stdout feeds a pipe with the same bytes as the file"
+  else fail "--render to /dev/stdout"; fi
+  # /dev/stdout itself names no format: a pipe gets PNG.
+  if cmp -s <(render /dev/stdout) "$d/ref.png"; then
+    pass "--render /dev/stdout into a pipe gives the PNG"
+  else fail "--render /dev/stdout into a pipe"; fi
+  mkfifo "$d/pipe.png"
+  ( cat "$d/pipe.png" > "$d/through-pipe.bin" ) &
+  reader=$!
+  if render "$d/pipe.png" 2>"$d/err"; then
+    wait "$reader"
+    if [ "$(head -c 8 "$d/through-pipe.bin" | od -An -tx1 | tr -d ' \n')" = "$sig" ] && [ -p "$d/pipe.png" ]; then
+      pass "a PNG through a pipe ($(stat -c %s "$d/through-pipe.bin") bytes); the pipe stays a pipe"
+    else fail "the PNG through the pipe"; fi
+  else fail "rendering into a pipe: $(cat "$d/err")"; fi
+  # A pipe nobody reads: refused at once, status 2, one message.
+  mkfifo "$d/nobody-reads.svg"
+  set +e; render "$d/nobody-reads.svg" 2>"$d/err"; rc=$?; set -e
+  if [ "$rc" = 2 ] && [ "$(wc -l < "$d/err")" = 1 ] && grep -q '파이프' "$d/err"; then
+    pass "a pipe without a reader: status 2, $(cat "$d/err")"
+  else fail "a pipe without a reader: status $rc, $(cat "$d/err")"; fi
+  # A device node of the test's own folder (the null device): written in place, stays a device.
+  if mknod "$d/null.pdf" c 1 3 2>/dev/null; then
+    if render "$d/null.pdf" 2>"$d/err" && [ -c "$d/null.pdf" ]; then pass "a device node is written in place and stays one"
+    else fail "a device node: $(cat "$d/err")"; fi
+  else echo "skipped: no device node can be made here"; fi
+  # A link: written through, the link stays.
+  echo old > "$d/real.svg"
+  ln -s real.svg "$d/link.svg"
+  if render "$d/link.svg" && [ -L "$d/link.svg" ] && grep -q '<svg' "$d/real.svg"; then pass "a link is written through and stays a link"
+  else fail "writing through a link"; fi
+  # A read-only file: refused, for root too; bytes and mode kept.
+  echo "old bytes" > "$d/read-only.png"
+  chmod 444 "$d/read-only.png"
+  set +e; render "$d/read-only.png" 2>"$d/err"; rc=$?; set -e
+  if [ "$rc" = 2 ] && [ "$(cat "$d/read-only.png")" = "old bytes" ] && [ "$(stat -c %a "$d/read-only.png")" = 444 ] &&
+     grep -q '접근 권한' "$d/err"; then pass "a read-only file as $(id -un): status 2, kept: $(cat "$d/err")"
+  else fail "a read-only file: status $rc, $(cat "$d/err")"; fi
+  # The same as an ordinary user, where permission bits decide.
+  if [ "$(id -u)" = 0 ] && id nobody >/dev/null 2>&1; then
+    mkdir -p "$d/nobody"
+    chown nobody "$d/nobody"
+    echo "theirs" > "$d/nobody/theirs.png"
+    set +e
+    "$(dirname "$0")/as_ordinary_user.sh" "$(command -v env)" HOME="$d/nobody" QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$d/nobody" \
+      "$program" --render "$d/nobody/theirs.png" 2>"$d/err"
+    rc=$?
+    "$(dirname "$0")/as_ordinary_user.sh" "$(command -v env)" HOME="$d/nobody" QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$d/nobody" \
+      "$program" --render "$d/nobody/own.png" 2>/dev/null
+    rc2=$?
+    set -e
+    if [ "$rc" = 77 ]; then echo "skipped: nobody cannot reach the program"
+    elif [ "$rc" = 2 ] && [ "$(cat "$d/nobody/theirs.png")" = theirs ] && [ "$rc2" = 0 ] && [ -s "$d/nobody/own.png" ]; then
+      pass "as nobody: root's file refused (status 2: $(cat "$d/err")), its own written"
+    else fail "as nobody: status $rc / $rc2, $(cat "$d/err")"; fi
+  fi
+  # Names that are bytes: each its own file, exactly that name.
+  render "$d/"$'\xff\xfe'.png && render "$d/"$'\xfe\xff'.png && render "$d/"$'\x80\xc3'.svg
+  if [ -s "$d/"$'\xff\xfe'.png ] && [ -s "$d/"$'\xfe\xff'.png ] && [ -s "$d/"$'\x80\xc3'.svg ] &&
+     [ "$(find "$d" -maxdepth 1 -name '*�*' | wc -l)" = 0 ]; then pass "names of bytes 0x80..0xFF get files of exactly those names"
+  else fail "names of bytes"; fi
+  set +e; render "$d/no-folder/"$'\xff'.png 2>"$d/err"; set -e
+  if grep -q '\\xFF' "$d/err"; then pass "such a name is shown readably: $(cat "$d/err")"; else fail "the name in the message: $(cat "$d/err")"; fi
+  [ "$(temps "$d")" = 0 ] || fail "temporary files left among the pictures"
+}
 
 # --- kills and signals in the middle of writing ------------------------------
-kills=0; signals=0
-k=$work/kills
-mkdir -p "$k"
 # A big drawing, so that a kill lands inside the write.
-big=(--seed 3 --insert 100000)
-for kind in pdf png svg; do
+kills_of() { # kind
+  local kind=$1
+  k=$work/kills
+  mkdir -p "$k"
+  big=(--seed 3 --insert 100000)
   QT_QPA_PLATFORM=offscreen "$program" "${big[@]}" --render "$k/ref.$kind"
   cp "$k/ref.$kind" "$k/tree.$kind"
   whole=0; leftover=0
@@ -154,7 +183,7 @@ for kind in pdf png svg; do
   done
   [ "$left" = 0 ] && pass "6 signals (TERM, INT, HUP) during --render $kind: no temporary file left" ||
     fail "$left temporary files left by signals during --render $kind"
-done
+}
 
 # --- memory running out for real ----------------------------------------------
 # Each picture under address-space limits from where the program cannot even
@@ -162,13 +191,15 @@ done
 # status 0 or 2 with one message of the program's, never a temporary file
 # left, never a hang. (Not under the sanitizers, which reserve more address
 # space than any of these limits.)
-m=$work/memory
-mkdir -p "$m"
-# Fontconfig that finds a folder's cache stale rewrites it, and under these
-# limits it may read no font of the folder: the system's caches (written as
-# root) would then list none. The limited runs write caches here instead,
-# and read the system's as always.
-cat >"$m/fonts.conf" <<CONF
+memory_of() { # kind
+  local kind=$1
+  m=$work/memory
+  mkdir -p "$m"
+  # Fontconfig that finds a folder's cache stale rewrites it, and under these
+  # limits it may read no font of the folder: the system's caches (written as
+  # root) would then list none. The limited runs write caches here instead,
+  # and read the system's as always.
+  cat >"$m/fonts.conf" <<CONF
 <?xml version="1.0"?>
 <!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
 <fontconfig>
@@ -176,10 +207,9 @@ cat >"$m/fonts.conf" <<CONF
   <include ignore_missing="no">/etc/fonts/fonts.conf</include>
 </fontconfig>
 CONF
-export FONTCONFIG_FILE=$m/fonts.conf
-if (ulimit -v 400000; QT_QPA_PLATFORM=offscreen timeout 20 "$program" --version >/dev/null 2>&1); then
-  limits=0; told=0; drawn=0; unstarted=0; crashed=0
-  for kind in png svg pdf; do
+  export FONTCONFIG_FILE=$m/fonts.conf
+  if (ulimit -v 400000; QT_QPA_PLATFORM=offscreen timeout 20 "$program" --version >/dev/null 2>&1); then
+    limits=0; told=0; drawn=0; unstarted=0; crashed=0
     QT_QPA_PLATFORM=offscreen "$program" --seed 3 --insert 100000 --render "$m/ref.$kind"
     for v in $(seq 60000 3000 150000); do
       echo "the old bytes" > "$m/tree.$kind"
@@ -201,252 +231,293 @@ if (ulimit -v 400000; QT_QPA_PLATFORM=offscreen timeout 20 "$program" --version 
       else fail "--render $kind within $v KiB: status $rc, $(head -c 300 "$m/err")"; fi
       [ "$(temps "$m")" = 0 ] || { fail "--render $kind within $v KiB left a temporary file"; rm -f "$m"/.korvalith-*; }
     done
-  done
-  pass "$limits runs of --render under memory limits: $drawn drew the whole picture, $told told once that memory ran out and kept the old file, $crashed crashed inside Qt (which does not check every allocation of its own) with the old file kept, $unstarted could not start; no temporary file left, no hang"
-else echo "skipped: the program does not start within an address-space limit here (a sanitizer build)"; fi
-unset FONTCONFIG_FILE
+    pass "$limits runs of --render $kind under memory limits: $drawn drew the whole picture, $told told once that memory ran out and kept the old file, $crashed crashed inside Qt (which does not check every allocation of its own) with the old file kept, $unstarted could not start; no temporary file left, no hang"
+  else echo "skipped: the program does not start within an address-space limit here (a sanitizer build)"; fi
+  unset FONTCONFIG_FILE
+}
 
 # --- the windowed program ----------------------------------------------------
-source "$(dirname "$0")/xvfb.sh"
-start_xvfb
-pids+=("$xvfb_pid")
-export QT_QPA_PLATFORM=xcb
-wait_window() { wait_for_window "$@"; }
-docs=$work/docs
-mkdir -p "$docs"
+start_window_session() {
+  source "$(dirname "$0")/xvfb.sh"
+  start_xvfb
+  pids+=("$xvfb_pid")
+  export QT_QPA_PLATFORM=xcb
+  wait_window() { wait_for_window "$@"; }
+  docs=$work/docs
+  mkdir -p "$docs"
+}
 
-# Each signal ends the program as File > Exit: status 0, the recent files written.
-for s in TERM INT HUP; do
+window_signals() {
+  # Each signal ends the program as File > Exit: status 0, the recent files written.
+  for s in TERM INT HUP; do
+    rm -f "$settings"
+    : > "$docs/by-$s.kvl"
+    "${run[@]}" "$program" "$docs/by-$s.kvl" &
+    p=$!
+    if wait_window "by-$s.kvl - Korvalith" >/dev/null; then
+      sleep 0.5
+      kill -"$s" "$p"
+      signals=$((signals + 1))
+      finish "$p"
+      if [ "$rc" = 0 ] && grep -q "by-$s.kvl" "$settings" 2>/dev/null && [ "$(temps "$docs")" = 0 ]; then
+        pass "SIG$s ends the window as File > Exit: status 0, the recent files written"
+      else fail "SIG$s: status $rc, settings: $(cat "$settings" 2>/dev/null)"; fi
+    else fail "the window for SIG$s did not appear"; kill "$p"; fi
+  done
+
+  # Two instances, both ending: neither's recent file vanishes.
   rm -f "$settings"
-  : > "$docs/by-$s.kvl"
-  "${run[@]}" "$program" "$docs/by-$s.kvl" &
-  p=$!
-  if wait_window "by-$s.kvl - Korvalith" >/dev/null; then
-    sleep 0.5
-    kill -"$s" "$p"
-    signals=$((signals + 1))
-    finish "$p"
-    if [ "$rc" = 0 ] && grep -q "by-$s.kvl" "$settings" 2>/dev/null && [ "$(temps "$docs")" = 0 ]; then
-      pass "SIG$s ends the window as File > Exit: status 0, the recent files written"
-    else fail "SIG$s: status $rc, settings: $(cat "$settings" 2>/dev/null)"; fi
-  else fail "the window for SIG$s did not appear"; kill "$p"; fi
-done
-
-# A second signal soon after the first (a second Ctrl+C, a service manager's
-# repeat) lands while the recent files are written on the way out: it does
-# not cut the write short. A large settings file makes the write long.
-mkdir -p "$(dirname "$settings")"
-for d in 0.001 0.005 0.01 0.02 0.05; do
-  { echo "[Other]"; for i in $(seq 30000); do echo "entry$i=the value of entry $i"; done; } >"$settings"
-  : > "$docs/twice-$d.kvl"
-  "${run[@]}" "$program" "$docs/twice-$d.kvl" &
-  p=$!
-  if wait_window "twice-$d.kvl - Korvalith" >/dev/null; then
-    sleep 0.3
-    kill -TERM "$p"; sleep "$d"; kill -INT "$p" 2>/dev/null || true
-    signals=$((signals + 1))
-    finish "$p"
-    if [ "$rc" = 0 ] && grep -q "twice-$d.kvl" "$settings" && grep -q '^entry30000=' "$settings" &&
-       [ "$(temps "$(dirname "$settings")")" = 0 ]; then :
-    else fail "TERM then INT $d s later: status $rc, settings: $(grep -A2 Recent "$settings" 2>/dev/null)"; fi
-  else fail "the window for two signals did not appear"; kill "$p"; fi
-done
-pass "a second signal 1 to 50 ms after the first ends nothing early: status 0, the recent files written, the settings whole"
-
-# Two instances, both ending: neither's recent file vanishes.
-rm -f "$settings"
-: > "$docs/first.kvl"; : > "$docs/second.kvl"
-"${run[@]}" "$program" "$docs/first.kvl" & a=$!
-"${run[@]}" "$program" "$docs/second.kvl" & b=$!
-wa=$(wait_window "first.kvl - Korvalith") && wb=$(wait_window "second.kvl - Korvalith") || fail "two windows"
-sleep 0.5
-kill -TERM "$a"; finish "$a"; rca=$rc
-kill -TERM "$b"; finish "$b"; rcb=$rc
-[ "$rca$rcb" = 00 ] || fail "two instances ended with status $rca and $rcb"
-signals=$((signals + 2))
-if grep -q first.kvl "$settings" && grep -q second.kvl "$settings"; then pass "two instances ended: both recent files kept"
-else fail "two instances: $(cat "$settings")"; fi
-
-# SIGKILL in the middle of printing to a PDF file, chosen as a person does:
-# Ctrl+P, the dialog's PDF file (the document's name with .pdf), Enter, and
-# Alt+Y to overwrite the PDF that is there. The PDF is the old one or a whole
-# new one, never a cut-off one; the temporary files the kills left go with
-# the next print of the same file.
-k=$work/print-kills
-mkdir -p "$k"
-: > "$k/tree.kvl"
-# Prints the window's document to its PDF file; the window id in $w.
-print_to_pdf() {
-  xdotool windowfocus --sync "$w" 2>/dev/null || true
-  xdotool key ctrl+p
+  : > "$docs/first.kvl"; : > "$docs/second.kvl"
+  "${run[@]}" "$program" "$docs/first.kvl" & a=$!
+  "${run[@]}" "$program" "$docs/second.kvl" & b=$!
+  wa=$(wait_window "first.kvl - Korvalith") && wb=$(wait_window "second.kvl - Korvalith") || fail "two windows"
   sleep 0.5
-  xdotool key Return
-  sleep 0.3
-  xdotool key alt+y
+  kill -TERM "$a"; finish "$a"; rca=$rc
+  kill -TERM "$b"; finish "$b"; rcb=$rc
+  [ "$rca$rcb" = 00 ] || fail "two instances ended with status $rca and $rcb"
+  signals=$((signals + 2))
+  if grep -q first.kvl "$settings" && grep -q second.kvl "$settings"; then pass "two instances ended: both recent files kept"
+  else fail "two instances: $(cat "$settings")"; fi
 }
-# Now in milliseconds; a pause of a random share of $1 milliseconds.
-ms() { date +%s%3N; }
-pause_within() { sleep "$(awk -v r="$RANDOM" -v t="$1" 'BEGIN { printf "%.4f", r / 32767 * t / 1000 }')"; }
-# Waits (at most 10 s) until process $2 has a temporary file in folder $1,
-# or with "gone" as $3 until it has none.
-wait_temp() {
-  local end=$((SECONDS + 10))
-  while [ "$SECONDS" -lt "$end" ]; do
-    if compgen -G "$1/.korvalith-$2-*" >/dev/null; then [ "${3:-}" = gone ] || return 0
-    else [ "${3:-}" = gone ] && return 0; fi
+
+two_signals() {
+  # A second signal soon after the first (a second Ctrl+C, a service manager's
+  # repeat) lands while the recent files are written on the way out: it does
+  # not cut the write short. A large settings file makes the write long.
+  mkdir -p "$(dirname "$settings")"
+  for d in 0.001 0.005 0.01 0.02 0.05; do
+    { echo "[Other]"; for i in $(seq 30000); do echo "entry$i=the value of entry $i"; done; } >"$settings"
+    : > "$docs/twice-$d.kvl"
+    "${run[@]}" "$program" "$docs/twice-$d.kvl" &
+    p=$!
+    if wait_window "twice-$d.kvl - Korvalith" >/dev/null; then
+      sleep 0.3
+      kill -TERM "$p"; sleep "$d"; kill -INT "$p" 2>/dev/null || true
+      signals=$((signals + 1))
+      finish "$p"
+      if [ "$rc" = 0 ] && grep -q "twice-$d.kvl" "$settings" && grep -q '^entry30000=' "$settings" &&
+         [ "$(temps "$(dirname "$settings")")" = 0 ]; then :
+      else fail "TERM then INT $d s later: status $rc, settings: $(grep -A2 Recent "$settings" 2>/dev/null)"; fi
+    else fail "the window for two signals did not appear"; kill "$p"; fi
   done
-  return 1
+  pass "a second signal 1 to 50 ms after the first ends nothing early: status 0, the recent files written, the settings whole"
 }
-"${run[@]}" "$program" --seed 5 --insert 100000 "$k/tree.kvl" & p=$!
-if w=$(wait_window "tree.kvl - Korvalith"); then
-  xdotool windowfocus --sync "$w" 2>/dev/null || true
-  xdotool key ctrl+p; sleep 0.5; xdotool key Return
-  # How long the write takes here, from its temporary file to the file in
-  # place: the kills are spread over that time and a little more.
-  wait_temp "$k" "$p"; t0=$(ms)
-  wait_temp "$k" "$p" gone
-  span=$(( ($(ms) - t0) * 3 / 2 + 2 ))
-  kill -TERM "$p"; finish "$p"; signals=$((signals + 1))
-fi
-if pdfinfo "$k/tree.pdf" >/dev/null 2>&1; then
-  pages=$(pdfinfo "$k/tree.pdf" | awk '/^Pages:/ { print $2 }')
-  cp "$k/tree.pdf" "$k/first.pdf"
-  whole=0; old=0; leftover=0; tries=0
-  for i in $(seq 1 12); do
-    "${run[@]}" "$program" --seed 5 --insert 100000 "$k/tree.kvl" & p=$!
-    if ! w=$(wait_window "tree.kvl - Korvalith"); then fail "the window for print kill $i"; kill -KILL "$p"; continue; fi
-    tries=$((tries + 1))
-    cp "$k/tree.pdf" "$k/before.pdf"
-    print_to_pdf
-    wait_temp "$k" "$p" || true
-    pause_within "$span"
-    kill -KILL "$p" 2>/dev/null || true
-    finish "$p"
-    kills=$((kills + 1))
-    if cmp -s "$k/tree.pdf" "$k/before.pdf"; then old=$((old + 1))
-    elif pdfinfo "$k/tree.pdf" >/dev/null 2>&1 && [ "$(pdfinfo "$k/tree.pdf" | awk '/^Pages:/ { print $2 }')" = "$pages" ]; then
-      whole=$((whole + 1))
-    else fail "print kill $i left a PDF that is neither the old one nor a whole new one ($(stat -c %s "$k/tree.pdf") bytes)"; fi
-    leftover=$((leftover + $(find "$k" -maxdepth 1 -name '.korvalith-*-tree.pdf.*' | wc -l)))
-  done
-  # The next print of the same file removes what the killed ones left.
+
+print_kills() { # the kills of this half
+  local nKills=$1
+  # SIGKILL in the middle of printing to a PDF file, chosen as a person does:
+  # Ctrl+P, the dialog's PDF file (the document's name with .pdf), Enter, and
+  # Alt+Y to overwrite the PDF that is there. The PDF is the old one or a whole
+  # new one, never a cut-off one; the temporary files the kills left go with
+  # the next print of the same file.
+  k=$work/print-kills
+  mkdir -p "$k"
+  : > "$k/tree.kvl"
+  # Prints the window's document to its PDF file; the window id in $w.
+  print_to_pdf() {
+    xdotool windowfocus --sync "$w" 2>/dev/null || true
+    xdotool key ctrl+p
+    sleep 0.5
+    xdotool key Return
+    sleep 0.3
+    xdotool key alt+y
+  }
   "${run[@]}" "$program" --seed 5 --insert 100000 "$k/tree.kvl" & p=$!
   if w=$(wait_window "tree.kvl - Korvalith"); then
-    print_to_pdf; sleep 1.5
-    import -window root "$out/e2e_files_after_print_kills.png"
+    xdotool windowfocus --sync "$w" 2>/dev/null || true
+    xdotool key ctrl+p; sleep 0.5; xdotool key Return
+    # How long the write takes here, from its temporary file to the file in
+    # place: the kills are spread over that time and a little more.
+    # (A write too quick to be seen is spread over a tenth of a second.)
+    span=100
+    if wait_temp "$k" "$p"; then
+      t0=$(ms)
+      wait_temp "$k" "$p" gone || true
+      span=$(( ($(ms) - t0) * 3 / 2 + 2 ))
+    fi
     kill -TERM "$p"; finish "$p"; signals=$((signals + 1))
   fi
-  if [ "$(temps "$k")" = 0 ] && pdfinfo "$k/tree.pdf" >/dev/null 2>&1; then
-    pass "$tries SIGKILLs while printing $pages pages to a PDF file (within $span ms of its temporary file's making): the old PDF $old times, a whole new one $whole times, never a cut-off one; $leftover temporary files left by them, all removed by the next print"
-  else fail "after the print kills: $(temps "$k") temporary files, $(pdfinfo "$k/tree.pdf" 2>&1 | head -1)"; fi
-else fail "printing to a PDF file from the window wrote no PDF"; kill -KILL "$p" 2>/dev/null || true; fi
+  if pdfinfo "$k/tree.pdf" >/dev/null 2>&1; then
+    pages=$(pdfinfo "$k/tree.pdf" | awk '/^Pages:/ { print $2 }')
+    cp "$k/tree.pdf" "$k/first.pdf"
+    whole=0; old=0; leftover=0; tries=0
+    for i in $(seq 1 "$nKills"); do
+      "${run[@]}" "$program" --seed 5 --insert 100000 "$k/tree.kvl" & p=$!
+      if ! w=$(wait_window "tree.kvl - Korvalith"); then fail "the window for print kill $i"; kill -KILL "$p"; continue; fi
+      tries=$((tries + 1))
+      cp "$k/tree.pdf" "$k/before.pdf"
+      print_to_pdf
+      wait_temp "$k" "$p" || true
+      pause_within "$span"
+      kill -KILL "$p" 2>/dev/null || true
+      finish "$p"
+      kills=$((kills + 1))
+      if cmp -s "$k/tree.pdf" "$k/before.pdf"; then old=$((old + 1))
+      elif pdfinfo "$k/tree.pdf" >/dev/null 2>&1 && [ "$(pdfinfo "$k/tree.pdf" | awk '/^Pages:/ { print $2 }')" = "$pages" ]; then
+        whole=$((whole + 1))
+      else fail "print kill $i left a PDF that is neither the old one nor a whole new one ($(stat -c %s "$k/tree.pdf") bytes)"; fi
+      leftover=$((leftover + $(find "$k" -maxdepth 1 -name '.korvalith-*-tree.pdf.*' | wc -l)))
+    done
+    # The next print of the same file removes what the killed ones left.
+    "${run[@]}" "$program" --seed 5 --insert 100000 "$k/tree.kvl" & p=$!
+    if w=$(wait_window "tree.kvl - Korvalith"); then
+      print_to_pdf; sleep 1.5
+      import -window root "$out/e2e_files_after_print_kills.png"
+      kill -TERM "$p"; finish "$p"; signals=$((signals + 1))
+    fi
+    if [ "$(temps "$k")" = 0 ] && pdfinfo "$k/tree.pdf" >/dev/null 2>&1; then
+      pass "$tries SIGKILLs while printing $pages pages to a PDF file (within $span ms of its temporary file's making): the old PDF $old times, a whole new one $whole times, never a cut-off one; $leftover temporary files left by them, all removed by the next print"
+    else fail "after the print kills: $(temps "$k") temporary files, $(pdfinfo "$k/tree.pdf" 2>&1 | head -1)"; fi
+  else fail "printing to a PDF file from the window wrote no PDF"; kill -KILL "$p" 2>/dev/null || true; fi
+}
 
-# SIGKILL in the middle of writing the recent-file list as the program ends
-# (SIGTERM, then SIGKILL a moment later). The settings file carries a large
-# section of another program's, kept on every write, so that the write
-# takes long enough for kills to land in it. It is the old file or the whole
-# new one; the temporary files the kills left go with the next write.
-sdir=$(dirname "$settings")
-mkdir -p "$sdir"
-: > "$docs/listed.kvl"
-{ printf '[Recent%%20File%%20List]\nFile1=%s\n\n[Other]\n' "$docs/first.kvl"
-  for i in $(seq 1 40000); do printf 'key%d=a value that another program keeps here, line %d of many\n' "$i" "$i"; done
-} > "$work/old.conf"
-cp "$work/old.conf" "$settings"
-"${run[@]}" "$program" "$docs/listed.kvl" & p=$!
-wait_window "listed.kvl - Korvalith" >/dev/null || fail "the window for the settings reference"
-kill -TERM "$p"
-wait_temp "$sdir" "$p"; t0=$(ms)
-wait_temp "$sdir" "$p" gone
-span=$(( ($(ms) - t0) * 3 / 2 + 2 ))
-finish "$p"; signals=$((signals + 1))
-cp "$settings" "$work/new.conf"
-if ! cmp -s "$work/old.conf" "$work/new.conf" && grep -q "File1=$docs/listed.kvl" "$work/new.conf" && grep -q '^key40000=' "$work/new.conf"; then
-  asold=0; asnew=0; leftover=0; n=0
-  for i in $(seq 1 15); do
-    cp "$work/old.conf" "$settings"
-    "${run[@]}" "$program" "$docs/listed.kvl" & p=$!
-    if ! wait_window "listed.kvl - Korvalith" >/dev/null; then fail "the window for settings kill $i"; kill -KILL "$p"; continue; fi
-    n=$((n + 1))
-    kill -TERM "$p"
-    wait_temp "$sdir" "$p" || true
-    pause_within "$span"
-    kill -KILL "$p" 2>/dev/null || true
-    finish "$p"
-    kills=$((kills + 1)); signals=$((signals + 1))
-    if cmp -s "$settings" "$work/old.conf"; then asold=$((asold + 1))
-    elif cmp -s "$settings" "$work/new.conf"; then asnew=$((asnew + 1))
-    else fail "settings kill $i left a settings file that is neither ($(stat -c %s "$settings") bytes)"; fi
-    leftover=$((leftover + $(temps "$sdir")))
-  done
+settings_kills() { # the kills of this part
+  local nKills=$1
+  # SIGKILL in the middle of writing the recent-file list as the program ends
+  # (SIGTERM, then SIGKILL a moment later). The settings file carries a large
+  # section of another program's, kept on every write, so that the write
+  # takes long enough for kills to land in it. It is the old file or the whole
+  # new one; the temporary files the kills left go with the next write.
+  sdir=$(dirname "$settings")
+  mkdir -p "$sdir"
+  : > "$docs/listed.kvl"
+  { printf '[Recent%%20File%%20List]\nFile1=%s\n\n[Other]\n' "$docs/first.kvl"
+    for i in $(seq 1 40000); do printf 'key%d=a value that another program keeps here, line %d of many\n' "$i" "$i"; done
+  } > "$work/old.conf"
   cp "$work/old.conf" "$settings"
   "${run[@]}" "$program" "$docs/listed.kvl" & p=$!
-  wait_window "listed.kvl - Korvalith" >/dev/null && { kill -TERM "$p"; finish "$p"; signals=$((signals + 1)); }
-  if [ "$(temps "$sdir")" = 0 ] && cmp -s "$settings" "$work/new.conf"; then
-    pass "$n SIGKILLs while the recent-file list was written at the end (within $span ms of its temporary file's making): the old settings $asold times, the whole new ones $asnew times, never a cut-off file; $leftover temporary files left by them, all removed by the next write"
-  else fail "after the settings kills: $(temps "$sdir") temporary files left"; fi
-else fail "the settings reference: the list was not written at the end"; fi
-
-# The list cannot be written at the end (its folder on a full disk): a
-# person who chose File > Exit gets one message box naming the file; a
-# signal's end tells the terminal instead; neither run ends as a success.
-if [ "$(id -u)" = 0 ] && mkdir -p "$work/full" && mount -t tmpfs -o size=64k,nr_inodes=64 tmpfs "$work/full" 2>/dev/null; then
-  fullcfg=$work/full/config
-  fullset="$fullcfg/로컬 응용 프로그램 마법사에서 생성된 응용 프로그램/Korvalith.conf"
-  mkdir -p "$(dirname "$fullset")"
-  printf '[Recent%%20File%%20List]\nFile1=%s\n' "$docs/first.kvl" > "$fullset"
-  cp "$fullset" "$work/full-old.conf"
-  for i in $(seq 0 100); do { head -c 4096 /dev/zero > "$work/full/filler$i"; } 2>/dev/null || break; done
-  for i in $(seq 0 100); do { : > "$work/full/empty$i"; } 2>/dev/null || break; done
-  XDG_CONFIG_HOME=$fullcfg "${run[@]}" "$program" "$docs/listed.kvl" 2>"$work/full-err" & p=$!
-  if w=$(wait_window "listed.kvl - Korvalith"); then
-    xdotool windowfocus --sync "$w" 2>/dev/null || true
-    xdotool key alt+f; sleep 0.3; xdotool key x
-    if m=$(wait_window "Korvalith"); then
-      sleep 0.5
-      import -window root "$out/e2e_files_settings_full_disk.png"
-      xdotool windowfocus --sync "$m" 2>/dev/null || true
-      xdotool key Return
+  wait_window "listed.kvl - Korvalith" >/dev/null || fail "the window for the settings reference"
+  kill -TERM "$p"
+  span=100 # a write too quick to be seen: the kills spread over a tenth of a second
+  if wait_temp "$sdir" "$p"; then
+    t0=$(ms)
+    wait_temp "$sdir" "$p" gone || true
+    span=$(( ($(ms) - t0) * 3 / 2 + 2 ))
+  fi
+  finish "$p"; signals=$((signals + 1))
+  cp "$settings" "$work/new.conf"
+  if ! cmp -s "$work/old.conf" "$work/new.conf" && grep -q "File1=$docs/listed.kvl" "$work/new.conf" && grep -q '^key40000=' "$work/new.conf"; then
+    asold=0; asnew=0; leftover=0; n=0
+    for i in $(seq 1 "$nKills"); do
+      cp "$work/old.conf" "$settings"
+      "${run[@]}" "$program" "$docs/listed.kvl" & p=$!
+      if ! wait_window "listed.kvl - Korvalith" >/dev/null; then fail "the window for settings kill $i"; kill -KILL "$p"; continue; fi
+      n=$((n + 1))
+      kill -TERM "$p"
+      wait_temp "$sdir" "$p" || true
+      pause_within "$span"
+      kill -KILL "$p" 2>/dev/null || true
       finish "$p"
-      if [ "$rc" = 1 ] && cmp -s "$fullset" "$work/full-old.conf" && [ "$(temps "$(dirname "$fullset")")" = 0 ] &&
-         ! grep -q 'Korvalith.conf' "$work/full-err"; then
-        pass "File > Exit with the settings on a full disk: one message box, status 1, the old settings kept"
-      else fail "File > Exit on a full disk: status $rc, stderr: $(cat "$work/full-err")"; fi
-    else fail "no message box for the settings on a full disk"; kill -KILL "$p"; fi
-  else fail "the window for the full-disk settings"; kill -KILL "$p"; fi
-  XDG_CONFIG_HOME=$fullcfg "${run[@]}" "$program" "$docs/listed.kvl" 2>"$work/full-err" & p=$!
-  if wait_window "listed.kvl - Korvalith" >/dev/null; then
-    kill -TERM "$p"; finish "$p"; signals=$((signals + 1))
-    if [ "$rc" = 1 ] && [ "$(grep -c 'Korvalith.conf' "$work/full-err")" = 1 ] &&
-       grep -q '디스크 공간' "$work/full-err" && cmp -s "$fullset" "$work/full-old.conf"; then
-      pass "SIGTERM with the settings on a full disk: status 1, told on stderr: $(tr '\n' ' ' < "$work/full-err")"
-    else fail "SIGTERM on a full disk: status $rc, stderr: $(cat "$work/full-err")"; fi
-  else fail "the window for SIGTERM on a full disk"; kill -KILL "$p"; fi
-  umount "$work/full"
-else echo "skipped: no tmpfs can be mounted here (the settings on a full disk)"; fi
+      kills=$((kills + 1)); signals=$((signals + 1))
+      if cmp -s "$settings" "$work/old.conf"; then asold=$((asold + 1))
+      elif cmp -s "$settings" "$work/new.conf"; then asnew=$((asnew + 1))
+      else fail "settings kill $i left a settings file that is neither ($(stat -c %s "$settings") bytes)"; fi
+      leftover=$((leftover + $(temps "$sdir")))
+    done
+    cp "$work/old.conf" "$settings"
+    "${run[@]}" "$program" "$docs/listed.kvl" & p=$!
+    wait_window "listed.kvl - Korvalith" >/dev/null && { kill -TERM "$p"; finish "$p"; signals=$((signals + 1)); }
+    if [ "$(temps "$sdir")" = 0 ] && cmp -s "$settings" "$work/new.conf"; then
+      pass "$n SIGKILLs while the recent-file list was written at the end (within $span ms of its temporary file's making): the old settings $asold times, the whole new ones $asnew times, never a cut-off file; $leftover temporary files left by them, all removed by the next write"
+    else fail "after the settings kills: $(temps "$sdir") temporary files left"; fi
+  else fail "the settings reference: the list was not written at the end"; fi
+}
 
-# A pipe in the recent files: start-up does not hang.
-mkfifo "$docs/pipe.kvl"
-printf '[Recent%%20File%%20List]\nFile1=%s\n' "$docs/pipe.kvl" > "$settings"
-"${run[@]}" "$program" & p=$!
-if w=$(wait_window "제목 없음 - Korvalith"); then
-  import -window root "$out/e2e_files_pipe_in_recent.png"
-  pass "a pipe in the recent files: the window starts"
-  kill -TERM "$p"; finish "$p"
-  signals=$((signals + 1))
-else fail "start-up hung on a pipe in the recent files"; kill -KILL "$p"; fi
-# A pipe on the command line: one message, which a person closes; the program ends.
-"${run[@]}" "$program" "$docs/pipe.kvl" & p=$!
-if w=$(wait_window "Korvalith"); then
-  sleep 0.5
-  import -window root "$out/e2e_files_pipe_message.png"
-  # As a person does: the box has the focus, Enter presses its button.
-  xdotool windowfocus --sync "$w" 2>/dev/null || true
-  xdotool key Return
-  finish "$p"
-  [ "$rc" = 1 ] && pass "a pipe on the command line: one message, then the program ends (status 1)" ||
-    fail "a pipe on the command line: status $rc"
-else fail "no message for a pipe on the command line"; kill -KILL "$p"; fi
+full_disk() {
+  : > "$docs/listed.kvl"
+  # The list cannot be written at the end (its folder on a full disk): a
+  # person who chose File > Exit gets one message box naming the file; a
+  # signal's end tells the terminal instead; neither run ends as a success.
+  if [ "$(id -u)" = 0 ] && mkdir -p "$work/full" && mount -t tmpfs -o size=64k,nr_inodes=64 tmpfs "$work/full" 2>/dev/null; then
+    fullcfg=$work/full/config
+    fullset="$fullcfg/로컬 응용 프로그램 마법사에서 생성된 응용 프로그램/Korvalith.conf"
+    mkdir -p "$(dirname "$fullset")"
+    printf '[Recent%%20File%%20List]\nFile1=%s\n' "$docs/first.kvl" > "$fullset"
+    cp "$fullset" "$work/full-old.conf"
+    for i in $(seq 0 100); do { head -c 4096 /dev/zero > "$work/full/filler$i"; } 2>/dev/null || break; done
+    for i in $(seq 0 100); do { : > "$work/full/empty$i"; } 2>/dev/null || break; done
+    XDG_CONFIG_HOME=$fullcfg "${run[@]}" "$program" "$docs/listed.kvl" 2>"$work/full-err" & p=$!
+    if w=$(wait_window "listed.kvl - Korvalith"); then
+      xdotool windowfocus --sync "$w" 2>/dev/null || true
+      xdotool key alt+f; sleep 0.3; xdotool key x
+      if m=$(wait_window "Korvalith"); then
+        sleep 0.5
+        import -window root "$out/e2e_files_settings_full_disk.png"
+        xdotool windowfocus --sync "$m" 2>/dev/null || true
+        xdotool key Return
+        finish "$p"
+        if [ "$rc" = 1 ] && cmp -s "$fullset" "$work/full-old.conf" && [ "$(temps "$(dirname "$fullset")")" = 0 ] &&
+           ! grep -q 'Korvalith.conf' "$work/full-err"; then
+          pass "File > Exit with the settings on a full disk: one message box, status 1, the old settings kept"
+        else fail "File > Exit on a full disk: status $rc, stderr: $(cat "$work/full-err")"; fi
+      else fail "no message box for the settings on a full disk"; kill -KILL "$p"; fi
+    else fail "the window for the full-disk settings"; kill -KILL "$p"; fi
+    XDG_CONFIG_HOME=$fullcfg "${run[@]}" "$program" "$docs/listed.kvl" 2>"$work/full-err" & p=$!
+    if wait_window "listed.kvl - Korvalith" >/dev/null; then
+      kill -TERM "$p"; finish "$p"; signals=$((signals + 1))
+      if [ "$rc" = 1 ] && [ "$(grep -c 'Korvalith.conf' "$work/full-err")" = 1 ] &&
+         grep -q '디스크 공간' "$work/full-err" && cmp -s "$fullset" "$work/full-old.conf"; then
+        pass "SIGTERM with the settings on a full disk: status 1, told on stderr: $(tr '\n' ' ' < "$work/full-err")"
+      else fail "SIGTERM on a full disk: status $rc, stderr: $(cat "$work/full-err")"; fi
+    else fail "the window for SIGTERM on a full disk"; kill -KILL "$p"; fi
+    umount "$work/full"
+  else echo "skipped: no tmpfs can be mounted here (the settings on a full disk)"; fi
+}
+
+pipes() {
+  mkdir -p "$(dirname "$settings")"
+  # A pipe in the recent files: start-up does not hang.
+  mkfifo "$docs/pipe.kvl"
+  printf '[Recent%%20File%%20List]\nFile1=%s\n' "$docs/pipe.kvl" > "$settings"
+  "${run[@]}" "$program" & p=$!
+  if w=$(wait_window "제목 없음 - Korvalith"); then
+    import -window root "$out/e2e_files_pipe_in_recent.png"
+    pass "a pipe in the recent files: the window starts"
+    kill -TERM "$p"; finish "$p"
+    signals=$((signals + 1))
+  else fail "start-up hung on a pipe in the recent files"; kill -KILL "$p"; fi
+  # A pipe on the command line: one message, which a person closes; the program ends.
+  "${run[@]}" "$program" "$docs/pipe.kvl" & p=$!
+  if w=$(wait_window "Korvalith"); then
+    sleep 0.5
+    import -window root "$out/e2e_files_pipe_message.png"
+    # As a person does: the box has the focus, Enter presses its button.
+    xdotool windowfocus --sync "$w" 2>/dev/null || true
+    xdotool key Return
+    finish "$p"
+    [ "$rc" = 1 ] && pass "a pipe on the command line: one message, then the program ends (status 1)" ||
+      fail "a pipe on the command line: status $rc"
+  else fail "no message for a pipe on the command line"; kill -KILL "$p"; fi
+}
+
+run_case() {
+  case $1 in
+    pictures) pictures ;;
+    kills-pdf | kills-png | kills-svg) kills_of "${1#kills-}" ;;
+    memory-png | memory-svg | memory-pdf) memory_of "${1#memory-}" ;;
+    # The twelve kills while printing, six a half.
+    print-kills-1 | print-kills-2)
+      [ -n "${docs:-}" ] || start_window_session
+      print_kills 6 ;;
+    # The fifteen kills while the list is written, three a part.
+    settings-kills-[1-5])
+      [ -n "${docs:-}" ] || start_window_session
+      settings_kills 3 ;;
+    window-signals | two-signals | full-disk | pipes)
+      [ -n "${docs:-}" ] || start_window_session
+      "${1//-/_}" ;;
+    *) echo "no such case: $1" >&2; exit 2 ;;
+  esac
+}
+if [ "$case" = all ]; then
+  for c in pictures kills-pdf kills-png kills-svg memory-png memory-svg memory-pdf \
+           window-signals two-signals print-kills-1 print-kills-2 \
+           settings-kills-1 settings-kills-2 settings-kills-3 settings-kills-4 settings-kills-5 full-disk pipes; do
+    run_case "$c"
+  done
+else
+  run_case "$case"
+fi
 
 echo "figures: $kills kills (SIGKILL) and $signals signals (TERM, INT, HUP) sent to the real program"
 [ "$failures" = 0 ] || { echo "$failures failures"; exit 1; }
