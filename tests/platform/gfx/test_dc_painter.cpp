@@ -55,20 +55,28 @@ QImage DrawWithContext(int nBkMode, QTransform transform = {})
 }
 
 // The same with QPainter::drawText, each string laid out anew.
-QImage DrawWithPainter(int nBkMode, QTransform transform = {})
+// Sets up a painter as the backend draws texts: the drawing's font, the
+// text and background colours and mode. Returns the font's ascent.
+int PaintTextsAsTheBackend(QPainter& painter, const QImage& image, const QColor& text, const QColor& background,
+                           int nBkMode)
 {
-    QImage image = Blank();
-    QPainter painter(&image);
-    painter.setTransform(transform);
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     QFont qfont(QStringLiteral("굴림체"));
     qfont.setPixelSize(13);
     painter.setFont(qfont);
-    painter.setPen(QColor(0, 0, 160));
-    painter.setBackground(QColor(255, 255, 0));
+    painter.setPen(text);
+    painter.setBackground(background);
     painter.setBackgroundMode(nBkMode == OPAQUE ? Qt::OpaqueMode : Qt::TransparentMode);
-    const int nAscent = QFontMetrics(qfont, &image).ascent();
+    return QFontMetrics(qfont, &image).ascent();
+}
+
+QImage DrawWithPainter(int nBkMode, QTransform transform = {})
+{
+    QImage image = Blank();
+    QPainter painter(&image);
+    painter.setTransform(transform);
+    const int nAscent = PaintTextsAsTheBackend(painter, image, QColor(0, 0, 160), QColor(255, 255, 0), nBkMode);
     int y = 3;
     for (const auto& s : kTexts) {
         painter.drawText(QPoint(5, y + nAscent), QString::fromStdU16String(s));
@@ -197,4 +205,133 @@ TEST(PainterBackend, FacesAreAskedForByTheFamilyThatDrawsThem)
     }
     QFont::removeSubstitutions(QStringLiteral("Korvalith Test Missing Face"));
     QFont::removeSubstitutions(QStringLiteral("NanumMyeongjo"));
+}
+
+namespace {
+
+// Opaque texts over what a drawing puts beneath them (stripes of colours, a
+// box's edge), at many places, through the backend or with drawText, in the
+// given pixel format, clipped to a band or not.
+QImage DrawOverStripes(bool bBackend, QImage::Format format, const QRect& clip)
+{
+    QImage image(300, 200, format);
+    image.fill(QColor(255, 255, 255));
+    QPainter painter(&image);
+    for (int y = 0; y < 200; y += 7)
+        painter.fillRect(QRect(0, y, 300, 3), QColor(40 * (y % 5), 255 - y, 90));
+    painter.fillRect(QRect(150, 0, 1, 200), QColor(255, 0, 0));
+    if (!clip.isNull())
+        painter.setClipRect(clip);
+    const std::vector<std::u16string> texts = {u"417", u"-2147483648", u"Renault Samsung", u"한글 값", u"jgpq_|"};
+    if (bBackend) {
+        CQtPainterBackend backend(&painter);
+        CDC dc(&backend);
+        CFont font;
+        font.CreatePointFont(100, u"굴림체");
+        CFont* pOld = dc.SelectObject(&font);
+        dc.SetBkColor(RGB(255, 255, 255));
+        dc.SetTextColor(RGB(0, 0, 0));
+        for (int i = 0; i < 40; ++i)
+            dc.TextOut(3 + 37 * i % 250, 2 + 11 * i % 190, CString(texts[static_cast<size_t>(i) % texts.size()]));
+        dc.SelectObject(pOld);
+        dc.AttachBackend(nullptr);
+    } else {
+        const int nAscent = PaintTextsAsTheBackend(painter, image, QColor(0, 0, 0), QColor(255, 255, 255), OPAQUE);
+        for (int i = 0; i < 40; ++i)
+            painter.drawText(QPoint(3 + 37 * i % 250, 2 + 11 * i % 190 + nAscent),
+                             QString::fromStdU16String(texts[static_cast<size_t>(i) % texts.size()]));
+    }
+    return image;
+}
+
+} // namespace
+
+// An opaque text is painted once into an image of its own and copied where
+// it goes after that: the pixels are drawText's over whatever lies beneath,
+// in either pixel format of the screen, clipped or not, first time or later.
+TEST(PainterBackend, OpaqueTextsCopiedFromTheirImagesKeepDrawTextsPixels)
+{
+    AfxInstallFontSubstitutes();
+    const qsizetype nBefore = AfxKeptTextImageBytes();
+    for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+        for (const QRect& clip : {QRect(), QRect(20, 33, 140, 61)}) {
+            const QImage expected = DrawOverStripes(false, format, clip);
+            EXPECT_EQ(DrawOverStripes(true, format, clip), expected) << "format " << format << ", first paint";
+            EXPECT_EQ(DrawOverStripes(true, format, clip), expected) << "format " << format << ", later paint";
+        }
+    }
+    EXPECT_GT(AfxKeptTextImageBytes(), nBefore); // the images were made and used
+}
+
+namespace {
+
+// Boxes of every small size and some large, overlapping, partly outside the
+// image, with pens and brushes of their own, through the backend or with
+// QPainter::drawRect as Windows places a one-pixel outline (inside the
+// rectangle), on a painter moved by whole pixels and clipped, or not.
+QImage DrawBoxes(bool bBackend, QImage::Format format, const QPoint& moved, const QRect& clip)
+{
+    QImage image(120, 90, format);
+    image.fill(QColor(250, 250, 250));
+    QPainter painter(&image);
+    painter.translate(moved);
+    if (!clip.isNull())
+        painter.setClipRect(clip);
+    struct Box {
+        RECT rc;
+        COLORREF pen;
+        COLORREF brush;
+        bool bNullBrush;
+    };
+    std::vector<Box> boxes;
+    for (int w = 1; w <= 6; ++w)
+        for (int h = 1; h <= 6; ++h)
+            boxes.push_back({RECT{8 * w, 8 * h, 8 * w + w, 8 * h + h}, RGB(255, 0, 0), RGB(255, 255, 255), w == h});
+    boxes.push_back({RECT{-5, 60, 40, 95}, RGB(0, 0, 255), RGB(200, 220, 255), false});
+    boxes.push_back({RECT{30, 50, 110, 85}, RGB(0, 128, 0), RGB(255, 255, 0), false});
+    boxes.push_back({RECT{60, 40, 130, 70}, RGB(255, 0, 0), RGB(0, 0, 0), true});
+    if (bBackend) {
+        CQtPainterBackend backend(&painter);
+        CDC dc(&backend);
+        for (const Box& b : boxes) {
+            CPen pen(PS_SOLID, 1, b.pen);
+            CBrush brush;
+            if (b.bNullBrush)
+                brush.CreateNullBrush();
+            else
+                brush.CreateSolidBrush(b.brush);
+            CPen* pOldPen = dc.SelectObject(&pen);
+            CBrush* pOldBrush = dc.SelectObject(&brush);
+            dc.Rectangle(&b.rc);
+            dc.SelectObject(pOldPen);
+            dc.SelectObject(pOldBrush);
+        }
+        dc.AttachBackend(nullptr);
+    } else {
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        for (const Box& b : boxes) {
+            QPen pen(QColor(GetRValue(b.pen), GetGValue(b.pen), GetBValue(b.pen)));
+            pen.setCosmetic(true);
+            painter.setPen(pen);
+            painter.setBrush(b.bNullBrush ? QBrush(Qt::NoBrush)
+                                          : QBrush(QColor(GetRValue(b.brush), GetGValue(b.brush), GetBValue(b.brush))));
+            painter.drawRect(QRect(QPoint(b.rc.left, b.rc.top), QPoint(b.rc.right - 2, b.rc.bottom - 2)));
+        }
+    }
+    return image;
+}
+
+} // namespace
+
+// A box with a one-pixel solid outline is filled as its edges and its inside:
+// the pixels drawRect gives, whatever the box's size, place, pen and brush,
+// in either pixel format of the screen, on a moved or clipped painter.
+TEST(PainterBackend, BoxesFilledAsTheirEdgesGiveDrawRectsPixels)
+{
+    for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied})
+        for (const QPoint& moved : {QPoint(0, 0), QPoint(3, -2)})
+            for (const QRect& clip : {QRect(), QRect(10, 12, 50, 41)})
+                EXPECT_EQ(DrawBoxes(true, format, moved, clip), DrawBoxes(false, format, moved, clip))
+                    << "format " << format << ", moved " << moved.x() << "," << moved.y() << ", clipped "
+                    << !clip.isNull();
 }

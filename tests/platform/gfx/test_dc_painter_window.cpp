@@ -1,7 +1,8 @@
 // The Qt painter backend inside a real window: a view is a child widget that
 // Qt paints into its window's backing store at the child's offset. Texts the
 // backend keeps must land where QPainter::drawText puts them there too, on
-// the first paint and on later ones, not shifted by the child's position.
+// the first paint and on later ones, not shifted by the child's position,
+// and so must the opaque texts it copies from images of them.
 #include "dc.h"
 #include "fontmap.h"
 #include "qtpainterdc_p.h"
@@ -124,5 +125,9 @@ TEST(PainterBackendInWindow, ChildAtAnOffsetShowsItsTextsWhereDrawTextDoes)
         backend.repaint();
         QTest::qWait(20);
         EXPECT_EQ(Shown(window, backend), reference) << "later paint, mode " << nBkMode;
+        // Opaque texts were copied from their images, moved by the child's offset.
+        if (nBkMode == OPAQUE) {
+            EXPECT_GT(AfxKeptTextImageBytes(), 0);
+        }
     }
 }

@@ -8,6 +8,19 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QStaticText>
+#include <QtMath>
+
+#include <cmath>
+
+// An opaque text's pixels, painted once into an image of their own and then
+// copied where the text goes: its background rectangle with the glyphs on
+// it, which no pixel beneath shows through. A text whose glyphs reach past
+// that rectangle (their pixels there blend with what lies beneath) gets a
+// null image and is painted as text every time.
+struct CQtKeptTextImage {
+    QImage image;
+    QPoint offset; // of the image's top-left corner from the text's position
+};
 
 #include <algorithm>
 
@@ -72,7 +85,60 @@ KeptTexts& TheKeptTexts()
     static KeptTexts texts;
     return texts;
 }
+
+// The images of the texts in use, by font, colours and pixel format, kept
+// from paint to paint within a bound on their bytes. A backend holds on to
+// the images of its style between texts; the generation tells it when they
+// were let go.
+class KeptImages {
+public:
+    using Images = QHash<QString, CQtKeptTextImage>;
+
+    Images& OfStyle(const QString& styleKey) { return m_byStyle[styleKey]; }
+    // Keeps the text's image among those of the style (looked up again, as
+    // the bound may have let everything go first).
+    const CQtKeptTextImage& Add(const QString& styleKey, const QString& text, CQtKeptTextImage kept)
+    {
+        const qsizetype nBytes = kept.image.sizeInBytes() + 64;
+        if (m_nBytes + nBytes > kMaxBytes) {
+            m_byStyle.clear();
+            m_nBytes = 0;
+            ++m_nGeneration;
+        }
+        m_nBytes += nBytes;
+        const QString owned(text.constData(), text.size()); // the key may be raw data of the caller's
+        return *m_byStyle[styleKey].insert(owned, std::move(kept));
+    }
+    quint64 Generation() const { return m_nGeneration; }
+    qsizetype Bytes() const { return m_nBytes; }
+
+private:
+    static constexpr qsizetype kMaxBytes = qsizetype(32) << 20;
+
+    QHash<QString, Images> m_byStyle;
+    qsizetype m_nBytes = 0;
+    quint64 m_nGeneration = 0;
+};
+
+KeptImages& TheKeptImages()
+{
+    static KeptImages images;
+    return images;
+}
+
+// The image a raster painter paints into, when it is one.
+const QImage* TargetImage(const QPainter& painter)
+{
+    const QPaintEngine* pEngine = painter.paintEngine();
+    const QPaintDevice* pDevice = pEngine ? pEngine->paintDevice() : nullptr;
+    return pDevice && pDevice->devType() == QInternal::Image ? static_cast<const QImage*>(pDevice) : nullptr;
+}
 } // namespace
+
+qsizetype AfxKeptTextImageBytes()
+{
+    return TheKeptImages().Bytes();
+}
 
 CQtPainterBackend::CQtPainterBackend(QPainter* pPainter, int nLogPixelsY)
     : m_pPainter(pPainter), m_nLogPixelsY(nLogPixelsY)
@@ -123,6 +189,7 @@ void CQtPainterBackend::SetFont(const LOGFONT& lf)
 void CQtPainterBackend::RealizeFont()
 {
     m_bFontPending = false;
+    m_pStyleImages = nullptr;
     m_font = AfxQFontFromLogFont(m_logFont);
     m_pPainter->setFont(m_font);
     const QFontMetrics fm(m_font, m_pPainter->device());
@@ -139,6 +206,7 @@ void CQtPainterBackend::RealizeFont()
 void CQtPainterBackend::SetTextAttributes(COLORREF crText, COLORREF crBk, int nBkMode)
 {
     m_textPen = QPen(ToQColor(crText));
+    m_pStyleImages = nullptr;
     m_pPainter->setBackground(QBrush(ToQColor(crBk)));
     m_pPainter->setBackgroundMode(nBkMode == OPAQUE ? Qt::OpaqueMode : Qt::TransparentMode);
     if (m_painterPen == PainterPen::Text)
@@ -194,6 +262,20 @@ void CQtPainterBackend::Rectangle(const RECT& rc)
     }
     // The outline lies inside the rectangle: a one-unit pen covers its
     // first and last rows and columns, as in Windows.
+    if (m_nPenWidth == 1 && m_logPen.lopnStyle == PS_SOLID && box.width() >= 3 && box.height() >= 3 &&
+        CanFillBoxes()) {
+        // Those rows and columns, and the inside with the brush, filled as
+        // the rectangles they are: the pixels the raster engine strokes and
+        // fills for drawRect, without its general path for a stroke.
+        const QColor pen = m_outlinePen.color();
+        if (m_fillBrush.style() == Qt::SolidPattern)
+            m_pPainter->fillRect(box.adjusted(1, 1, -1, -1), m_fillBrush.color());
+        m_pPainter->fillRect(QRect(box.left(), box.top(), box.width(), 1), pen);
+        m_pPainter->fillRect(QRect(box.left(), box.bottom(), box.width(), 1), pen);
+        m_pPainter->fillRect(QRect(box.left(), box.top() + 1, 1, box.height() - 2), pen);
+        m_pPainter->fillRect(QRect(box.right(), box.top() + 1, 1, box.height() - 2), pen);
+        return;
+    }
     const int nInset = m_nPenWidth / 2;
     m_pPainter->drawRect(box.adjusted(nInset, nInset, -(m_nPenWidth - 1 - nInset) - 1, -(m_nPenWidth - 1 - nInset) - 1));
 }
@@ -212,7 +294,7 @@ void CQtPainterBackend::TextOut(int x, int y, const CString& text)
                        x + text.GetLength() * m_nCharWidthBound <= m_area.left()))
         return;
     UseTextPen();
-    if (CanReuseLayout())
+    if (CanReuseLayout() || CanCopyTextImages())
         DrawKeptText(x, y, text);
     else if (const QPaintEngine* pEngine = m_pPainter->paintEngine();
              pEngine && pEngine->type() == QPaintEngine::Pdf && text.View().find(u' ') != std::u16string_view::npos)
@@ -253,17 +335,85 @@ void CQtPainterBackend::DrawDocumentText(int x, int y, const QString& text)
         m_pPainter->setBackgroundMode(Qt::OpaqueMode);
 }
 
+bool CQtPainterBackend::CanCopyTextImages() const
+{
+    // A translation by whole pixels (a child widget in its window's backing
+    // store) moves every pixel of a text alike. The painter is the backend's
+    // for the whole drawing: asked once.
+    if (m_nCanCopyTextImages < 0) {
+        const QPaintEngine* pEngine = m_pPainter->paintEngine();
+        const QTransform transform = m_pPainter->deviceTransform();
+        m_nCanCopyTextImages =
+            pEngine && pEngine->type() == QPaintEngine::Raster && TargetImage(*m_pPainter) &&
+            m_pPainter->compositionMode() == QPainter::CompositionMode_SourceOver && m_pPainter->opacity() == 1.0 &&
+            (transform.type() == QTransform::TxNone ||
+             (transform.type() == QTransform::TxTranslate && transform.dx() == std::floor(transform.dx()) &&
+              transform.dy() == std::floor(transform.dy())));
+    }
+    return m_nCanCopyTextImages == 1;
+}
+
+bool CQtPainterBackend::CanFillBoxes() const
+{
+    // Opaque colours on a raster device without antialiasing, moved by whole
+    // pixels at most: a one-pixel outline is its four edges.
+    if (m_nCanFillBoxes < 0)
+        m_nCanFillBoxes = CanCopyTextImages() && !m_pPainter->testRenderHint(QPainter::Antialiasing);
+    return m_nCanFillBoxes == 1 && m_outlinePen.color().alpha() == 255 &&
+           (m_fillBrush.style() == Qt::NoBrush ||
+            (m_fillBrush.style() == Qt::SolidPattern && m_fillBrush.color().alpha() == 255 &&
+             m_fillBrush.transform().isIdentity()));
+}
+
 bool CQtPainterBackend::CanReuseLayout() const
 {
-    const QPaintEngine* pEngine = m_pPainter->paintEngine();
-    return pEngine && pEngine->type() == QPaintEngine::Raster &&
-           m_pPainter->deviceTransform().type() == QTransform::TxNone;
+    if (m_nCanReuseLayout < 0) {
+        const QPaintEngine* pEngine = m_pPainter->paintEngine();
+        m_nCanReuseLayout = pEngine && pEngine->type() == QPaintEngine::Raster &&
+                            m_pPainter->deviceTransform().type() == QTransform::TxNone;
+    }
+    return m_nCanReuseLayout == 1;
 }
 
 void CQtPainterBackend::DrawKeptText(int x, int y, const CString& text)
 {
     // Looked up without copying the string; copied only when first kept.
     const QString raw = QString::fromRawData(reinterpret_cast<const QChar*>(text.GetString()), text.GetLength());
+    if (m_pPainter->backgroundMode() == Qt::OpaqueMode && CanCopyTextImages() &&
+        m_pPainter->background().style() == Qt::SolidPattern) {
+        KeptImages& kept = TheKeptImages();
+        if (!m_pStyleImages || m_nStyleGeneration != kept.Generation()) {
+            // The style of the texts that follow, named once for all of them.
+            const QImage* pTarget = TargetImage(*m_pPainter);
+            m_styleKey = m_fontKey + QLatin1Char('|') +
+                         QString::number(m_pPainter->background().color().rgba(), 16) + QLatin1Char('|') +
+                         QString::number(m_textPen.color().rgba(), 16) + QLatin1Char('|') +
+                         QString::number(static_cast<int>(pTarget->format())) + QLatin1Char('|') +
+                         QString::number(pTarget->dotsPerMeterX()) + QLatin1Char('x') +
+                         QString::number(pTarget->dotsPerMeterY());
+            m_pStyleImages = &kept.OfStyle(m_styleKey);
+            m_nStyleGeneration = kept.Generation();
+        }
+        auto it = m_pStyleImages->constFind(raw);
+        const CQtKeptTextImage* pImage = it != m_pStyleImages->constEnd() ? &*it : nullptr;
+        if (!pImage) {
+            const KeptText& layout = TheKeptTexts().Get(m_fontKey, m_font, m_pPainter->device(), raw);
+            CQtKeptTextImage made;
+            made.image = MakeTextImage(layout.text, layout.dWidth, *TargetImage(*m_pPainter),
+                                       m_pPainter->background().color(), m_textPen.color(), made.offset);
+            pImage = &kept.Add(m_styleKey, raw, std::move(made));
+            m_pStyleImages = &kept.OfStyle(m_styleKey);
+            m_nStyleGeneration = kept.Generation();
+        }
+        if (!pImage->image.isNull()) {
+            m_pPainter->drawImage(QPoint(x, y) + pImage->offset, pImage->image);
+            return;
+        }
+    }
+    if (!CanReuseLayout()) {
+        m_pPainter->drawText(QPoint(x, y + m_nAscent), AfxToQString(text));
+        return;
+    }
     const KeptText& kept = TheKeptTexts().Get(m_fontKey, m_font, m_pPainter->device(), raw);
     const QPointF baseline(x, y + m_nAscent);
     const QPointF topLeft(baseline.x(), baseline.y() - m_dAscent);
@@ -279,6 +429,82 @@ void CQtPainterBackend::DrawKeptText(int x, int y, const CString& text)
     m_pPainter->setBackgroundMode(Qt::TransparentMode);
     m_pPainter->drawStaticText(topLeft, kept.text);
     m_pPainter->setBackgroundMode(Qt::OpaqueMode);
+}
+
+// Paints the text at (x, y) = (nPad, nPad) of images like the target (its
+// pixel format and resolution), as DrawKeptText paints it: its background
+// rectangle filled, the glyphs over it. Where the glyphs fall is found with
+// white glyphs on black (every pixel a glyph covers at all turns non-black),
+// where the background falls by filling it over its opposite colour. The
+// text is painted over two different colours: the pixels of its rectangle
+// must come out the same over both, and no glyph pixel may lie outside it.
+QImage CQtPainterBackend::PaintTextImage(const QStaticText& text, qreal dWidth, const QImage& like, const QColor& under,
+                                         const QColor& bk, const QColor& fg, bool bFill, int nPad) const
+{
+    const int cx = qCeil(dWidth) + 2 * nPad;
+    const int cy = m_nLineBound + 2 * nPad;
+    QImage image(cx, cy, like.format());
+    if (image.isNull())
+        return image;
+    image.setDotsPerMeterX(like.dotsPerMeterX());
+    image.setDotsPerMeterY(like.dotsPerMeterY());
+    image.fill(under);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setFont(m_font);
+    painter.setPen(QPen(fg));
+    const QPointF topLeft(nPad, nPad + m_nAscent - m_dAscent);
+    if (bFill)
+        painter.fillRect(QRectF(topLeft.x(), topLeft.y(), dWidth, m_dAscent + m_dDescent), bk);
+    if (!text.text().isEmpty() && fg.isValid())
+        painter.drawStaticText(topLeft, text);
+    painter.end();
+    return image;
+}
+
+QImage CQtPainterBackend::MakeTextImage(const QStaticText& text, qreal dWidth, const QImage& like, const QColor& bk,
+                                       const QColor& fg, QPoint& offset) const
+{
+    const int nPad = m_nCharWidthBound;
+    const QColor black(0, 0, 0);
+    const QColor white(255, 255, 255);
+    const QColor opposite(255 - bk.red(), 255 - bk.green(), 255 - bk.blue());
+    const QImage glyphs = PaintTextImage(text, dWidth, like, black, bk, white, false, nPad);
+    const QImage filled = PaintTextImage(QStaticText(), dWidth, like, opposite, bk, QColor(), true, nPad);
+    const QImage overA = PaintTextImage(text, dWidth, like, QColor(255, 0, 255), bk, fg, true, nPad);
+    const QImage overB = PaintTextImage(text, dWidth, like, QColor(0, 255, 0), bk, fg, true, nPad);
+    if (glyphs.isNull() || filled.isNull() || overA.isNull() || overB.isNull() || bk == opposite)
+        return QImage();
+    // The background's rectangle: the pixels the fill changed.
+    const QImage filled32 = filled.convertToFormat(QImage::Format_RGB32);
+    const QImage glyphs32 = glyphs.convertToFormat(QImage::Format_RGB32);
+    QRect rcFill;
+    for (int y = 0; y < filled32.height(); ++y) {
+        const QRgb* pRow = reinterpret_cast<const QRgb*>(filled32.constScanLine(y));
+        for (int x = 0; x < filled32.width(); ++x)
+            if ((pRow[x] & 0xffffff) != (opposite.rgb() & 0xffffff))
+                rcFill |= QRect(x, y, 1, 1);
+    }
+    if (rcFill.isEmpty())
+        return QImage();
+    for (int y = 0; y < glyphs32.height(); ++y) {
+        const QRgb* pGlyph = reinterpret_cast<const QRgb*>(glyphs32.constScanLine(y));
+        const QRgb* pFill = reinterpret_cast<const QRgb*>(filled32.constScanLine(y));
+        for (int x = 0; x < glyphs32.width(); ++x) {
+            const bool bGlyph = (pGlyph[x] & 0xffffff) != 0;
+            const bool bInFill = (pFill[x] & 0xffffff) != (opposite.rgb() & 0xffffff);
+            if (bGlyph && !bInFill)
+                return QImage(); // a glyph reaches past the background
+            if (bInFill != rcFill.contains(x, y))
+                return QImage(); // the background is not one rectangle
+        }
+    }
+    const QImage image = overA.copy(rcFill);
+    if (image.isNull() || image != overB.copy(rcFill))
+        return QImage();
+    offset = rcFill.topLeft() - QPoint(nPad, nPad);
+    return image;
 }
 
 void CQtPainterBackend::FillSolidRect(const RECT& rc, COLORREF cr)

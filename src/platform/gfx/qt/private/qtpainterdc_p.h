@@ -8,8 +8,10 @@
 //
 // Repaints draw the same strings again and again (the same keys and names on
 // every paint), so on raster devices each string is laid out once per font
-// and kept; Qt pens are made only when a box is drawn, once per pen.
-// Kept texts paint the very pixels that QPainter::drawText paints.
+// and kept, and an opaque text's pixels are painted once into an image of
+// their own and copied after that; Qt pens are made only when a box is
+// drawn, once per pen. Kept texts and their images paint the very pixels
+// that QPainter::drawText paints.
 #pragma once
 
 #include "dc.h"
@@ -17,11 +19,19 @@
 #include <QBrush>
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QPen>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 
+class QImage;
 class QPainter;
+class QStaticText;
+
+// The bytes the painter backends keep of opaque texts' images, for all of
+// them together (reported beside the repaint's time).
+qsizetype AfxKeptTextImageBytes();
 
 class CQtPainterBackend : public CDCBackend {
 public:
@@ -52,7 +62,20 @@ private:
     // painted without a transform of the painter's own (the screen, images);
     // others (printers, previews, files) lay every text out as before.
     bool CanReuseLayout() const;
+    // Whether an opaque text's pixels can be copied from an image of them:
+    // a raster image painted without a transform or moved by whole pixels.
+    bool CanCopyTextImages() const;
+    // Whether a box with a one-pixel solid outline can be filled as its edges
+    // and its inside, the pixels drawRect would give.
+    bool CanFillBoxes() const;
     void DrawKeptText(int x, int y, const CString& text);
+    // An opaque text's pixels as an image to copy, for a target like the
+    // given image, its top-left corner at offset from the text's position; a
+    // null image when the text's pixels depend on what lies beneath it.
+    QImage MakeTextImage(const QStaticText& text, qreal dWidth, const QImage& like, const QColor& bk,
+                         const QColor& fg, QPoint& offset) const;
+    QImage PaintTextImage(const QStaticText& text, qreal dWidth, const QImage& like, const QColor& under,
+                          const QColor& bk, const QColor& fg, bool bFill, int nPad) const;
     // A text with spaces into a PDF, word by word.
     void DrawDocumentText(int x, int y, const QString& text);
     void RealizeFont();
@@ -85,6 +108,14 @@ private:
     qreal m_dAscent = 0;
     qreal m_dDescent = 0;
     int m_nAscent = 0;
+    // The kept images of the texts in the current font and colours
+    // (qtpainterdc.cpp), valid while their generation lasts.
+    mutable int m_nCanReuseLayout = -1;    // -1 until asked, then 0 or 1
+    mutable int m_nCanCopyTextImages = -1; // likewise
+    mutable int m_nCanFillBoxes = -1;      // likewise
+    QHash<QString, struct CQtKeptTextImage>* m_pStyleImages = nullptr;
+    quint64 m_nStyleGeneration = 0;
+    QString m_styleKey;
     int m_nCharWidthBound = 16; // no glyph is wider than this
     int m_nLineBound = 24;      // no line is taller than this
 };
