@@ -48,6 +48,7 @@ run insert "$bin/app/bench_insert"
 run startup "$bin/app/bench_startup" "$runs"
 run cli "$bin/app/bench_cli" "$runs" "$root/build/release/src/app/korvalith" ${KORVALITH_BEFORE:+"$KORVALITH_BEFORE"}
 run export "$bin/app/bench_export"
+run scale "$bin/app/bench_scale"
 run tree "$bin/app/bench_tree"
 run shape "$bin/app/bench_shape"
 # The work itself, counted by callgrind (only inside the named function of a
@@ -92,7 +93,11 @@ if [[ -x "$bin/bptree/bptree_bench" ]]; then
   run bptree "$bin/bptree/bptree_bench"
 fi
 
-table=$(cat "$logs"/{draw,insert,startup,cli,export,tree,shape,work}.txt | grep '^FIGURE|' | cut -d'|' -f2-)
+# A program that printed no figure at all failed to measure: its row says so.
+for name in draw insert startup cli export scale tree shape work; do
+  grep -q '^FIGURE|' "$logs/$name.txt" || echo "FIGURE|$name: no figure was measured (see $logs/$name.err)|did not run|-|NO" >>"$logs/$name.txt"
+done
+table=$(cat "$logs"/{draw,insert,startup,cli,export,scale,tree,shape,work}.txt | grep '^FIGURE|' | cut -d'|' -f2-)
 {
   echo "| figure | value | budget | holds |"
   echo "|---|---|---|---|"

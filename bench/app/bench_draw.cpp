@@ -26,6 +26,7 @@
 #include <QPainter>
 #include <QPen>
 #include <QStaticText>
+#include <QtMath>
 
 #include <algorithm>
 #include <chrono>
@@ -79,18 +80,6 @@ int ScrollY(CKorvalithView* pView, Where where)
     return 0;
 }
 
-// What the scroll view's paint does: a painter on the window, the backend
-// told the repainted area, the view's preparation, then OnDraw.
-void ScreenRepaint(CKorvalithView* pView, QImage& image, int nScrollY)
-{
-    QPainter painter(&image);
-    CQtPainterBackend backend(&painter);
-    backend.SetRepaintArea(QRect(0, 0, kViewWidth, kViewHeight));
-    CDC dc(&backend);
-    pView->OnPrepareDC(&dc);
-    dc.SetViewportOrg(0, -nScrollY); // what the scroll bar gives on the screen
-    pView->OnDraw(&dc);
-}
 
 // The same picture with QPainter alone, as a careful Qt programmer would
 // paint it: the same walk and places; a node's box is painted when its band
@@ -101,6 +90,11 @@ void ScreenRepaint(CKorvalithView* pView, QImage& image, int nScrollY)
 struct BaselineText {
     QStaticText text;
     qreal dWidth = 0;
+    // The cached-image baseline's: the text painted once, its background
+    // rectangle with the glyphs on it, and where it goes from the text's
+    // top-left corner; made when first blitted.
+    QImage image;
+    QPoint offset;
 };
 
 struct BaselineFont {
@@ -149,7 +143,36 @@ struct BaselineFont {
     }
 };
 
-int BaselineRepaint(CKorvalithDoc* pDoc, QImage& image, int nScrollY)
+// The text's pixels, as the baseline paints them over a filled background,
+// cut to what the painting changed.
+void MakeBaselineImage(BaselineText& t, const BaselineFont& kept, const QImage& like)
+{
+    constexpr int kPad = 4;
+    const QRgb kSentinel = qRgb(255, 0, 255);
+    QImage scratch(qCeil(t.dWidth) + 2 * kPad, qCeil(kept.dHeight) + 2 * kPad, like.format());
+    scratch.fill(kSentinel);
+    {
+        QPainter painter(&scratch);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setRenderHint(QPainter::TextAntialiasing, true);
+        painter.setFont(kept.font);
+        painter.setPen(QColor(0, 0, 0));
+        const QRectF rc(kPad, kPad + kept.nAscent - kept.dAscent, t.dWidth, kept.dHeight);
+        painter.fillRect(rc, QColor(255, 255, 255));
+        painter.drawStaticText(rc.topLeft(), t.text);
+    }
+    QRect changed;
+    for (int y = 0; y < scratch.height(); ++y)
+        for (int x = 0; x < scratch.width(); ++x)
+            if (scratch.pixel(x, y) != kSentinel)
+                changed |= QRect(x, y, 1, 1);
+    t.image = scratch.copy(changed);
+    t.offset = changed.topLeft() - QPoint(kPad, kPad);
+}
+
+// bImages: the cached-image baseline, which blits each text's image instead
+// of painting its background and glyphs.
+int BaselineRepaint(CKorvalithDoc* pDoc, QImage& image, int nScrollY, bool bImages = false)
 {
     using Node = CBPTreeNode<int, CString, 4>;
     using Index = CBPTreeIndex<int, CString, 4>;
@@ -173,10 +196,18 @@ int BaselineRepaint(CKorvalithDoc* pDoc, QImage& image, int nScrollY)
 
     int nPainted = 0;
     // One text at (x, y) of the drawing, when its rectangle meets the viewport.
-    const auto text = [&](const BaselineText& t, int x, int y) {
-        const QRectF rc(x, y - nScrollY + kept.nAscent - kept.dAscent, t.dWidth, kept.dHeight);
+    const auto text = [&](const BaselineText& constText, int x, int y) {
+        const QRectF rc(x, y - nScrollY + kept.nAscent - kept.dAscent, constText.dWidth, kept.dHeight);
         if (!rc.intersects(viewport))
             return;
+        BaselineText& t = const_cast<BaselineText&>(constText);
+        if (bImages) {
+            if (t.image.isNull())
+                MakeBaselineImage(t, kept, image);
+            painter.drawImage(QPoint(x, y - nScrollY) + t.offset, t.image);
+            ++nPainted;
+            return;
+        }
         painter.fillRect(rc, background);
         painter.drawStaticText(rc.topLeft(), t.text);
         ++nPainted;
@@ -338,14 +369,34 @@ int VisibleItems(BenchDocument& bd, Where where)
 }
 
 // Whether the screen context and the baseline paint the same pixels.
-bool SamePixels(BenchDocument& bd, Where where)
+bool SamePixels(BenchDocument& bd, Where where, bool bImages = false)
 {
     const int nScrollY = ScrollY(bd.pView, where);
     QImage a = ViewportImage();
     QImage b = ViewportImage();
     ScreenRepaint(bd.pView, a, nScrollY);
-    BaselineRepaint(bd.pDoc, b, nScrollY);
+    BaselineRepaint(bd.pDoc, b, nScrollY, bImages);
     return a == b;
+}
+
+// The same at every scroll position of the drawing, a line pitch apart: the
+// positions where the two differ.
+int DifferingPositions(BenchDocument& bd, bool bImages, int& nPositions)
+{
+    const int nMax = std::max(0, static_cast<int>(DrawingSize(bd.pView).cy) - kViewHeight);
+    int nDiffer = 0;
+    nPositions = 0;
+    QImage a = ViewportImage();
+    QImage b = ViewportImage();
+    for (int y = 0; y <= nMax; y += 12 * 5 - 5) {
+        a.fill(Qt::white);
+        b.fill(Qt::white);
+        ScreenRepaint(bd.pView, a, y);
+        BaselineRepaint(bd.pDoc, b, y, bImages);
+        ++nPositions;
+        nDiffer += a == b ? 0 : 1;
+    }
+    return nDiffer;
 }
 
 constexpr int kRepetitions = 15;
@@ -385,7 +436,7 @@ void Register()
 // The program's repaint and the baseline's, timed by turns in short blocks
 // (a few milliseconds each), so that a change of the machine's load falls on
 // both alike: the medians of each side's blocks, nanoseconds per repaint.
-std::pair<double, double> PairedRepaintNs(BenchDocument& bd, Where where)
+std::pair<double, double> PairedRepaintNs(BenchDocument& bd, Where where, bool bImages)
 {
     constexpr int kBlocks = 301;
     constexpr int kPerBlock = 10;
@@ -400,7 +451,7 @@ std::pair<double, double> PairedRepaintNs(BenchDocument& bd, Where where)
                 if (bScreen)
                     ScreenRepaint(bd.pView, image, nScrollY);
                 else
-                    BaselineRepaint(bd.pDoc, image, nScrollY);
+                    BaselineRepaint(bd.pDoc, image, nScrollY, bImages);
             }
             const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
             (bScreen ? screen : base).push_back(ns / kPerBlock);
@@ -421,14 +472,30 @@ void PrintFigures(const MedianReporter& rep)
 
     for (Where where : {Where::Top, Where::Middle, Where::End}) {
         const std::string w = WhereName(where);
-        if (rep.MedianNs("Repaint/screen/" + w + "/1000") == 0)
-            continue; // filtered out
-        const auto [screen, base] = PairedRepaintNs(full, where);
+        if (rep.MedianNs("Repaint/screen/" + w + "/1000") == 0) {
+            PrintFigure("repaint 800x600, " + w + " (1000 keys)", "did not run", "<= 2 ms", "NO");
+            continue;
+        }
+        const auto [screen, base] = PairedRepaintNs(full, where, false);
         const bool bSame = SamePixels(full, where);
         PrintFigure("repaint 800x600, " + w + " (1000 keys)", FormatMs(screen), "<= 2 ms", Holds(screen <= 2e6));
         PrintFigure("  against hand-culled QPainter, kept layouts, culled text by text (" + FormatMs(base) +
                         (bSame ? ", same pixels)" : ", PIXELS DIFFER)"),
                     FormatRatio(screen / base), "<= 1.25x", Holds(bSame && screen <= 1.25 * base));
+        const auto [screen2, images] = PairedRepaintNs(full, where, true);
+        const bool bSameImages = SamePixels(full, where, true);
+        PrintFigure("  against the same with each distinct text painted once into an image and blitted (" +
+                        FormatMs(images) + (bSameImages ? ", same pixels)" : ", PIXELS DIFFER)"),
+                    FormatRatio(screen2 / images), "<= 1.1x", Holds(bSameImages && screen2 <= 1.1 * images));
+    }
+    {
+        int nPositions = 0;
+        const int nDiffer = DifferingPositions(full, true, nPositions);
+        PrintFigure("  scroll positions where the program and the cached-image baseline differ (of " +
+                        std::to_string(nPositions) + ")",
+                    std::to_string(nDiffer), "0", Holds(nDiffer == 0));
+        PrintFigure("  memory of the texts' images the program keeps (1000 keys, all positions drawn)",
+                    FormatUnit(AfxKeptTextImageBytes() / 1024.0, "kB"), "report", "-");
     }
 
     const double rec = rep.MedianNs("Full/recording/1000");

@@ -52,12 +52,7 @@ CSize DrawingSize(CKorvalithView* pView)
 // The program's export.
 bool ExportNow(CKorvalithView* pView, const QString& path)
 {
-    CString strError;
-    const BOOL bOk = AfxRenderPicture(CString::FromUtf8(path.toStdString()), DrawingSize(pView),
-                                      [pView](CDC& dc) { DrawView(pView, dc); }, strError);
-    if (!bOk)
-        std::fprintf(stderr, "bench_export: %s\n", strError.ToUtf8().c_str());
-    return bOk;
+    return ExportPicture(pView, path.toStdString());
 }
 
 // The export as it was: the same drawing in full colour, Qt's PNG writer at
@@ -129,6 +124,16 @@ double TimeMs(const std::function<bool()>& run, bool& bOk)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
+// Runs a program to its end; true when it ended with status 0.
+bool RunWhole(const QString& program, const QStringList& args)
+{
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(program, args);
+    return process.waitForFinished(600000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
 QImage ReadBack(const QString& path)
 {
     return QImage(path).convertToFormat(QImage::Format_RGB32);
@@ -189,23 +194,67 @@ int main(int argc, char** argv)
         }
     }
     const auto runDot = [&] {
-        QProcess process;
-        process.start(dot, {QStringLiteral("-Tpng"), dotFile, QStringLiteral("-o"), dir.filePath("dot.png")});
-        return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
-               process.exitCode() == 0;
+        return RunWhole(dot, {QStringLiteral("-Tpng"), dotFile, QStringLiteral("-o"), dir.filePath("dot.png")});
     };
-    bool bDotOk = runDot(); // warm-up
-    std::vector<double> msDot;
-    for (int i = 0; i < std::max(3, nRuns / 3); ++i)
+    // The program's export as a person runs it: the whole process of
+    // "korvalith --render" drawing the same tree.
+    const QString program = QStringLiteral(KORVALITH_PROGRAM);
+    const QString whole = dir.filePath("whole.png");
+    const auto runProgram = [&] {
+        return RunWhole(program, {QStringLiteral("--seed"), QString::number(kSeed), QStringLiteral("--insert"),
+                                  QString::number(bd.nInserts), QStringLiteral("--render"), whole});
+    };
+    bool bDotOk = runDot() && runProgram(); // warm-up
+    std::vector<double> msDot, msWhole;
+    for (int i = 0; i < std::max(3, nRuns / 3); ++i) { // by turns
         msDot.push_back(TimeMs(runDot, bDotOk));
+        msWhole.push_back(TimeMs(runProgram, bDotOk));
+    }
     if (!bDotOk) {
-        std::fprintf(stderr, "bench_export: dot failed\n");
+        std::fprintf(stderr, "bench_export: dot or the program failed\n");
         return 1;
     }
     const double dDot = Median(msDot);
-    std::printf("dot -Tpng on the same tree: %.1f ms, %.1f kB\n", dDot,
-                double(QFileInfo(dir.filePath("dot.png")).size()) / 1000);
-    PrintFigure("PNG export against Graphviz dot -Tpng on the same tree (" + FormatUnit(dDot, "ms") + ")",
-                FormatRatio(dNow / dDot), "<= 0.15x", Holds(dNow <= 0.15 * dDot));
+    const double dWhole = Median(msWhole);
+    const bool bWholeSame = ReadBack(whole) == imageNow;
+    std::printf("dot -Tpng on the same tree: %.1f ms, %.1f kB; the program's whole --render: %.1f ms (%s)\n", dDot,
+                double(QFileInfo(dir.filePath("dot.png")).size()) / 1000, dWhole,
+                bWholeSame ? "the same pixels" : "PIXELS DIFFER");
+    PrintFigure("PNG export against Graphviz dot -Tpng on the same tree with its values, both whole processes (" +
+                    FormatUnit(dWhole, "ms") + " against " + FormatUnit(dDot, "ms") + ")",
+                FormatRatio(dWhole / dDot), "<= 0.15x", Holds(bWholeSame && dWhole <= 0.15 * dDot));
+
+    // The strongest general PNG optimizer a person would reach for: optipng
+    // -o2 of the very same pixels (the program's file), its size and its time
+    // as a whole process, against the program's file and whole export.
+    const QString optipng = QStandardPaths::findExecutable(QStringLiteral("optipng"));
+    if (optipng.isEmpty()) {
+        PrintFigure("PNG size against optipng -o2 of the same pixels (optipng is not installed)", "did not run",
+                    "<= 1.00x", "NO");
+        PrintFigure("PNG export time against optipng -o2's (optipng is not installed)", "did not run", "<= 0.05x",
+                    "NO");
+        return 0;
+    }
+    const QString optimized = dir.filePath("optipng.png");
+    const auto runOptipng = [&] {
+        QFile::remove(optimized);
+        return QFile::copy(now, optimized) &&
+               RunWhole(optipng, {QStringLiteral("-o2"), QStringLiteral("-quiet"), optimized});
+    };
+    bool bOptOk = runOptipng();
+    std::vector<double> msOpt;
+    for (int i = 0; i < 3; ++i)
+        msOpt.push_back(TimeMs(runOptipng, bOptOk));
+    const bool bOptSame = bOptOk && ReadBack(optimized) == imageNow;
+    const double dOpt = Median(msOpt);
+    const double kbOpt = double(QFileInfo(optimized).size()) / 1000;
+    std::printf("optipng -o2 of the program's file: %.1f ms, %.1f kB (%s)\n", dOpt, kbOpt,
+                bOptSame ? "the same pixels" : "PIXELS DIFFER");
+    PrintFigure("PNG size against optipng -o2 of the same pixels (" + FormatUnit(kbNow, "kB") + " against " +
+                    FormatUnit(kbOpt, "kB") + ")",
+                FormatRatio(kbNow / kbOpt), "<= 1.00x", Holds(bOptSame && kbNow <= kbOpt));
+    PrintFigure("PNG export time against optipng -o2's, both whole processes (" + FormatUnit(dWhole, "ms") +
+                    " against " + FormatUnit(dOpt, "ms") + ")",
+                FormatRatio(dWhole / dOpt), "<= 0.05x", Holds(bOptSame && dWhole <= 0.05 * dOpt));
     return 0;
 }

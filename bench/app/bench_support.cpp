@@ -1,6 +1,15 @@
 #include "bench_support.h"
 
 #include "app_fixture.h"
+#include "dc.h"
+#include "korvalithview.h"
+#include "qtpainterdc_p.h"
+#include "renderfile.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <cstdio>
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -25,6 +34,40 @@ int CountKeys(CKorvalithDoc* pDoc)
     for (auto* pLeaf = pDoc->m_tree.m_pFirstLeaf; pLeaf; pLeaf = pLeaf->m_pNext)
         nKeys += pLeaf->m_nCount;
     return nKeys;
+}
+
+void ScreenRepaint(CKorvalithView* pView, QImage& image, int nScrollY)
+{
+    QPainter painter(&image);
+    CQtPainterBackend backend(&painter);
+    backend.SetRepaintArea(QRect(0, 0, image.width(), image.height()));
+    CDC dc(&backend);
+    pView->OnPrepareDC(&dc);
+    dc.SetViewportOrg(0, -nScrollY); // what the scroll bar gives on the screen
+    pView->OnDraw(&dc);
+    dc.AttachBackend(nullptr);
+}
+
+CSize ViewDrawingSize(CKorvalithView* pView)
+{
+    CDC dc; // draws nothing
+    pView->OnPrepareDC(&dc);
+    pView->OnDraw(&dc);
+    return pView->GetTotalSize();
+}
+
+bool ExportPicture(CKorvalithView* pView, const std::string& path)
+{
+    CString strError;
+    const BOOL bOk = AfxRenderPicture(CString::FromUtf8(path), ViewDrawingSize(pView),
+                                      [pView](CDC& dc) {
+                                          pView->OnPrepareDC(&dc);
+                                          pView->OnDraw(&dc);
+                                      },
+                                      strError);
+    if (!bOk)
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), strError.ToUtf8().c_str());
+    return bOk;
 }
 
 void MedianReporter::ReportRuns(const std::vector<Run>& runs)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "figures.h"
+#include "geometry.h"
 #include "wintypes.h"
 
 #include <benchmark/benchmark.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 class CKorvalithDoc;
+class QImage;
 class CKorvalithView;
 struct DocAndView;
 
@@ -31,6 +33,19 @@ struct BenchDocument {
 };
 
 int CountKeys(CKorvalithDoc* pDoc);
+
+// What the scroll view's paint does: a painter on the window (here an image
+// of the viewport's size), the backend told the repainted area, the view's
+// preparation, then OnDraw, with the drawing scrolled down by nScrollY.
+void ScreenRepaint(CKorvalithView* pView, QImage& image, int nScrollY);
+
+// The drawing's size, as OnDraw sets it.
+CSize ViewDrawingSize(CKorvalithView* pView);
+
+// The program's export of the view's drawing into a picture file (the
+// format by its extension), as --render writes it; a failure is told on
+// standard error.
+bool ExportPicture(CKorvalithView* pView, const std::string& path);
 
 // A console reporter that also keeps the median of every benchmark run with
 // repetitions (real time, in nanoseconds per iteration), by run name.

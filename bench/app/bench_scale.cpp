@@ -1,0 +1,221 @@
+// Growth from 10^3 to 10^6 keys: what each operation on a whole tree costs as
+// the tree grows tenfold, against the tenfold of a cost linear in the keys
+// (or, for a repaint of one viewport, against the same cost).
+//
+// The trees hold N distinct keys 0 .. N-1, inserted in a random order with
+// the program's sample values, in the program's document. For every size:
+// the full drawing into a recording context, the SVG, PNG and PDF exports
+// (AfxRenderPicture into a file, as --render and File > Export write them),
+// a repaint of an 800x600 viewport at the end of the drawing, and the names
+// and descriptions of every node as a screen reader asks the view for them.
+// At 10^6 keys the drawing is taller than 2^24 units, where single floats
+// lose whole units: the end's repaint is checked against the last box.
+//
+// A figure whose time at the next size is predicted beyond a bound is not
+// run, and its row says so and fails.
+#include "bench_support.h"
+
+#include "dc.h"
+#include "korvalithdoc.h"
+#include "korvalithview.h"
+#include "qtpainterdc_p.h"
+#include "recordingdc.h"
+#include "renderfile.h"
+
+#include <QColor>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr DWORD kSeed = 20261222;
+constexpr int kViewWidth = 800;
+constexpr int kViewHeight = 600;
+// A figure predicted to take longer than this at the next size is not run.
+constexpr double kMaxMs = 120000;
+
+// The program's document holding the keys 0 .. nKeys-1 (and its first key).
+struct ScaleDocument {
+    explicit ScaleDocument(int nKeys) : bd(kSeed, 1)
+    {
+        std::vector<int> keys(static_cast<size_t>(nKeys));
+        std::iota(keys.begin(), keys.end(), 0);
+        std::mt19937 rng(kSeed);
+        std::shuffle(keys.begin(), keys.end(), rng);
+        for (int nKey : keys)
+            bd.pDoc->m_tree.Insert(nKey, g_SampleValues[rng() % 12], false);
+        bd.pDoc->UpdateAllViews(nullptr);
+    }
+    BenchDocument bd;
+};
+
+void DrawView(CKorvalithView* pView, CDC& dc)
+{
+    pView->OnPrepareDC(&dc);
+    pView->OnDraw(&dc);
+}
+
+CSize DrawingSize(CKorvalithView* pView)
+{
+    return ViewDrawingSize(pView);
+}
+
+double TimeMs(const std::function<bool()>& run, bool& bOk)
+{
+    QElapsedTimer timer;
+    timer.start();
+    bOk = run() && bOk;
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+bool Export(CKorvalithView* pView, const QString& path)
+{
+    return ExportPicture(pView, path.toStdString());
+}
+
+struct Operation {
+    std::string name;
+    std::string budget;  // of a growth row
+    bool bConstant;      // its cost should stay the same, not grow with the keys
+    std::function<bool(ScaleDocument&)> run;
+    std::vector<double> ms; // by size; < 0: not run
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    PrepareHeadlessEnvironment();
+    QGuiApplication app(argc, argv);
+    const int nLargest = argc > 1 ? std::max(1000, std::atoi(argv[1])) : 1000000;
+    std::vector<int> sizes;
+    for (int n = 1000; n <= nLargest; n *= 10)
+        sizes.push_back(n);
+    QTemporaryDir dir;
+    QImage viewport(kViewWidth, kViewHeight, QImage::Format_RGB32);
+
+    std::vector<Operation> ops = {
+        {"full drawing, recording context", "<= keys x1.25", false,
+         [](ScaleDocument& d) {
+             CRecordingDC dc;
+             DrawView(d.bd.pView, dc);
+             return !dc.Lines().empty();
+         }},
+        {"SVG export", "<= keys x1.25", false,
+         [&](ScaleDocument& d) { return Export(d.bd.pView, dir.filePath("tree.svg")); }},
+        {"PNG export", "<= keys x1.25", false,
+         [&](ScaleDocument& d) { return Export(d.bd.pView, dir.filePath("tree.png")); }},
+        {"PDF export", "<= keys x1.25", false,
+         [&](ScaleDocument& d) { return Export(d.bd.pView, dir.filePath("tree.pdf")); }},
+        {"repaint 800x600 at the end", "<= 1.25x", true,
+         [&](ScaleDocument& d) {
+             const int nEnd = std::max(0, static_cast<int>(DrawingSize(d.bd.pView).cy) - kViewHeight);
+             viewport.fill(Qt::white);
+             ScreenRepaint(d.bd.pView, viewport, nEnd);
+             return true;
+         }},
+        {"names and descriptions of every accessible node", "<= nodes x1.25", false,
+         [](ScaleDocument& d) {
+             const long nCount = d.bd.pView->get_accChildCount();
+             size_t nChars = 0;
+             for (long i = 1; i <= nCount; ++i)
+                 nChars += static_cast<size_t>(d.bd.pView->get_accName(i).GetLength() +
+                                               d.bd.pView->get_accDescription(i).GetLength());
+             return nChars > 0;
+         }},
+    };
+
+    std::vector<long> nodes;
+    bool bFarEndChecked = false;
+    bool bFarEndExact = false;
+    for (size_t s = 0; s < sizes.size(); ++s) {
+        ScaleDocument doc(sizes[s]);
+        nodes.push_back(doc.bd.pView->get_accChildCount());
+        const CSize size = DrawingSize(doc.bd.pView);
+        std::printf("%d keys: %ld nodes, drawing %ld x %ld\n", sizes[s], nodes.back(), static_cast<long>(size.cx),
+                    static_cast<long>(size.cy));
+        for (Operation& op : ops) {
+            // The next size's time, predicted from the growth so far.
+            double dPredicted = 0;
+            if (s >= 1 && op.ms[s - 1] >= 0) {
+                const double dGrowth = s >= 2 && op.ms[s - 2] > 0 ? op.ms[s - 1] / op.ms[s - 2] : 10.0;
+                dPredicted = op.ms[s - 1] * std::max(1.0, dGrowth);
+            }
+            if (s >= 1 && (op.ms[s - 1] < 0 || dPredicted > kMaxMs)) {
+                op.ms.push_back(-1);
+                std::printf("  %s: not run (%.0f s predicted)\n", op.name.c_str(), dPredicted / 1000);
+                continue;
+            }
+            bool bOk = op.run(doc); // warm-up: fonts, layouts, the accessible nodes placed
+            std::vector<double> runs;
+            const int nRuns = sizes[s] >= 100000 ? 1 : 5;
+            for (int i = 0; i < nRuns && bOk; ++i)
+                runs.push_back(TimeMs([&] { return op.run(doc); }, bOk));
+            std::sort(runs.begin(), runs.end());
+            op.ms.push_back(bOk ? runs[runs.size() / 2] : -1);
+            std::printf("  %s: %s\n", op.name.c_str(), bOk ? FormatUnit(op.ms.back(), "ms").c_str() : "FAILED");
+        }
+        // The end of a drawing taller than 2^24 units: the last leaf's box
+        // has its red outline on the very rows and columns it should.
+        if (size.cy > (1 << 24)) {
+            bFarEndChecked = true;
+            const int nEnd = static_cast<int>(size.cy) - kViewHeight;
+            viewport.fill(Qt::white);
+            ScreenRepaint(doc.bd.pView, viewport, nEnd);
+            const std::vector<CPlacedNode> placed = PlaceNodes(doc.bd.pDoc->m_tree);
+            const CPlacedNode& last = placed.back();
+            const CRect box = NodeBox(true, last.col, last.row, 4);
+            const QRgb red = qRgb(255, 0, 0);
+            const int top = box.top - nEnd;
+            const int bottom = box.bottom - 1 - nEnd;
+            bFarEndExact = top >= 0 && bottom < kViewHeight;
+            for (int x = box.left; bFarEndExact && x < box.right; ++x)
+                bFarEndExact = viewport.pixel(x, top) == red && viewport.pixel(x, bottom) == red &&
+                               (top == 0 || viewport.pixel(x, top - 1) != red) &&
+                               viewport.pixel(x, bottom + 1) != red;
+            for (int y = top; bFarEndExact && y <= bottom; ++y)
+                bFarEndExact = viewport.pixel(box.left, y) == red && viewport.pixel(box.right - 1, y) == red &&
+                               viewport.pixel(box.left - 1, y) != red && viewport.pixel(box.right, y) != red;
+            std::printf("the last box, at y %ld .. %ld: %s\n", static_cast<long>(box.top),
+                        static_cast<long>(box.bottom), bFarEndExact ? "exact" : "NOT WHERE IT SHOULD BE");
+        }
+    }
+
+    for (const Operation& op : ops) {
+        for (size_t s = 1; s < sizes.size(); ++s) {
+            const double dWork = op.bConstant ? 1.0
+                                 : op.budget.find("nodes") != std::string::npos
+                                     ? double(nodes[s]) / double(nodes[s - 1])
+                                     : double(sizes[s]) / double(sizes[s - 1]);
+            const std::string name = "growth, " + op.name + " " + std::to_string(sizes[s - 1]) + " -> " +
+                                     std::to_string(sizes[s]) + " keys";
+            const std::string budget = op.bConstant ? op.budget : op.budget + " (" + FormatRatio(dWork) + ")";
+            if (op.ms[s] < 0 || op.ms[s - 1] < 0) {
+                PrintFigure(name, "did not run", budget, "NO");
+                continue;
+            }
+            const double r = op.ms[s] / op.ms[s - 1];
+            PrintFigure(name + " (" + FormatUnit(op.ms[s - 1], "ms") + " -> " + FormatUnit(op.ms[s], "ms") + ")",
+                        FormatRatio(r), budget, Holds(r <= 1.25 * dWork));
+        }
+    }
+    if (nLargest >= 1000000)
+        PrintFigure("the last box at the end of a drawing taller than 2^24 units (10^6 keys)",
+                    !bFarEndChecked ? "not reached" : bFarEndExact ? "exact" : "misplaced", "exact",
+                    Holds(bFarEndChecked && bFarEndExact));
+    return 0;
+}
