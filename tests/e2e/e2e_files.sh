@@ -239,8 +239,20 @@ CONF
 # --- the windowed program ----------------------------------------------------
 start_window_session() {
   source "$(dirname "$0")/xvfb.sh"
-  start_xvfb
-  pids+=("$xvfb_pid")
+  # The cases run side by side, each with an X server of its own: one that
+  # lost its display to another starting at the same moment does not answer,
+  # and a new one is started.
+  local tries
+  for tries in 1 2 3; do
+    start_xvfb
+    pids+=("$xvfb_pid")
+    for _ in $(seq 50); do
+      xdotool getdisplaygeometry >/dev/null 2>&1 && break 2
+      kill -0 "$xvfb_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill "$xvfb_pid" 2>/dev/null || true
+  done
   export QT_QPA_PLATFORM=xcb
   wait_window() { wait_for_window "$@"; }
   docs=$work/docs
@@ -361,7 +373,10 @@ print_kills() { # the kills of this half
     # The next print of the same file removes what the killed ones left.
     "${run[@]}" "$program" --seed 5 --insert 100000 "$k/tree.kvl" & p=$!
     if w=$(wait_window "tree.kvl - Korvalith"); then
-      print_to_pdf; sleep 1.5
+      print_to_pdf
+      # Done when its temporary file has come and gone (or after 1.5 s).
+      if wait_temp "$k" "$p"; then wait_temp "$k" "$p" gone || true; else sleep 1.5; fi
+      sleep 0.3
       import -window root "$out/e2e_files_after_print_kills.png"
       kill -TERM "$p"; finish "$p"; signals=$((signals + 1))
     fi
