@@ -46,7 +46,7 @@ constexpr DWORD kSeed = 20261222;
 constexpr int kViewWidth = 800;
 constexpr int kViewHeight = 600;
 // A figure predicted to take longer than this at the next size is not run.
-constexpr double kMaxMs = 120000;
+constexpr double kMaxMs = 60000;
 
 // The program's document holding the keys 0 .. nKeys-1 (and its first key).
 struct ScaleDocument {
@@ -149,20 +149,25 @@ int main(int argc, char** argv)
         std::printf("%d keys: %ld nodes, drawing %ld x %ld\n", sizes[s], nodes.back(), static_cast<long>(size.cx),
                     static_cast<long>(size.cy));
         for (Operation& op : ops) {
-            // The next size's time, predicted from the growth so far.
+            // The next size's time, predicted from the growth so far: a growth
+            // beyond the keys' is taken to grow further as it did (a cost of
+            // the square of the keys grows a hundredfold).
             double dPredicted = 0;
             if (s >= 1 && op.ms[s - 1] >= 0) {
                 const double dGrowth = s >= 2 && op.ms[s - 2] > 0 ? op.ms[s - 1] / op.ms[s - 2] : 10.0;
-                dPredicted = op.ms[s - 1] * std::max(1.0, dGrowth);
+                dPredicted = op.ms[s - 1] * std::max(1.0, dGrowth) * std::max(1.0, dGrowth / 10.0);
             }
             if (s >= 1 && (op.ms[s - 1] < 0 || dPredicted > kMaxMs)) {
                 op.ms.push_back(-1);
                 std::printf("  %s: not run (%.0f s predicted)\n", op.name.c_str(), dPredicted / 1000);
                 continue;
             }
-            bool bOk = op.run(doc); // warm-up: fonts, layouts, the accessible nodes placed
+            // A warm-up first (fonts, layouts, the accessible nodes placed), but
+            // for the largest trees, which find them warm from the smaller.
+            const bool bLarge = sizes[s] >= 100000;
+            bool bOk = bLarge || op.run(doc);
             std::vector<double> runs;
-            const int nRuns = sizes[s] >= 100000 ? 1 : 5;
+            const int nRuns = bLarge ? 1 : 5;
             for (int i = 0; i < nRuns && bOk; ++i)
                 runs.push_back(TimeMs([&] { return op.run(doc); }, bOk));
             std::sort(runs.begin(), runs.end());
