@@ -94,7 +94,16 @@ class KeptImages {
 public:
     using Images = QHash<QString, CQtKeptTextImage>;
 
-    Images& OfStyle(const QString& styleKey) { return m_byStyle[styleKey]; }
+    // A new style may move the others' tables: it starts a generation.
+    Images& OfStyle(const QString& styleKey)
+    {
+        auto it = m_byStyle.find(styleKey);
+        if (it == m_byStyle.end()) {
+            it = m_byStyle.insert(styleKey, Images());
+            ++m_nGeneration;
+        }
+        return *it;
+    }
     // Keeps the text's image among those of the style (looked up again, as
     // the bound may have let everything go first).
     const CQtKeptTextImage& Add(const QString& styleKey, const QString& text, CQtKeptTextImage kept)
@@ -107,7 +116,7 @@ public:
         }
         m_nBytes += nBytes;
         const QString owned(text.constData(), text.size()); // the key may be raw data of the caller's
-        return *m_byStyle[styleKey].insert(owned, std::move(kept));
+        return *OfStyle(styleKey).insert(owned, std::move(kept));
     }
     quint64 Generation() const { return m_nGeneration; }
     qsizetype Bytes() const { return m_nBytes; }
