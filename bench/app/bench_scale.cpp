@@ -183,7 +183,7 @@ int main(int argc, char** argv)
             ScreenRepaint(doc.bd.pView, viewport, nEnd);
             const std::vector<CPlacedNode> placed = PlaceNodes(doc.bd.pDoc->m_tree);
             const CPlacedNode& last = placed.back();
-            const CRect box = NodeBox(true, last.col, last.row, 4);
+            const CRect box = TreeLayout(doc.bd.pDoc->m_tree).NodeBox(true, last.col, last.row);
             const QRgb red = qRgb(255, 0, 0);
             const int top = box.top - nEnd;
             const int bottom = box.bottom - 1 - nEnd;

@@ -53,7 +53,8 @@ TEST(FarEnd, TheLastBoxOfADrawingTallerThan2To24UnitsIsExact)
     const std::vector<CPlacedNode> placed = PlaceNodes(dv.pDoc->m_tree);
     const CPlacedNode& last = placed.back();
     ASSERT_TRUE(last.pNode->IsLeaf());
-    const CRect box = NodeBox(true, last.col, last.row, 4);
+    const CTreeLayout layout = TreeLayout(dv.pDoc->m_tree);
+    const CRect box = layout.NodeBox(true, last.col, last.row);
     ASSERT_GT(box.top, 1 << 24);
     const int nScrollY = static_cast<int>(size.cy) - kViewHeight;
     const QImage shown = EndViewport(dv.pView, nScrollY);
@@ -74,8 +75,8 @@ TEST(FarEnd, TheLastBoxOfADrawingTallerThan2To24UnitsIsExact)
         dc.Rectangle(box.left, box.top - nUp, box.right, box.bottom - nUp);
         auto* pLeaf = static_cast<CBPTreeLeaf<int, CString, 4>*>(last.pNode);
         for (int i = 0; i < pLeaf->m_nCount; ++i) {
-            dc.TextOut(box.left + 1, box.top + 1 + 12 * i - nUp, KeyText(pLeaf->m_Keys[i]));
-            dc.TextOut(box.left + 51, box.top + 1 + 12 * i - nUp, pLeaf->m_Values[i]);
+            dc.TextOut(layout.KeyX(true, last.col), layout.LineTop(last.row, i) - nUp, KeyText(pLeaf->m_Keys[i]));
+            dc.TextOut(layout.ValueX(last.col), layout.LineTop(last.row, i) - nUp, pLeaf->m_Values[i]);
         }
         dc.SelectObject(pOldPen);
         dc.SelectObject(pOldFont);
@@ -89,5 +90,6 @@ TEST(FarEnd, TheLastBoxOfADrawingTallerThan2To24UnitsIsExact)
     const QRect rows(0, nTopShown - 1, kViewWidth, box.bottom - box.top + 11);
     EXPECT_EQ(shown.copy(rows), expected.copy(rows.translated(0, 10 - nTopShown)));
     EXPECT_EQ(shown.pixelColor(box.left, nTopShown), QColor(255, 0, 0));
-    EXPECT_EQ(shown.pixelColor(box.right - 1, nTopShown + box.bottom - box.top - 1), QColor(255, 0, 0));
+    EXPECT_EQ(shown.pixelColor(box.left, nTopShown + box.bottom - box.top - 1), QColor(255, 0, 0));
+    EXPECT_EQ(shown.pixelColor(box.left, nTopShown + box.bottom - box.top), QColor(255, 255, 255));
 }
