@@ -4,6 +4,7 @@
 #include "gdiobj.h"
 
 #include <algorithm>
+#include <string>
 
 namespace {
 // The most units a value's text can take: a Latin character's advance or a
@@ -236,11 +237,57 @@ CSize DrawTreeShape(CDC* pDC, const CTreeShape<Order>& shape, const CTreeHighlig
     return shape.size;
 }
 
+namespace {
+// "[120 310 420]": a node by its keys, as the dump writes it.
+template <class Node>
+CString NodeKeysText(const Node* pNode)
+{
+    CString str(u"[");
+    for (int i = 0; i < pNode->m_nCount; ++i) {
+        if (i > 0)
+            str += u' ';
+        str += KeyText(pNode->m_Keys[i]);
+    }
+    str += u']';
+    return str;
+}
+
+CString Number(long long n)
+{
+    return CString::FromUtf8(std::to_string(n));
+}
+} // namespace
+
+template <int Order>
+CString DescribeShapeNode(const CTreeShape<Order>& shape, int n)
+{
+    const auto& node = shape.nodes[static_cast<size_t>(n)];
+    CString str = CString(u"레벨 ") + Number(node.nLevel + 1);
+    if (node.nParent >= 0) {
+        const auto& parent = shape.nodes[static_cast<size_t>(node.nParent)];
+        str += CString(u", 부모 ") + NodeKeysText(parent.pNode) + u"의 자식 " + Number(parent.pNode->m_nCount + 1) +
+               u"개 중 " + Number(node.nSlot + 1) + u"번째";
+    } else {
+        str += u", 루트";
+    }
+    if (node.nFirstChild >= 0) {
+        const int nChildren = node.pNode->m_nCount + 1;
+        str += CString(u", 자식 ") + Number(nChildren) + u"개: ";
+        for (int i = 0; i < nChildren; ++i) {
+            if (i > 0)
+                str += u", ";
+            str += NodeKeysText(shape.nodes[static_cast<size_t>(node.nFirstChild + i)].pNode);
+        }
+    }
+    return str;
+}
+
 // The orders the program draws: 4 in the window, 3 to 16 in the terminal.
 #define KORVALITH_TREE_SHAPE(N)                                                                                    \
     template CTreeShape<N> PlaceTreeShape<N>(CBPTree<int, CString, N>&);                                         \
     template CSize DrawTreeShape<N>(CDC*, const CTreeShape<N>&, const CTreeHighlight*);                                                  \
-    template CPoint TreeShapeSlotPoint<N>(const CTreeShape<N>&, const CTreeShape<N>::Placed&, int);
+    template CPoint TreeShapeSlotPoint<N>(const CTreeShape<N>&, const CTreeShape<N>::Placed&, int);         \
+    template CString DescribeShapeNode<N>(const CTreeShape<N>&, int);
 KORVALITH_TREE_SHAPE(3)
 KORVALITH_TREE_SHAPE(4)
 KORVALITH_TREE_SHAPE(5)

@@ -63,6 +63,15 @@ CTreeShape<Order> PlaceTreeShape(CBPTree<int, CString, Order>& tree);
 template <int Order>
 CSize DrawTreeShape(CDC* pDC, const CTreeShape<Order>& shape, const CTreeHighlight* pHighlight = nullptr);
 
+// What a reader hears of node n's place in the shape, the links the lines
+// show: its level, its parent (by its keys) and which of the parent's
+// children it is, and its children ("레벨 2, 부모 [500]의 자식 2개 중
+// 1번째, 자식 2개: [120 310], [500 640]"). The nodes are in the order a
+// reader finds them in the column drawing too: by level from the root, each
+// from left to right.
+template <int Order>
+CString DescribeShapeNode(const CTreeShape<Order>& shape, int n);
+
 // The slot points of an index box: where the line to child i leaves it.
 template <int Order>
 CPoint TreeShapeSlotPoint(const CTreeShape<Order>& shape, const typename CTreeShape<Order>::Placed& node, int i);

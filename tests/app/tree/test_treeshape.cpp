@@ -194,6 +194,24 @@ TEST(TreeShape, ARootOverTwoLeavesCallByCall)
     EXPECT_EQ(Calls(dc), expected);
 }
 
+// A reader hears the links the lines show: each node's parent, which child
+// it is, and its children.
+TEST(TreeShape, AReaderHearsEachNodesParentAndChildren)
+{
+    CBPTree<int, CString, 4> tree;
+    for (const int nKey : {120, 310, 420, 500, 640})
+        tree.Insert(nKey, CString(u"v"), false);
+    const CTreeShape<4> shape = PlaceTreeShape(tree);
+    EXPECT_EQ(DescribeShapeNode(shape, 0).ToUtf8(), "레벨 1, 루트, 자식 2개: [120 310 420], [500 640]");
+    EXPECT_EQ(DescribeShapeNode(shape, 1).ToUtf8(), "레벨 2, 부모 [500]의 자식 2개 중 1번째");
+    EXPECT_EQ(DescribeShapeNode(shape, 2).ToUtf8(), "레벨 2, 부모 [500]의 자식 2개 중 2번째");
+    // The nodes are in the order a reader finds them in the columns.
+    const std::vector<CPlacedNode> placed = PlaceNodes(tree);
+    ASSERT_EQ(placed.size(), shape.nodes.size());
+    for (size_t i = 0; i < placed.size(); ++i)
+        EXPECT_EQ(static_cast<const void*>(placed[i].pNode), static_cast<const void*>(shape.nodes[i].pNode));
+}
+
 TEST(TreeShape, AnEmptyTreeIsOneEmptyLeafBox)
 {
     CBPTree<int, CString, 4> tree;
