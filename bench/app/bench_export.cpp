@@ -12,7 +12,7 @@
 #include "korvalithdoc.h"
 #include "korvalithview.h"
 #include "qtpainterdc_p.h"
-#include "renderfile.h"
+#include "toolkitrenderfile.h"
 
 #include <QElapsedTimer>
 #include <QFile>

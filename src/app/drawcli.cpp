@@ -4,8 +4,8 @@
 #include "korvalithdoc.h"
 #include "korvalithview.h"
 #include "msgbox.h"
-#include "renderfile.h"
 #include "toolkitlog.h"
+#include "toolkitrenderfile.h"
 #include "win32.h"
 
 #include <memory>

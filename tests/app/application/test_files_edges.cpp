@@ -12,9 +12,9 @@
 #include "preview.h"
 #include "print.h"
 #include "recentfilelist.h"
-#include "renderfile.h"
 #include "settings.h"
 #include "stdids.h"
+#include "toolkitrenderfile.h"
 #include "view.h"
 #include "wnd_p.h"
 

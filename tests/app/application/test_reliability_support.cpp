@@ -5,7 +5,7 @@
 #include "app_fixture.h"
 #include "dc.h"
 #include "korvalithview.h"
-#include "renderfile.h"
+#include "toolkitrenderfile.h"
 #include "win32.h"
 #include "wnd_p.h"
 

@@ -7,6 +7,7 @@
 #include "fontmap.h"
 #include "fontmap_p.h"
 #include "qtpainterdc_p.h"
+#include "toolkitfontmap.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 #include "dc.h"
 #include "fontmap.h"
 #include "qtpainterdc_p.h"
+#include "toolkitfontmap.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "dc.h"
 #include "pngwriter_p.h"
 #include "qtpainterdc_p.h"
-#include "renderfile.h"
+#include "toolkitrenderfile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "dc.h"
-#include "renderfile.h"
+#include "toolkitrenderfile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Which installed font a face name asked for resolves to on this system,
 // and its ascent: asked of fontconfig and FreeType, so that a picture can
 // place its texts without a window toolkit. The toolkit's side
-// (AfxInstallFontSubstitutes) resolves the same names through the same
+// (AfxInstallFontSubstitutes, toolkitfontmap.h) resolves the same names through the same
 // table, and both end at the same installed family.
 #pragma once
 
@@ -15,10 +15,6 @@ struct AfxFontSubstitute {
 };
 // The table, ended by an entry with null names.
 const AfxFontSubstitute* AfxGetFontSubstitutes();
-
-// Makes the toolkit resolve the faces of the table. Runs once; needs a Gui
-// application (the toolkit's side, in qt/).
-void AfxInstallFontSubstitutes();
 
 // The family the system draws for this font: the face itself when it is
 // installed, else its substitute from the table when that is, else what

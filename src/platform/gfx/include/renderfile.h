@@ -15,13 +15,6 @@ enum class AfxPictureFormat { Unknown, Png, Svg, Pdf };
 // one (/dev/stdout).
 AfxPictureFormat AfxPictureFormatFromPath(const CString& strPath);
 
-// Draws a picture of the given size into the file: the draw function gets
-// a context with the platform defaults on a white page, one unit one pixel
-// (PDF at 96 dots per inch). The file is written beside the target under
-// a temporary name and renamed over it at the end, so that a failure leaves
-// nothing half-written. On failure returns FALSE with a message in strError.
-BOOL AfxRenderPicture(const CString& strPath, CSize size, const std::function<void(CDC&)>& draw, CString& strError);
-
 // How a toolkit writes the formats other than SVG (PNG, PDF) into the open
 // file: TRUE when the picture is in it; FALSE with nErrno set when the
 // reason is known (ENOMEM: the picture did not fit in memory).
@@ -29,7 +22,7 @@ using AfxPictureEncoder = BOOL (*)(AfxPictureFormat format, CAtomicFile& file, C
                                    const std::function<void(CDC&)>& draw, int& nErrno);
 // AfxRenderPicture with the other formats written by encode. Without one (a
 // program that loads no toolkit) only SVG is written; the others are refused.
-// AfxRenderPicture is this with the toolkit's writers (qt/).
+// AfxRenderPicture (toolkitrenderfile.h) is this with the toolkit's writers.
 BOOL AfxRenderPictureWith(const CString& strPath, CSize size, const std::function<void(CDC&)>& draw,
                           AfxPictureEncoder encode, CString& strError);
 

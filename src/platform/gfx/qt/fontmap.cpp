@@ -1,5 +1,6 @@
-#include "fontmap.h"
+#include "toolkitfontmap.h"
 
+#include "fontmap.h"
 #include "fontmap_p.h"
 
 #include <QFontDatabase>

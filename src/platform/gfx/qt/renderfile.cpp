@@ -1,4 +1,4 @@
-#include "renderfile.h"
+#include "toolkitrenderfile.h"
 
 #include "atomicdevice_p.h"
 #include "atomicfile.h"
