@@ -510,6 +510,14 @@ void CWnd::SetFocus()
         w->setFocus();
 }
 
+CFrameWnd* CWnd::GetParentFrame() const
+{
+    for (CWnd* p = GetParent(); p; p = p->GetParent())
+        if (CFrameWnd* pFrame = p->AsFrameWnd())
+            return pFrame;
+    return nullptr;
+}
+
 CWnd* CWnd::GetParent() const
 {
     const QWidget* w = AfxWidgetOf(this);

@@ -1,6 +1,7 @@
 #include "recentfilelist.h"
 
 #include "cmdtarget.h"
+#include "frame.h"
 #include "settings.h"
 
 #include <QDir>
@@ -10,9 +11,6 @@
 #include <QString>
 
 #include <algorithm>
-
-// The window layer's way of putting the entries into its menu (see the header).
-void AfxUpdateRecentFileMenu(CCmdUI* pCmdUI, const std::vector<CString>& texts) __attribute__((weak));
 
 namespace {
 
@@ -139,16 +137,12 @@ void CRecentFileList::UpdateMenu(CCmdUI* pCmdUI)
         if (!m_strOriginal.IsEmpty())
             pCmdUI->SetText(m_strOriginal);
         pCmdUI->Enable(FALSE);
-        if (AfxUpdateRecentFileMenu)
-            AfxUpdateRecentFileMenu(pCmdUI, {});
+        AfxUpdateRecentFileMenu(pCmdUI, {});
         return;
     }
     const std::vector<CString> texts = GetMenuTexts();
     pCmdUI->Enable(TRUE);
-    if (AfxUpdateRecentFileMenu)
-        AfxUpdateRecentFileMenu(pCmdUI, texts);
-    else
-        pCmdUI->SetText(texts.front());
+    AfxUpdateRecentFileMenu(pCmdUI, texts);
 }
 
 void CRecentFileList::ReadList(const CSettingsStore& store)

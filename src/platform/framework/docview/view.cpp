@@ -5,6 +5,32 @@
 #include "document.h"
 #include "dumpcontext.h"
 
+namespace {
+const AFX_VIEW_PRINTING* g_pPrinting = nullptr;
+} // namespace
+
+void AfxSetViewPrinting(const AFX_VIEW_PRINTING* pPrinting)
+{
+    g_pPrinting = pPrinting;
+}
+
+BOOL CView::DoPreparePrinting(CPrintInfo* pInfo)
+{
+    return g_pPrinting ? g_pPrinting->pfnDoPreparePrinting(this, pInfo) : FALSE;
+}
+
+void CView::OnFilePrint()
+{
+    if (g_pPrinting)
+        g_pPrinting->pfnOnFilePrint(this);
+}
+
+void CView::OnFilePrintPreview()
+{
+    if (g_pPrinting)
+        g_pPrinting->pfnOnFilePrintPreview(this);
+}
+
 IMPLEMENT_DYNAMIC(CView, CWnd)
 
 BEGIN_MESSAGE_MAP(CView, CWnd)

@@ -70,14 +70,6 @@ CFrameWnd::~CFrameWnd()
     }
 }
 
-CFrameWnd* CWnd::GetParentFrame() const
-{
-    for (CWnd* p = GetParent(); p; p = p->GetParent())
-        if (p->IsKindOf(RUNTIME_CLASS(CFrameWnd)))
-            return static_cast<CFrameWnd*>(p);
-    return nullptr;
-}
-
 BOOL CFrameWnd::PreCreateWindow(CREATESTRUCT& cs)
 {
     (void)cs;

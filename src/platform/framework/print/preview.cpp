@@ -490,16 +490,16 @@ void CPreviewWidget::keyPressEvent(QKeyEvent* e)
     QWidget::keyPressEvent(e);
 }
 
-void CView::OnFilePrintPreview()
+void AfxShowPrintPreview(CView* pView)
 {
-    CFrameWnd* pFrame = GetParentFrame();
+    CFrameWnd* pFrame = pView->GetParentFrame();
     if (!pFrame || !AfxWidgetOf(pFrame) || CPreviewWidget::Of(pFrame))
         return;
     auto pInfo = std::make_unique<CPrintInfo>();
     pInfo->m_bPreview = TRUE;
-    if (!OnPreparePrinting(pInfo.get()))
+    if (!pView->OnPreparePrinting(pInfo.get()))
         return; // nothing is drawn
-    new CPreviewWidget(pFrame, this, std::move(pInfo));
+    new CPreviewWidget(pFrame, pView, std::move(pInfo));
 }
 
 BOOL AfxIsPrintPreviewOpen(const CFrameWnd* pFrame)

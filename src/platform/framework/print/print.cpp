@@ -1,4 +1,5 @@
 #include "print.h"
+#include "preview.h"
 #include "qtstring_p.h"
 
 #include "atomicdevice_p.h"
@@ -221,7 +222,10 @@ BOOL AfxDrawPrintJob(CView* pView, CPrintInfo& info, QPagedPaintDevice& printer,
     return bOk ? TRUE : FALSE;
 }
 
-BOOL CView::DoPreparePrinting(CPrintInfo* pInfo)
+namespace {
+
+// CView::DoPreparePrinting.
+BOOL PrepareViewPrinting(CView* pView, CPrintInfo* pInfo)
 {
     ASSERT(pInfo != nullptr);
     if (pInfo->m_bDirect || pInfo->m_bPreview) {
@@ -229,24 +233,32 @@ BOOL CView::DoPreparePrinting(CPrintInfo* pInfo)
         return TRUE;
     }
     CPrintDialog* pDlg = pInfo->m_pPD;
-    pDlg->Settings().m_defaultFile = DefaultPdfFile(GetDocument());
+    pDlg->Settings().m_defaultFile = DefaultPdfFile(pView->GetDocument());
     pDlg->m_nMinPage = pInfo->GetMinPage();
     // The dialog offers the pages there are, unless the view said how many.
     pDlg->m_nMaxPage = pInfo->GetMaxPage() != 0xFFFF
                            ? pInfo->GetMaxPage()
-                           : std::max(pInfo->GetMinPage(), CountPages(this, *pInfo, pDlg->Settings()));
+                           : std::max(pInfo->GetMinPage(), CountPages(pView, *pInfo, pDlg->Settings()));
     if (pDlg->DoModal() != IDOK)
         return FALSE;
     pInfo->SetPageRange(pDlg->GetFromPage(), pDlg->GetToPage());
     return TRUE;
 }
 
-void CView::OnFilePrint()
+// CView::OnFilePrint.
+void PrintViewCommand(CView* pView)
 {
     CPrintInfo printInfo;
     printInfo.m_bDirect = AfxGetCurrentCommandId() == ID_FILE_PRINT_DIRECT ? TRUE : FALSE;
-    AfxPrintView(this, printInfo);
+    AfxPrintView(pView, printInfo);
 }
+
+// The views' standard print members lead here from the start: every program
+// that can print links this file.
+const AFX_VIEW_PRINTING g_viewPrinting{PrepareViewPrinting, PrintViewCommand, AfxShowPrintPreview};
+const bool g_bViewPrintingSet = (AfxSetViewPrinting(&g_viewPrinting), true);
+
+} // namespace
 
 BOOL AfxPrintViewDirect(CView* pView, LPCWSTR lpszPrinter)
 {

@@ -59,8 +59,11 @@ public:
     void SetDlgCtrlID(int nID) { m_nID = static_cast<UINT>(nID); }
     // The CWnd of the nearest parent widget that has one.
     CWnd* GetParent() const;
-    // The nearest frame window among the parents (defined with CFrameWnd).
+    // The nearest frame window among the parents.
     CFrameWnd* GetParentFrame() const;
+    // This window as a frame window: null but for a CFrameWnd, which gives
+    // itself.
+    virtual CFrameWnd* AsFrameWnd() { return nullptr; }
     CWnd* GetDescendantWindow(int nID) const;
     // Client coordinates (those of the area the window paints) to the screen's.
     void ClientToScreen(LPRECT lpRect) const;

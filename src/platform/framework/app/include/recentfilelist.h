@@ -72,8 +72,3 @@ protected:
 // after the first: "/home/user/.../file.txt". With bAtLeastName, the file's
 // own name is kept whole even when that alone is longer.
 CString AfxAbbreviateName(const CString& strPath, int nMaxLength, BOOL bAtLeastName);
-
-// Shows the recent-file entries in the menu of pCmdUI's item: the item takes
-// the first text and the others follow it, with the ids after its own. The
-// window layer provides it; without one, only the first entry is shown.
-void AfxUpdateRecentFileMenu(CCmdUI* pCmdUI, const std::vector<CString>& texts);

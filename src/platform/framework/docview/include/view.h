@@ -31,12 +31,13 @@ public:
     virtual void OnPrint(CDC* pDC, CPrintInfo* pInfo);
     virtual void OnEndPrinting(CDC* pDC, CPrintInfo* pInfo);
     // The standard preparation: the print dialog, none for a direct print
-    // or preview; FALSE when the user cancelled (print.cpp).
+    // or preview; FALSE when the user cancelled.
     virtual BOOL DoPreparePrinting(CPrintInfo* pInfo);
 
     // The standard print commands: ID_FILE_PRINT (with the dialog) and
-    // ID_FILE_PRINT_DIRECT (without) share OnFilePrint (print.cpp); print
-    // preview shows inside the main frame (preview.cpp).
+    // ID_FILE_PRINT_DIRECT (without) share OnFilePrint; print preview shows
+    // inside the main frame. The three are the printing layer's
+    // (AFX_VIEW_PRINTING below).
     afx_msg void OnFilePrint();
     afx_msg void OnFilePrintPreview();
 
@@ -55,3 +56,14 @@ protected:
 
     DECLARE_MESSAGE_MAP()
 };
+
+// How views print: the printing layer above them gives its ways here
+// (print.cpp), so that a view's standard print members reach them without
+// the view knowing that layer. Without them a view prints nothing.
+struct AFX_VIEW_PRINTING {
+    BOOL (*pfnDoPreparePrinting)(CView* pView, CPrintInfo* pInfo);
+    void (*pfnOnFilePrint)(CView* pView);
+    void (*pfnOnFilePrintPreview)(CView* pView);
+};
+// The record must outlive the program's views.
+void AfxSetViewPrinting(const AFX_VIEW_PRINTING* pPrinting);

@@ -30,6 +30,7 @@ class CFrameWnd : public CWnd {
 public:
     CFrameWnd();
     ~CFrameWnd() override;
+    CFrameWnd* AsFrameWnd() override { return this; }
 
     // Makes the window with the title (first field of string nIDResource),
     // the menu, the accelerators and the icon of resource nIDResource. FALSE
@@ -122,3 +123,7 @@ private:
 
     DECLARE_MESSAGE_MAP()
 };
+
+// Shows the recent-file entries in the menu of pCmdUI's item: the item takes
+// the first text and the others follow it, with the ids after its own.
+void AfxUpdateRecentFileMenu(CCmdUI* pCmdUI, const std::vector<CString>& texts);

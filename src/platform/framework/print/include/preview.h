@@ -8,6 +8,11 @@
 #include "wintypes.h"
 
 class CFrameWnd;
+class CView;
+
+// Opens the preview of the view's pages in its frame (CView::OnFilePrintPreview):
+// nothing when the frame shows one already or the view's preparation says no.
+void AfxShowPrintPreview(CView* pView);
 
 // The frame's preview while one is open, for tests and the frame; null otherwise.
 BOOL AfxIsPrintPreviewOpen(const CFrameWnd* pFrame);
