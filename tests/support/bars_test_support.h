@@ -1,18 +1,14 @@
-// What the tests of the bars, dialogs and message boxes share: a few ids of
-// the program's resources and screenshots.
+// What the tests of the bars, dialogs and message boxes share: the program's
+// resource ids and screenshots.
 #pragma once
 
+#include "program_ids.h"
 #include "wintypes.h"
 
 #include <QDir>
 #include <QImage>
 #include <QString>
 #include <QWidget>
-
-inline constexpr UINT kIdrMainFrame = 128;
-inline constexpr UINT kIddAboutBox = 100;
-inline constexpr UINT kIdpOleInitFailed = 100;
-inline constexpr UINT kIdEditInsertRandom = 32772;
 
 // Saves a screenshot next to the test program's outputs; returns its path.
 inline QString SaveScreenshot(QWidget* w, const char* pszName)

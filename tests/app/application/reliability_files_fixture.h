@@ -12,6 +12,7 @@
 #include "fresh_config_home.h"
 #include "archive.h"
 #include "msgbox.h"
+#include "test_files.h"
 
 #include <QAction>
 #include <QDir>
@@ -30,20 +31,6 @@
 namespace reliability_files {
 
 using reliability::Tree;
-
-inline CString Cs(const QString& s) { return CString::FromUtf8(s.toStdString()); }
-
-inline QByteArray ReadBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-inline bool WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
 
 inline bool HasHangul(const CString& str)
 {
@@ -69,7 +56,7 @@ protected:
         m_dir = Home() + "/문서 폴더";
         ASSERT_TRUE(QDir().mkpath(m_dir));
         // A document with a name of its own, so that a failure could show by changing it.
-        m_strName = Cs(m_dir + "/current.kvl");
+        m_strName = AfxFromQString(m_dir + "/current.kvl");
         ASSERT_TRUE(WriteBytes(m_dir + "/current.kvl", ""));
         ASSERT_TRUE(Doc()->DoSave(m_strName));
         m_messages.clear();

@@ -11,6 +11,7 @@
 #include "msgbox.h"
 #include "recentfilelist.h"
 #include "resource.h"
+#include "test_files.h"
 #include "winapp.h"
 #include "wnd_p.h"
 
@@ -27,16 +28,6 @@
 namespace {
 
 const char16_t kKey[] = u"로컬 응용 프로그램 마법사에서 생성된 응용 프로그램";
-
-CString Cs(const QString& s) { return CString::FromUtf8(s.toStdString()); }
-
-void WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 // The program's application map: New and Open go to the base's standard handlers.
 class CFilesTestApp : public CWinApp {
@@ -166,7 +157,7 @@ TEST_F(FileCommands, SaveAsWritesAnEmptyFileAndOpenReadsNothing)
     RunDrawInserts(Doc(), 30);
     const std::string before = DumpTree(Doc());
     const QString path = m_dir + "/나무.kvl";
-    m_strNextChoice = Cs(path);
+    m_strNextChoice = AfxFromQString(path);
     Command(ID_FILE_SAVE); // no name yet: asks as Save As does
     ASSERT_EQ(m_dialogTitles, std::vector<std::string>{"다른 이름으로 저장"});
     EXPECT_EQ(m_dialogFilters.size(), 1u);
@@ -174,20 +165,20 @@ TEST_F(FileCommands, SaveAsWritesAnEmptyFileAndOpenReadsNothing)
     EXPECT_TRUE(QFileInfo(path).isFile());
     EXPECT_EQ(QFileInfo(path).size(), 0) << "nothing of the tree is written";
     EXPECT_EQ(Caption(), "나무.kvl - Korvalith");
-    EXPECT_EQ(Recent(), std::vector<CString>{Cs(path)});
+    EXPECT_EQ(Recent(), std::vector<CString>{AfxFromQString(path)});
 
     // Save again goes to the same file without asking.
     Command(ID_FILE_SAVE);
     EXPECT_EQ(m_dialogTitles.size(), 1u);
 
     const QString other = m_dir + "/other.kvl";
-    WriteBytes(other, "bytes that are never read");
-    m_strNextChoice = Cs(other);
+    ASSERT_TRUE(WriteBytes(other, "bytes that are never read"));
+    m_strNextChoice = AfxFromQString(other);
     Command(ID_FILE_OPEN);
     EXPECT_EQ(m_dialogTitles.back(), "열기");
     EXPECT_EQ(DumpTree(Doc()), before);
     EXPECT_EQ(Caption(), "other.kvl - Korvalith");
-    EXPECT_EQ(Recent(), (std::vector<CString>{Cs(other), Cs(path)}));
+    EXPECT_EQ(Recent(), (std::vector<CString>{AfxFromQString(other), AfxFromQString(path)}));
     EXPECT_TRUE(m_messages.empty());
 
     // A cancelled dialog does nothing.
@@ -202,16 +193,16 @@ TEST_F(FileCommands, FailuresShowOneMessageAndChangeNothing)
 {
     Start();
     const QString good = m_dir + "/good.kvl";
-    WriteBytes(good, "");
-    m_strNextChoice = Cs(good);
+    ASSERT_TRUE(WriteBytes(good, ""));
+    m_strNextChoice = AfxFromQString(good);
     Command(ID_FILE_OPEN);
     const std::string before = DumpTree(Doc());
     QDir().mkpath(m_dir + "/folder");
-    WriteBytes(m_dir + "/plain", "keep");
+    ASSERT_TRUE(WriteBytes(m_dir + "/plain", "keep"));
     const QString failures[] = {m_dir + "/missing.kvl", m_dir + "/folder", m_dir + "/plain/x.kvl"};
     for (const QString& path : failures) {
         m_messages.clear();
-        m_strNextChoice = Cs(path);
+        m_strNextChoice = AfxFromQString(path);
         Command(ID_FILE_OPEN);
         ASSERT_EQ(m_messages.size(), 1u) << path.toStdString();
         EXPECT_NE(m_messages.front().find("열 수 없습니다"), std::string::npos);
@@ -220,13 +211,13 @@ TEST_F(FileCommands, FailuresShowOneMessageAndChangeNothing)
     }
     for (const QString& path : {m_dir + "/folder", m_dir + "/plain/x.kvl"}) {
         m_messages.clear();
-        m_strNextChoice = Cs(path);
+        m_strNextChoice = AfxFromQString(path);
         Command(ID_FILE_SAVE_AS);
         ASSERT_EQ(m_messages.size(), 1u) << path.toStdString();
         EXPECT_NE(m_messages.front().find("저장할 수 없습니다"), std::string::npos);
         EXPECT_EQ(Caption(), "good.kvl - Korvalith");
     }
-    EXPECT_EQ(Recent(), std::vector<CString>{Cs(good)});
+    EXPECT_EQ(Recent(), std::vector<CString>{AfxFromQString(good)});
 }
 
 TEST_F(FileCommands, TheRecentFileMenuHoldsFourMostRecentFirstAndSurvivesARestart)
@@ -236,8 +227,8 @@ TEST_F(FileCommands, TheRecentFileMenuHoldsFourMostRecentFirstAndSurvivesARestar
     QStringList paths;
     for (int i = 1; i <= 5; ++i) {
         paths << m_dir + QString("/f%1.kvl").arg(i);
-        WriteBytes(paths.back(), "");
-        m_strNextChoice = Cs(paths.back());
+        ASSERT_TRUE(WriteBytes(paths.back(), ""));
+        m_strNextChoice = AfxFromQString(paths.back());
         Command(ID_FILE_OPEN);
     }
     QStringList menu = FileMenuTexts();
@@ -272,7 +263,7 @@ TEST_F(FileCommands, TheRecentFileMenuHoldsFourMostRecentFirstAndSurvivesARestar
 
 TEST_F(FileCommands, ADamagedSettingsFileDoesNotStopStartUp)
 {
-    WriteBytes(SettingsFile(), QByteArray("\x00\xff[Recent File List\n\x01File1=\"", 22));
+    ASSERT_TRUE(WriteBytes(SettingsFile(), QByteArray("\x00\xff[Recent File List\n\x01File1=\"", 22)));
     BOOL bResult = FALSE;
     Start({}, &bResult);
     EXPECT_TRUE(bResult);
@@ -295,7 +286,7 @@ TEST_F(FileCommands, ACommandLineFileThatCannotBeOpenedEndsTheProgram)
 
     // An existing one opens with its name as the title.
     const QString path = m_dir + "/있는 파일.kvl";
-    WriteBytes(path, "");
+    ASSERT_TRUE(WriteBytes(path, ""));
     Start({reinterpret_cast<const char16_t*>(path.utf16())}, &bResult);
     EXPECT_TRUE(bResult);
     EXPECT_EQ(Caption(), "있는 파일.kvl - Korvalith");

@@ -14,6 +14,7 @@
 #include "recentfilelist.h"
 #include "settings.h"
 #include "stdids.h"
+#include "test_files.h"
 #include "toolkitrenderfile.h"
 #include "view.h"
 #include "wnd_p.h"
@@ -153,7 +154,7 @@ TEST_F(FileEdges, EveryWritePathMeetsEveryKindOfTargetSafely)
             ++nCases;
             ASSERT_TRUE(QDir().mkpath(dir));
             QString target = dir + "/target" + ExtensionOf(p);
-            CString strTarget = Cs(target);
+            CString strTarget = AfxFromQString(target);
             const QByteArray enc = Enc(target);
             bool bSucceeds = false;
             bool bSpecial = false; // the target stays what it was: nothing to read back
@@ -307,7 +308,7 @@ TEST_F(FileEdges, OutOfMemoryOnEveryWritePathIsToldOnceAndLeavesNothing)
         const QByteArray old = "old";
         ASSERT_TRUE(WriteBytes(target, old));
         if (p == Path::Save) {
-            ASSERT_TRUE(Doc()->DoSave(Cs(target)));
+            ASSERT_TRUE(Doc()->DoSave(AfxFromQString(target)));
             ASSERT_TRUE(WriteBytes(target, old));
         }
         // A whole file of the path: a PDF names the moment it was made, so
@@ -326,7 +327,7 @@ TEST_F(FileEdges, OutOfMemoryOnEveryWritePathIsToldOnceAndLeavesNothing)
             constexpr size_t kMany = static_cast<size_t>(1) << 40;
             if (run.bOwnOnly)
                 alloc_counter::FailOwnAt(kMany);
-            ASSERT_TRUE(WriteThrough(p, Cs(target)));
+            ASSERT_TRUE(WriteThrough(p, AfxFromQString(target)));
             nTotal = run.bOwnOnly ? kMany - alloc_counter::OwnCountdown() : scope.Allocations();
             alloc_counter::FailAt(0);
             whole = ReadBytes(target);
@@ -341,7 +342,7 @@ TEST_F(FileEdges, OutOfMemoryOnEveryWritePathIsToldOnceAndLeavesNothing)
             m_messages.clear();
             bool bOk = false;
             bool bThrown = false;
-            const CString strTarget = Cs(target);
+            const CString strTarget = AfxFromQString(target);
             arm(run.bOwnOnly, n);
             try {
                 bOk = WriteThrough(p, strTarget);
@@ -375,7 +376,7 @@ TEST_F(FileEdges, OutOfMemoryOnEveryWritePathIsToldOnceAndLeavesNothing)
         }
         // The next write of the same file works, and writes it whole.
         m_messages.clear();
-        EXPECT_TRUE(WriteThrough(p, Cs(target))) << NameOf(p) << " after running out of memory";
+        EXPECT_TRUE(WriteThrough(p, AfxFromQString(target))) << NameOf(p) << " after running out of memory";
         EXPECT_TRUE(m_messages.empty());
         EXPECT_TRUE(isWhole(ReadBytes(target))) << NameOf(p) << " after running out of memory";
         EXPECT_EQ(Names(dir).size(), 1);
@@ -402,15 +403,15 @@ TEST_F(FileEdges, OpeningWhatIsNoRegularFileNeverBlocks)
         if (path == dev && !bDevice)
             continue;
         const std::string strTree = TheTree().DumpKeys(" / ");
-        EXPECT_EQ(theApp.OpenDocumentFile(Cs(path)), nullptr) << path.toStdString();
+        EXPECT_EQ(theApp.OpenDocumentFile(AfxFromQString(path)), nullptr) << path.toStdString();
         ExpectToldOnceAndNothingChanged("opening " + path.toStdString(), strTree);
     }
     // Save As onto the pipe is refused the same way, without freezing.
     const std::string strTree = TheTree().DumpKeys(" / ");
-    EXPECT_FALSE(Doc()->DoSave(Cs(fifo)));
+    EXPECT_FALSE(Doc()->DoSave(AfxFromQString(fifo)));
     ExpectToldOnceAndNothingChanged("saving onto a pipe", strTree);
     EXPECT_FALSE(theApp.GetRecentFileList() && theApp.GetRecentFileList()->GetCount() > 0 &&
-                 (*theApp.GetRecentFileList())[0] == Cs(fifo));
+                 (*theApp.GetRecentFileList())[0] == AfxFromQString(fifo));
 
     // A name of bytes opens that file, not another that reads alike.
     const std::string strDir = Enc(m_dir).toStdString();

@@ -11,6 +11,7 @@
 #include "recentfilelist.h"
 #include "settings.h"
 #include "stdids.h"
+#include "test_files.h"
 #include "texts.h"
 #include "winapp.h"
 
@@ -91,7 +92,7 @@ TEST_F(ReliabilityBadPlaces, ARecentFileListThatCannotBeWrittenAtTheEndIsToldOnc
         m_pProgram = std::make_unique<reliability::CStartedProgram>(500);
         ASSERT_TRUE(m_pProgram->Started());
         // The run changes the list: a document saved under a new name.
-        const CString strDoc = Cs(m_dir + QString("/saved in case %1.kvl").arg(nCases));
+        const CString strDoc = AfxFromQString(m_dir + QString("/saved in case %1.kvl").arg(nCases));
         ASSERT_TRUE(Doc()->DoSave(strDoc));
         m_messages.clear();
 
@@ -189,7 +190,7 @@ TEST(RecentFileListOutOfMemory, EveryFailingAllocationKeepsTheFileAndLeavesNothi
     const QString file = dir.path() + "/Korvalith.conf";
     const QByteArray old = "[Recent%20File%20List]\nFile1=/the/old/list.kvl\n\n[Other]\nkept=yes\n";
     ASSERT_TRUE(WriteBytes(file, old));
-    CSettingsStore store = CSettingsStore::FromFile(Cs(file));
+    CSettingsStore store = CSettingsStore::FromFile(AfxFromQString(file));
     const auto newList = [&] {
         auto pList = std::make_unique<CRecentFileList>(ID_FILE_MRU_FILE1, u"Recent File List", u"File%d", 4);
         pList->ReadList(store);

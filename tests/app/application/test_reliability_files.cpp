@@ -3,6 +3,7 @@
 // gets one Korean message, the tree, the document's name and every existing
 // file stay as they were, and the program takes the next command.
 #include "reliability_files_fixture.h"
+#include "test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -105,7 +106,7 @@ TEST_F(ReliabilityBadPlaces, SavesThatCannotBeDoneAreToldAndKeepEveryByte)
         if (c.bFullDisk && !disk.Mounted())
             AfxSetFileFaultHook(NoSpaceOnWrite);
         const std::string strTree = TheTree().DumpKeys(" / ");
-        EXPECT_FALSE(Doc()->DoSave(Cs(c.target))) << c.pszWhat;
+        EXPECT_FALSE(Doc()->DoSave(AfxFromQString(c.target))) << c.pszWhat;
         AfxSetFileFaultHook(nullptr);
         ExpectToldOnceAndNothingChanged(std::string("saving ") + c.pszWhat, strTree);
         EXPECT_EQ(ReadBytes(c.kept), old) << c.pszWhat;
@@ -119,7 +120,7 @@ TEST_F(ReliabilityBadPlaces, SavesThatCannotBeDoneAreToldAndKeepEveryByte)
 
     // A path with Hangul and spaces saves.
     const QString hangul = m_dir + "/새 나무 파일.kvl";
-    EXPECT_TRUE(Doc()->DoSave(Cs(hangul)));
+    EXPECT_TRUE(Doc()->DoSave(AfxFromQString(hangul)));
     EXPECT_TRUE(m_messages.empty());
     EXPECT_TRUE(QFileInfo(hangul).isFile());
     EXPECT_EQ(Doc()->GetTitle(), u"새 나무 파일.kvl");

@@ -7,6 +7,7 @@
 // file must read back undamaged.
 #include "archive.h"
 #include "document.h"
+#include "qtstring_p.h"
 #include "recentfilelist.h"
 #include "settings.h"
 #include "stdids.h"
@@ -47,8 +48,6 @@ public:
     }
 };
 
-CString Cs(const QString& s) { return CString::FromUtf8(s.toStdString()); }
-
 // The helper mode: saves until killed. Disabled, so that only the test below
 // runs it (in a process of its own).
 TEST(ReliabilityKillDuringSave, DISABLED_SaveLoop)
@@ -57,15 +56,15 @@ TEST(ReliabilityKillDuringSave, DISABLED_SaveLoop)
     if (dir.isEmpty())
         GTEST_SKIP() << "the helper of KilledSavesLeaveOldOrNewContent, run only by it";
     const QString target = dir + "/나무 tree.kvl";
-    CSettingsStore store = CSettingsStore::FromFile(Cs(dir + "/settings.conf"));
+    CSettingsStore store = CSettingsStore::FromFile(AfxFromQString(dir + "/settings.conf"));
     CRecentFileList list(ID_FILE_MRU_FILE1, u"Recent File List", u"File%d", 4);
     CContentDoc doc;
     std::printf("ready %s\n", qgetenv("HOME").constData());
     std::fflush(stdout);
     for (int nRound = 0;; ++nRound) {
         doc.m_bFirst = nRound % 2 == 1;  // the file starts as A: the first save writes B
-        ASSERT_TRUE(doc.OnSaveDocument(Cs(target)));
-        list.Add(Cs(dir + QString("/file%1.kvl").arg(nRound % 7)));
+        ASSERT_TRUE(doc.OnSaveDocument(AfxFromQString(target)));
+        list.Add(AfxFromQString(dir + QString("/file%1.kvl").arg(nRound % 7)));
         ASSERT_TRUE(list.WriteList(store));
     }
 }
@@ -136,7 +135,7 @@ TEST(ReliabilityKillDuringSave, KilledSavesLeaveOldOrNewContent)
 
         if (QFileInfo::exists(settings)) {
             ++nSettingsRead;
-            CSettingsStore store = CSettingsStore::FromFile(Cs(settings));
+            CSettingsStore store = CSettingsStore::FromFile(AfxFromQString(settings));
             CRecentFileList list(ID_FILE_MRU_FILE1, u"Recent File List", u"File%d", 4);
             list.ReadList(store);
             EXPECT_FALSE(store.WasDamaged()) << "kill " << nKill;
@@ -152,11 +151,11 @@ TEST(ReliabilityKillDuringSave, KilledSavesLeaveOldOrNewContent)
             nTempLeft += static_cast<int>(nLeft);
             CContentDoc doc;
             doc.m_bFirst = bytes == Content(true);
-            ASSERT_TRUE(doc.OnSaveDocument(Cs(target)));
-            CSettingsStore store = CSettingsStore::FromFile(Cs(settings));
+            ASSERT_TRUE(doc.OnSaveDocument(AfxFromQString(target)));
+            CSettingsStore store = CSettingsStore::FromFile(AfxFromQString(settings));
             CRecentFileList list(ID_FILE_MRU_FILE1, u"Recent File List", u"File%d", 4);
             list.ReadList(store);
-            list.Add(Cs(work.path() + QString("/cleared%1.kvl").arg(nKill)));
+            list.Add(AfxFromQString(work.path() + QString("/cleared%1.kvl").arg(nKill)));
             ASSERT_TRUE(list.WriteList(store));
             EXPECT_EQ(left(), QStringList()) << "the next writes left what kill " << nKill << " left";
         }

@@ -3,6 +3,7 @@
 // message and changes nothing; a 1 GiB file and a path with Hangul and spaces
 // open without being read into memory.
 #include "reliability_files_fixture.h"
+#include "test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,7 +42,7 @@ TEST_F(ReliabilityBadPlaces, FilesThatCannotBeOpenedAreToldAndChangeNothing)
             continue;
         }
         const std::string strTree = TheTree().DumpKeys(" / ");
-        EXPECT_EQ(theApp.OpenDocumentFile(Cs(c.path)), nullptr) << c.pszWhat;
+        EXPECT_EQ(theApp.OpenDocumentFile(AfxFromQString(c.path)), nullptr) << c.pszWhat;
         ExpectToldOnceAndNothingChanged(c.pszWhat, strTree);
     }
     EXPECT_EQ(ReadBytes(m_dir + "/a folder/inside.kvl"), QByteArray("inside"));
@@ -63,11 +64,11 @@ TEST_F(ReliabilityBadPlaces, LargeFilesAndHangulPathsOpenWithoutReadingThemIntoM
     for (const QString& path : {big, hangul}) {
         const std::string strTree = TheTree().DumpKeys(" / ");
         const long nRssBefore = reliability::ResidentKiB();
-        EXPECT_EQ(theApp.OpenDocumentFile(Cs(path)), Doc()) << path.toStdString();
+        EXPECT_EQ(theApp.OpenDocumentFile(AfxFromQString(path)), Doc()) << path.toStdString();
         const long nRssGrowth = reliability::ResidentKiB() - nRssBefore;
         EXPECT_TRUE(m_messages.empty()) << path.toStdString();
-        EXPECT_EQ(Doc()->GetPathName(), Cs(path));
-        EXPECT_EQ(Doc()->GetTitle(), Cs(QFileInfo(path).fileName()));
+        EXPECT_EQ(Doc()->GetPathName(), AfxFromQString(path));
+        EXPECT_EQ(Doc()->GetTitle(), AfxFromQString(QFileInfo(path).fileName()));
         EXPECT_EQ(TheTree().DumpKeys(" / "), strTree) << "opening reads nothing into the tree";
         EXPECT_LT(nRssGrowth, 64 * 1024) << "the file was read into memory";
         std::printf("[ figures  ] opened %s (%lld bytes): resident size grew by %ld KiB\n",

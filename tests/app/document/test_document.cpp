@@ -1,6 +1,7 @@
 #include "app_fixture.h"
 #include "archive.h"
 #include "drawcli.h"
+#include "resource.h"
 
 #include <gtest/gtest.h>
 
@@ -196,9 +197,9 @@ TEST(Document, NewDocumentAndSerializeLeaveTheTree)
 TEST(Document, TheCommandMapHoldsTheRandomInsert)
 {
     DocAndView dv(1);
-    EXPECT_TRUE(dv.pDoc->HasCommandHandler(32772));
-    EXPECT_FALSE(dv.pDoc->HasCommandHandler(32773));
-    EXPECT_FALSE(dv.pView->HasCommandHandler(32772));
+    EXPECT_TRUE(dv.pDoc->HasCommandHandler(ID_EDIT_INSERT_RANDOM));
+    EXPECT_FALSE(dv.pDoc->HasCommandHandler(ID_EDIT_INSERT_RANDOM + 1));
+    EXPECT_FALSE(dv.pView->HasCommandHandler(ID_EDIT_INSERT_RANDOM));
     EXPECT_STREQ(RUNTIME_CLASS(CKorvalithDoc)->m_lpszClassName, "CKorvalithDoc");
     EXPECT_EQ(RUNTIME_CLASS(CKorvalithDoc)->m_pBaseClass, RUNTIME_CLASS(CDocument));
     EXPECT_EQ(RUNTIME_CLASS(CKorvalithView)->m_pBaseClass, RUNTIME_CLASS(CScrollView));

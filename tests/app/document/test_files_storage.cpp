@@ -5,6 +5,7 @@
 #include "archive.h"
 #include "document.h"
 #include "msgbox.h"
+#include "test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,21 +15,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-CString Cs(const QString& s) { return CString::FromUtf8(s.toStdString()); }
-
-QByteArray ReadBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 // A document that writes a few bytes, so that a half-written file would show.
 class CBytesDoc : public CDocument {
@@ -87,10 +73,10 @@ AfxFileStep g_faultStep = AfxFileStep::Write;
 TEST_F(FileStorage, SaveReplacesTheFileWholeAndKeepsItsPermissions)
 {
     const QString path = m_dir + "/tree.kvl";
-    WriteBytes(path, "old content, longer than the new");
+    ASSERT_TRUE(WriteBytes(path, "old content, longer than the new"));
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
     CBytesDoc doc;
-    ASSERT_TRUE(doc.OnSaveDocument(Cs(path)));
+    ASSERT_TRUE(doc.OnSaveDocument(AfxFromQString(path)));
     EXPECT_EQ(ReadBytes(path), QByteArray("new bytes"));
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
@@ -115,13 +101,13 @@ TEST_F(FileStorage, EveryFailedStepOfASaveKeepsTheOldBytes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.step));
-        WriteBytes(path, "the old bytes");
+        ASSERT_TRUE(WriteBytes(path, "the old bytes"));
         g_faultStep = c.step;
         g_nFaultErrno = c.nErrno;
         AfxSetFileFaultHook([](AfxFileStep step) { return step == g_faultStep ? g_nFaultErrno : 0; });
         CBytesDoc doc;
         doc.SetPathName(u"/unchanged/name.kvl", FALSE);
-        EXPECT_FALSE(doc.OnSaveDocument(Cs(path)));
+        EXPECT_FALSE(doc.OnSaveDocument(AfxFromQString(path)));
         AfxSetFileFaultHook(nullptr);
         ExpectOneMessage(path, c.reason, u"저장할 수 없습니다");
         EXPECT_EQ(ReadBytes(path), QByteArray("the old bytes"));
@@ -135,7 +121,7 @@ TEST_F(FileStorage, RealSaveFailuresAreReportedNotClaimedAsSuccess)
     // A folder where the file should be, and a path through a plain file:
     // both fail for root as well.
     QDir().mkpath(m_dir + "/a folder");
-    WriteBytes(m_dir + "/plain", "keep");
+    ASSERT_TRUE(WriteBytes(m_dir + "/plain", "keep"));
     struct Case {
         QString path;
         const char16_t* reason;
@@ -147,7 +133,7 @@ TEST_F(FileStorage, RealSaveFailuresAreReportedNotClaimedAsSuccess)
     };
     for (const Case& c : cases) {
         CBytesDoc doc;
-        EXPECT_FALSE(doc.OnSaveDocument(Cs(c.path)));
+        EXPECT_FALSE(doc.OnSaveDocument(AfxFromQString(c.path)));
         ExpectOneMessage(c.path, c.reason, u"저장할 수 없습니다");
     }
     EXPECT_EQ(ReadBytes(m_dir + "/plain"), QByteArray("keep"));
@@ -159,10 +145,10 @@ TEST_F(FileStorage, AReadOnlyFolderRefusesTheSaveAndKeepsTheFile)
     if (IsRoot())
         GTEST_SKIP() << "permission bits do not stop root; the fault hook covers this path";
     const QString path = m_dir + "/tree.kvl";
-    WriteBytes(path, "the old bytes");
+    ASSERT_TRUE(WriteBytes(path, "the old bytes"));
     ASSERT_EQ(::chmod(QFile::encodeName(m_dir).constData(), 0555), 0);
     CBytesDoc doc;
-    EXPECT_FALSE(doc.OnSaveDocument(Cs(path)));
+    EXPECT_FALSE(doc.OnSaveDocument(AfxFromQString(path)));
     ::chmod(QFile::encodeName(m_dir).constData(), 0755);
     ExpectOneMessage(path, u"접근 권한이 없습니다.", u"저장할 수 없습니다");
     EXPECT_EQ(ReadBytes(path), QByteArray("the old bytes"));
@@ -188,14 +174,14 @@ TEST_F(FileStorage, AFullDeviceIsAFailure)
 TEST_F(FileStorage, OpenReadsThroughSerializeAndFailuresChangeNothing)
 {
     const QString path = m_dir + "/tree.kvl";
-    WriteBytes(path, "abc");
+    ASSERT_TRUE(WriteBytes(path, "abc"));
     CBytesDoc doc;
-    ASSERT_TRUE(doc.OnOpenDocument(Cs(path)));
+    ASSERT_TRUE(doc.OnOpenDocument(AfxFromQString(path)));
     EXPECT_EQ(doc.m_nRead, 3u);
     EXPECT_TRUE(m_messages.empty());
 
     QDir().mkpath(m_dir + "/a folder");
-    WriteBytes(m_dir + "/plain", "x");
+    ASSERT_TRUE(WriteBytes(m_dir + "/plain", "x"));
     struct Case {
         QString path;
         const char16_t* reason;
@@ -206,10 +192,10 @@ TEST_F(FileStorage, OpenReadsThroughSerializeAndFailuresChangeNothing)
         {m_dir + "/plain/tree.kvl", u"경로의 일부가 폴더가 아닙니다."},
     };
     for (const Case& c : cases) {
-        doc.SetPathName(Cs(path), FALSE);
-        EXPECT_FALSE(doc.OnOpenDocument(Cs(c.path)));
+        doc.SetPathName(AfxFromQString(path), FALSE);
+        EXPECT_FALSE(doc.OnOpenDocument(AfxFromQString(c.path)));
         ExpectOneMessage(c.path, c.reason, u"열 수 없습니다");
-        EXPECT_EQ(doc.GetPathName(), Cs(path));
+        EXPECT_EQ(doc.GetPathName(), AfxFromQString(path));
         EXPECT_EQ(doc.GetTitle(), u"tree.kvl");
     }
 }
@@ -219,20 +205,20 @@ TEST_F(FileStorage, AnUnreadableFileCannotBeOpened)
     if (IsRoot())
         GTEST_SKIP() << "permission bits do not stop root from reading; see the path-through-a-file case";
     const QString path = m_dir + "/secret.kvl";
-    WriteBytes(path, "abc");
+    ASSERT_TRUE(WriteBytes(path, "abc"));
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0), 0);
     CBytesDoc doc;
-    EXPECT_FALSE(doc.OnOpenDocument(Cs(path)));
+    EXPECT_FALSE(doc.OnOpenDocument(AfxFromQString(path)));
     ExpectOneMessage(path, u"접근 권한이 없습니다.", u"열 수 없습니다");
 }
 
 TEST_F(FileStorage, AFileLeftInAnExceptionIsThrownAway)
 {
     const QString path = m_dir + "/tree.kvl";
-    WriteBytes(path, "the old bytes");
+    ASSERT_TRUE(WriteBytes(path, "the old bytes"));
     try {
         CFile file;
-        ASSERT_TRUE(file.Open(Cs(path), CFile::modeCreate | CFile::modeWrite));
+        ASSERT_TRUE(file.Open(AfxFromQString(path), CFile::modeCreate | CFile::modeWrite));
         file.Write("half", 4);
         throw std::bad_alloc();
     } catch (const std::bad_alloc&) {

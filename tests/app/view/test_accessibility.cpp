@@ -8,6 +8,7 @@
 #include "korvalithdoc.h"
 #include "korvalithview.h"
 #include "msgbox.h"
+#include "qtstring_p.h"
 #include "resource.h"
 #include "wnd_p.h"
 #include "wndaccessible_p.h"
@@ -56,8 +57,6 @@ bool WasTold(QAccessible::Event event, const QString& strName)
             return true;
     return false;
 }
-
-QString Q(const char16_t* psz) { return QString::fromUtf16(psz); }
 
 class Accessibility : public ::testing::Test {
 protected:
@@ -128,8 +127,8 @@ TEST_F(Accessibility, TheDrawingIsAListOfItsNodesInDrawingOrder)
     QAccessibleInterface* pDrawing = Drawing();
     ASSERT_NE(pDrawing, nullptr);
     EXPECT_EQ(pDrawing->role(), QAccessible::List);
-    EXPECT_EQ(pDrawing->text(QAccessible::Name), Q(u"B+ 트리"));
-    EXPECT_EQ(pDrawing->text(QAccessible::Description), Q(u"노드 3개, 레벨 2개"));
+    EXPECT_EQ(pDrawing->text(QAccessible::Name), AfxToQString(u"B+ 트리"));
+    EXPECT_EQ(pDrawing->text(QAccessible::Description), AfxToQString(u"노드 3개, 레벨 2개"));
     ASSERT_EQ(pDrawing->childCount(), 3);
 
     struct Expected {
@@ -148,8 +147,8 @@ TEST_F(Accessibility, TheDrawingIsAListOfItsNodesInDrawingOrder)
         ASSERT_NE(pNode, nullptr);
         EXPECT_TRUE(pNode->isValid());
         EXPECT_EQ(pNode->role(), QAccessible::ListItem);
-        EXPECT_EQ(pNode->text(QAccessible::Name), Q(expected[i].pszName));
-        EXPECT_EQ(pNode->text(QAccessible::Description), Q(expected[i].pszPlace));
+        EXPECT_EQ(pNode->text(QAccessible::Name), AfxToQString(expected[i].pszName));
+        EXPECT_EQ(pNode->text(QAccessible::Description), AfxToQString(expected[i].pszPlace));
         EXPECT_EQ(OnViewport(pNode), expected[i].box);
         EXPECT_EQ(pNode->parent(), pDrawing);
         EXPECT_EQ(pDrawing->indexOfChild(pNode), i);
@@ -179,7 +178,7 @@ TEST_F(Accessibility, EachNodesRectangleIsItsBoxOnTheScreenAlsoScrolled)
         for (int i = 0; i < pDrawing->childCount(); ++i) {
             QAccessibleInterface* pNode = pDrawing->child(i);
             const QRect box = OnViewport(pNode);
-            const bool bLeaf = pNode->text(QAccessible::Name).startsWith(Q(u"리프"));
+            const bool bLeaf = pNode->text(QAccessible::Name).startsWith(AfxToQString(u"리프"));
             if (!shot.rect().contains(box.adjusted(-1, -1, 1, 1))) {
                 EXPECT_TRUE(pNode->state().offscreen || shot.rect().intersects(box));
                 continue;
@@ -206,9 +205,9 @@ TEST_F(Accessibility, AnInsertTellsReadersWhatChanged)
     // The fifth key splits the leaf: the first node now reads as the new root, two leaves come.
     Insert({640});
     ASSERT_EQ(pDrawing->childCount(), 3);
-    EXPECT_TRUE(WasTold(QAccessible::NameChanged, Q(u"인덱스 노드: 500")));
-    EXPECT_TRUE(WasTold(QAccessible::ObjectCreated, Q(u"리프 노드: 120 Mercedez-Benz, 310 v310, 420 v420")));
-    EXPECT_TRUE(WasTold(QAccessible::ObjectCreated, Q(u"리프 노드: 500 v500, 640 v640")));
+    EXPECT_TRUE(WasTold(QAccessible::NameChanged, AfxToQString(u"인덱스 노드: 500")));
+    EXPECT_TRUE(WasTold(QAccessible::ObjectCreated, AfxToQString(u"리프 노드: 120 Mercedez-Benz, 310 v310, 420 v420")));
+    EXPECT_TRUE(WasTold(QAccessible::ObjectCreated, AfxToQString(u"리프 노드: 500 v500, 640 v640")));
     EXPECT_EQ(g_told.size(), 3u);
 
     // The command as a person gives it: Ctrl+I adds a key to one of the leaves,
@@ -220,7 +219,7 @@ TEST_F(Accessibility, AnInsertTellsReadersWhatChanged)
     ASSERT_EQ(pDrawing->childCount(), nCount);
     ASSERT_EQ(g_told.size(), 1u);
     EXPECT_EQ(g_told[0].event, QAccessible::NameChanged);
-    EXPECT_TRUE(g_told[0].strName.startsWith(Q(u"리프 노드: ")));
+    EXPECT_TRUE(g_told[0].strName.startsWith(AfxToQString(u"리프 노드: ")));
     bool bFound = false;
     for (int i = 0; i < pDrawing->childCount(); ++i)
         bFound = bFound || pDrawing->child(i)->text(QAccessible::Name) == g_told[0].strName;
@@ -253,7 +252,7 @@ TEST_F(Accessibility, TabReachesTheViewAndAReaderMovesFromNodeToNode)
     EXPECT_EQ(pDrawing->focusChild(), pLast);
     EXPECT_TRUE(pLast->state().focused);
     EXPECT_FALSE(pDrawing->child(0)->state().focused);
-    EXPECT_TRUE(WasTold(QAccessible::Focus, Q(u"리프 노드: 500 v500, 640 v640")));
+    EXPECT_TRUE(WasTold(QAccessible::Focus, AfxToQString(u"리프 노드: 500 v500, 640 v640")));
 }
 
 TEST_F(Accessibility, ToolbarButtonsAreNamedByTheirTooltips)
@@ -270,8 +269,8 @@ TEST_F(Accessibility, ToolbarButtonsAreNamedByTheirTooltips)
         EXPECT_EQ(pButton->text(QAccessible::Name), pAction->toolTip());
         names << pButton->text(QAccessible::Name);
     }
-    EXPECT_EQ(names, QStringList({Q(u"새로 만들기"), Q(u"열기"), Q(u"저장"), Q(u"잘라내기"), Q(u"복사"),
-                                  Q(u"붙여넣기"), Q(u"인쇄"), Q(u"정보")}));
+    EXPECT_EQ(names, QStringList({AfxToQString(u"새로 만들기"), AfxToQString(u"열기"), AfxToQString(u"저장"), AfxToQString(u"잘라내기"), AfxToQString(u"복사"),
+                                  AfxToQString(u"붙여넣기"), AfxToQString(u"인쇄"), AfxToQString(u"정보")}));
 }
 
 TEST_F(Accessibility, MenuItemsAreNamedByTheirTextWithTheShortcutApart)
@@ -312,8 +311,8 @@ TEST_F(Accessibility, MenuItemsAreNamedByTheirTextWithTheShortcutApart)
     for (const Case& c : cases) {
         QMenu* pMenu = Window()->menuBar()->actions().at(c.nMenu)->menu();
         QAccessibleInterface* pItem = QAccessible::queryAccessibleInterface(pMenu)->child(c.nItem);
-        EXPECT_EQ(pItem->text(QAccessible::Name), Q(c.pszName));
-        EXPECT_EQ(pItem->text(QAccessible::Accelerator), Q(c.pszKey));
+        EXPECT_EQ(pItem->text(QAccessible::Name), AfxToQString(c.pszName));
+        EXPECT_EQ(pItem->text(QAccessible::Accelerator), AfxToQString(c.pszKey));
     }
 
     // Pressing the item is choosing it: Ctrl+I's item inserts a key.
@@ -357,7 +356,7 @@ TEST_F(Accessibility, TheMenuBarsItemsReadAsThoseOfAPlainWindow)
         QAccessibleInterface* pPlain = pPlainIface->child(i);
         ASSERT_NE(pItem, nullptr);
         EXPECT_EQ(pItem->role(), QAccessible::MenuItem);
-        EXPECT_EQ(pItem->text(QAccessible::Name), Q(names[i]));
+        EXPECT_EQ(pItem->text(QAccessible::Name), AfxToQString(names[i]));
         EXPECT_EQ(pItem->text(QAccessible::Accelerator).toStdString(), keys[i]);
         EXPECT_EQ(pItem->parent(), pBarIface);
         EXPECT_EQ(pBarIface->indexOfChild(pItem), i);
@@ -374,8 +373,8 @@ TEST_F(Accessibility, TheMenuBarsItemsReadAsThoseOfAPlainWindow)
     }
     // The drop-down menus' items are still read with their shortcuts apart.
     QAccessibleInterface* pNew = QAccessible::queryAccessibleInterface(pBar->actions().at(0)->menu())->child(0);
-    EXPECT_EQ(pNew->text(QAccessible::Name), Q(u"새로 만들기(N)"));
-    EXPECT_EQ(pNew->text(QAccessible::Accelerator), Q(u"Ctrl+N"));
+    EXPECT_EQ(pNew->text(QAccessible::Name), AfxToQString(u"새로 만들기(N)"));
+    EXPECT_EQ(pNew->text(QAccessible::Accelerator), AfxToQString(u"Ctrl+N"));
 }
 
 TEST_F(Accessibility, StatusPanesAreNamedWithTheirState)
@@ -388,13 +387,13 @@ TEST_F(Accessibility, StatusPanesAreNamedWithTheirState)
         names << QAccessible::queryAccessibleInterface(pPane)->text(QAccessible::Name);
     }
     // Under the offscreen platform no lock key is on.
-    EXPECT_EQ(names, QStringList({Q(u"준비"), Q(u"CAP 꺼짐"), Q(u"NUM 꺼짐"), Q(u"SCRL 꺼짐")}));
+    EXPECT_EQ(names, QStringList({AfxToQString(u"준비"), AfxToQString(u"CAP 꺼짐"), AfxToQString(u"NUM 꺼짐"), AfxToQString(u"SCRL 꺼짐")}));
 
     // The message pane reads what it says.
     static_cast<CFrameWnd*>(theApp.m_pMainWnd)->SetMessageText(ID_EDIT_INSERT_RANDOM);
     auto* pMessage = pBar->findChild<QLabel*>(QStringLiteral("AfxPane0"));
     EXPECT_EQ(QAccessible::queryAccessibleInterface(pMessage)->text(QAccessible::Name), pMessage->text());
-    EXPECT_NE(pMessage->text(), Q(u"준비"));
+    EXPECT_NE(pMessage->text(), AfxToQString(u"준비"));
 }
 
 TEST_F(Accessibility, TheAboutBoxSaysItsTexts)
@@ -410,8 +409,8 @@ TEST_F(Accessibility, TheAboutBoxSaysItsTexts)
         pDlg->reject();
     });
     theApp.m_pMainWnd->SendMessage(WM_COMMAND, ID_APP_ABOUT);
-    EXPECT_EQ(strName, Q(u"Korvalith 정보"));
-    EXPECT_EQ(strDescription, Q(u"Korvalith, Version 1.0\nB+ 트리를 그리는 프로그램"));
+    EXPECT_EQ(strName, AfxToQString(u"Korvalith 정보"));
+    EXPECT_EQ(strDescription, AfxToQString(u"Korvalith, Version 1.0\nB+ 트리를 그리는 프로그램"));
 }
 
 } // namespace

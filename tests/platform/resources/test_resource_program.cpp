@@ -1,5 +1,6 @@
 // The program's own resources, read back from the stored formats that the
 // resource compiler embedded in this test program.
+#include "program_ids.h"
 #include "resource.h"
 
 #include <QBitmap>
@@ -14,10 +15,10 @@
 
 namespace {
 
-constexpr UINT kMainFrame = 128;     // IDR_MAINFRAME
-constexpr UINT kDocType = 129;       // IDR_DOCTYPE
-constexpr UINT kAboutBox = 100;      // IDD_ABOUTBOX
-constexpr UINT kInsertRandom = 32772;
+constexpr UINT kMainFrame = IDR_MAINFRAME;
+constexpr UINT kDocType = IDR_DOCTYPE;
+constexpr UINT kAboutBox = IDD_ABOUTBOX;
+constexpr UINT kInsertRandom = ID_EDIT_INSERT_RANDOM;
 
 std::u16string Load(UINT nID)
 {

@@ -65,7 +65,7 @@ protected:
 // Counts the calls that the base dialog makes, and can refuse the data on OK.
 class CCountingDlg : public CDialog {
 public:
-    CCountingDlg() : CDialog(kIddAboutBox) {}
+    CCountingDlg() : CDialog(IDD_ABOUTBOX) {}
     int m_nInit = 0;
     int m_nLoad = 0;
     int m_nSave = 0;
@@ -87,7 +87,7 @@ public:
 
 TEST_F(AboutBoxTest, IsBuiltFromItsTemplateAndEndsWithTheOkButton)
 {
-    CDialog dlg(kIddAboutBox);
+    CDialog dlg(IDD_ABOUTBOX);
     const INT_PTR nResult = RunModal(dlg, [&dlg](QDialog* w) {
         EXPECT_TRUE(w->isModal());
         EXPECT_EQ(QString::fromUtf8("Korvalith 정보"), w->windowTitle());
@@ -140,7 +140,7 @@ TEST_F(AboutBoxTest, EscapeTheCloseBoxAndEnterEndIt)
         {"Enter, the default button", [](QDialog* w) { QTest::keyClick(w, Qt::Key_Return); }, IDOK},
     };
     for (const auto& c : cases) {
-        CDialog dlg(kIddAboutBox);
+        CDialog dlg(IDD_ABOUTBOX);
         EXPECT_EQ(c.nExpected, RunModal(dlg, c.pfnClose)) << c.pszHow;
     }
 }
@@ -165,7 +165,7 @@ TEST_F(AboutBoxTest, IsOwnedByTheParentsWindow)
 {
     CWnd owner;
     AfxAttachWidget(&owner, new QWidget);
-    CDialog dlg(kIddAboutBox, &owner);
+    CDialog dlg(IDD_ABOUTBOX, &owner);
     RunModal(dlg, [&owner](QDialog* w) {
         EXPECT_EQ(AfxWidgetOf(&owner), w->parentWidget());
         w->close();

@@ -3,6 +3,7 @@
 #include "bars_test_support.h"
 
 #include "msgbox.h"
+#include "qtstring_p.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -16,11 +17,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-QString Q(const CString& s)
-{
-    return QString::fromUtf16(s.GetString(), s.GetLength());
-}
-
 QMessageBox* ShowingBox()
 {
     return qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -56,13 +52,13 @@ TEST(MessageBox, TheHookRecordsTheBoxInsteadOfShowingIt)
         shown.push_back(record);
         return IDOK;
     });
-    EXPECT_EQ(IDOK, AfxMessageBox(kIdpOleInitFailed));
+    EXPECT_EQ(IDOK, AfxMessageBox(IDP_OLE_INIT_FAILED));
     AfxSetMessageBoxHook({});
 
     ASSERT_EQ(1u, shown.size());
     EXPECT_EQ(QString::fromUtf8("OLE를 초기화할 수 없습니다. OLE 라이브러리 버전이 올바른지 확인하십시오."),
-              Q(shown[0].strText));
-    EXPECT_EQ(QStringLiteral("Korvalith"), Q(shown[0].strCaption));
+              AfxToQString(shown[0].strText));
+    EXPECT_EQ(QStringLiteral("Korvalith"), AfxToQString(shown[0].strCaption));
     EXPECT_EQ(static_cast<UINT>(MB_OK), shown[0].nType);
     EXPECT_EQ(nullptr, QApplication::activeModalWidget());
 }
@@ -109,6 +105,6 @@ TEST(MessageBox, EscapeCancelsWhereThereIsACancelButtonAndIsOkInAPlainBox)
                 AfxEndMessageBox(IDOK);
             }
         });
-        EXPECT_EQ(c.nExpected, AfxMessageBox(kIdpOleInitFailed, c.nType)) << c.nType;
+        EXPECT_EQ(c.nExpected, AfxMessageBox(IDP_OLE_INIT_FAILED, c.nType)) << c.nType;
     }
 }

@@ -2,6 +2,7 @@
 // and that missing, damaged or blocked files read as empty.
 #include "fresh_config_home.h"
 #include "settings.h"
+#include "test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,23 +14,6 @@ namespace {
 
 const char16_t kKey[] = u"로컬 응용 프로그램 마법사에서 생성된 응용 프로그램";
 
-CString Cs(const QString& s) { return CString::FromUtf8(s.toStdString()); }
-QString Qs(const CString& s) { return QString::fromStdString(s.ToUtf8()); }
-
-QByteArray ReadBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
 class SettingsStore : public FreshConfigHome {};
 
 } // namespace
@@ -37,7 +21,7 @@ class SettingsStore : public FreshConfigHome {};
 TEST_F(SettingsStore, LivesInTheUserConfigFolderUnderTheKeyAndTheAppName)
 {
     CSettingsStore store(kKey, u"Korvalith");
-    EXPECT_EQ(Qs(store.GetFilePath()), SettingsFile());
+    EXPECT_EQ(AfxToQString(store.GetFilePath()), SettingsFile());
     ASSERT_TRUE(store.WriteString(u"Recent File List", u"File1", u"/tmp/a b/가나.kvl"));
     EXPECT_TRUE(QFileInfo(SettingsFile()).isFile());
     // Qt's own reading of the same organisation and application finds it.
@@ -48,13 +32,13 @@ TEST_F(SettingsStore, FollowsTheEnvironmentOnEveryUse)
 {
     CSettingsStore store(kKey, u"Korvalith");
     qunsetenv("XDG_CONFIG_HOME");
-    EXPECT_EQ(Qs(store.GetFilePath()), SettingsFile()); // $HOME/.config by default
+    EXPECT_EQ(AfxToQString(store.GetFilePath()), SettingsFile()); // $HOME/.config by default
     QTemporaryDir other;
     qputenv("XDG_CONFIG_HOME", other.path().toLocal8Bit());
-    EXPECT_TRUE(Qs(store.GetFilePath()).startsWith(other.path() + "/"));
+    EXPECT_TRUE(AfxToQString(store.GetFilePath()).startsWith(other.path() + "/"));
     // A relative XDG_CONFIG_HOME is not a configuration folder.
     qputenv("XDG_CONFIG_HOME", "relative/config");
-    EXPECT_EQ(Qs(store.GetFilePath()), SettingsFile());
+    EXPECT_EQ(AfxToQString(store.GetFilePath()), SettingsFile());
 }
 
 TEST_F(SettingsStore, ValuesRoundTripThroughTheFile)
@@ -139,7 +123,7 @@ TEST_F(SettingsStore, MissingDamagedOrBlockedFilesReadAsEmpty)
     EXPECT_EQ(store.GetString(u"Recent File List", u"File1", u"none"), u"none"); // missing
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteBytes(SettingsFile(), c.bytes);
+        ASSERT_TRUE(WriteBytes(SettingsFile(), c.bytes));
         (void)store.GetSection(u"Recent File List");
         // Whatever it read, writing gives a sound file again.
         ASSERT_TRUE(store.WriteString(u"Recent File List", u"File1", u"/fresh"));
@@ -160,8 +144,8 @@ TEST_F(SettingsStore, AFailedWriteLeavesTheOldFileAndNoTemporaryFiles)
     const QByteArray before = ReadBytes(SettingsFile());
     const QString folder = QFileInfo(SettingsFile()).absolutePath();
     // The configuration folder's parent is a file: nothing can be written (root included).
-    const CString blocked = Cs(Home() + "/plain-file/Korvalith.conf");
-    WriteBytes(Home() + "/plain-file", "x");
+    const CString blocked = AfxFromQString(Home() + "/plain-file/Korvalith.conf");
+    ASSERT_TRUE(WriteBytes(Home() + "/plain-file", "x"));
     CSettingsStore blockedStore = CSettingsStore::FromFile(blocked);
     EXPECT_FALSE(blockedStore.WriteString(u"Recent File List", u"File1", u"/new"));
     EXPECT_EQ(blockedStore.GetString(u"Recent File List", u"File1", u"none"), u"none");

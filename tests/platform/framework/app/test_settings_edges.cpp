@@ -4,11 +4,12 @@
 // a home folder, names that are bytes come back exactly, two programs
 // writing their recent files merge them, and programs writing at once lose
 // none of each other's entries.
-#include "../support/fresh_config_home.h"
+#include "fresh_config_home.h"
 #include "archive.h"
 #include "recentfilelist.h"
 #include "settings.h"
 #include "stdids.h"
+#include "test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,19 +26,6 @@ namespace {
 
 const char16_t kKey[] = u"로컬 응용 프로그램 마법사에서 생성된 응용 프로그램";
 const char16_t kSection[] = u"Recent File List";
-
-QByteArray ReadBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
-}
-
-bool WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
 
 QByteArray Enc(const QString& s) { return QFile::encodeName(s); }
 

@@ -33,7 +33,7 @@ public:
     BOOL MakeBars()
     {
         if (!m_toolBar.CreateEx(this, TBSTYLE_FLAT, kToolBarStyle, CRect(0, 0, 0, 0), AFX_IDW_TOOLBAR) ||
-            !m_toolBar.LoadToolBar(kIdrMainFrame))
+            !m_toolBar.LoadToolBar(IDR_MAINFRAME))
             return FALSE;
         if (!m_statusBar.Create(this, kStatusBarStyle, AFX_IDW_STATUS_BAR) ||
             !m_statusBar.SetIndicators(kIndicators, 4))
@@ -52,7 +52,7 @@ public:
 inline CBarsTestFrame* NewBarsTestFrame()
 {
     auto* pFrame = new CBarsTestFrame;
-    if (!pFrame->LoadFrame(kIdrMainFrame, WS_OVERLAPPEDWINDOW))
+    if (!pFrame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW))
         return nullptr;
     return pFrame;
 }

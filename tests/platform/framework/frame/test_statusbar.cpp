@@ -3,6 +3,7 @@
 #include "bars_fixture.h"
 
 #include "wnd_p.h"
+#include "qtstring_p.h"
 
 #include <QFontMetrics>
 #include <QLabel>
@@ -13,11 +14,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-QString Q(const CString& s)
-{
-    return QString::fromUtf16(s.GetString(), s.GetLength());
-}
-
 class StatusBarTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -44,7 +40,7 @@ TEST_F(StatusBarTest, HasTheMessagePaneAndTheThreeLockIndicators)
     const char* texts[] = {"준비", "CAP", "NUM", "SCRL"};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(ids[i], Bar().GetItemID(i));
-        EXPECT_EQ(QString::fromUtf8(texts[i]), Q(Bar().GetPaneText(i)));
+        EXPECT_EQ(QString::fromUtf8(texts[i]), AfxToQString(Bar().GetPaneText(i)));
     }
     EXPECT_EQ(2, Bar().CommandToIndex(ID_INDICATOR_NUM));
     auto* pMain = qobject_cast<QMainWindow*>(AfxWidgetOf(m_pFrame));
@@ -60,7 +56,7 @@ TEST_F(StatusBarTest, TheMessagePaneStretchesAndIndicatorsFitTheirText)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(pMain));
     const QFontMetrics metrics(AfxWidgetOf(&Bar())->font());
     for (int i = 1; i < 4; ++i) {
-        const int nText = metrics.horizontalAdvance(Q(Bar().GetPaneText(i)));
+        const int nText = metrics.horizontalAdvance(AfxToQString(Bar().GetPaneText(i)));
         EXPECT_GE(Bar().GetPaneWidth(i), nText) << i;
         EXPECT_LT(Bar().GetPaneWidth(i), nText + 40) << i;
     }
@@ -82,13 +78,13 @@ TEST_F(StatusBarTest, LockIndicatorsAreBlankWithoutAnXDisplayAndStaySoOnIdle)
         }
         Bar().OnUpdateCmdUI(m_pFrame, TRUE);
     }
-    EXPECT_EQ(QString::fromUtf8("준비"), Q(Bar().GetPaneDisplayText(0)));
+    EXPECT_EQ(QString::fromUtf8("준비"), AfxToQString(Bar().GetPaneDisplayText(0)));
 }
 
 TEST_F(StatusBarTest, AnEnabledIndicatorShowsItsText)
 {
     Bar().EnablePane(1, TRUE);
-    EXPECT_EQ(QStringLiteral("CAP"), Q(Bar().GetPaneDisplayText(1)));
+    EXPECT_EQ(QStringLiteral("CAP"), AfxToQString(Bar().GetPaneDisplayText(1)));
     auto* pLabel = AfxWidgetOf(&Bar())->findChild<QLabel*>(QStringLiteral("AfxPane1"));
     EXPECT_EQ(QStringLiteral("CAP"), pLabel->text());
     Bar().EnablePane(1, FALSE);
@@ -104,15 +100,15 @@ TEST_F(StatusBarTest, TheFramesPromptsGoToTheMessagePane)
         {ID_FILE_OPEN, "기존 문서를 엽니다."},
         {ID_APP_ABOUT, "프로그램 정보, 버전 번호, 저작권을 표시합니다."},
         {ID_FILE_MRU_FILE1, "현재 문서를 엽니다."},     // a prompt without a second part
-        {kIdEditInsertRandom, ""},                     // no string: no prompt
+        {ID_EDIT_INSERT_RANDOM, ""},                     // no string: no prompt
         {AFX_IDS_IDLEMESSAGE, "준비"},
     };
     for (const auto& c : cases) {
         m_pFrame->SetMessageText(c.nID);
-        EXPECT_EQ(QString::fromUtf8(c.pszText), Q(Bar().GetPaneText(0))) << c.nID;
+        EXPECT_EQ(QString::fromUtf8(c.pszText), AfxToQString(Bar().GetPaneText(0))) << c.nID;
     }
     EXPECT_TRUE(Bar().SetPaneText(0, u"직접"));
-    EXPECT_EQ(QString::fromUtf8("직접"), Q(Bar().GetPaneText(0)));
+    EXPECT_EQ(QString::fromUtf8("직접"), AfxToQString(Bar().GetPaneText(0)));
     EXPECT_FALSE(Bar().SetPaneText(4, u"없는 창"));
     EXPECT_TRUE(Bar().GetPaneText(-1).IsEmpty());
 }

@@ -3,6 +3,7 @@
 #include "bars_fixture.h"
 
 #include "wnd_p.h"
+#include "qtstring_p.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,11 +21,6 @@ BEGIN_MESSAGE_MAP(CBarsTestFrame, CFrameWnd)
 END_MESSAGE_MAP()
 
 namespace {
-QString Q(LPCWSTR psz)
-{
-    return QString::fromUtf16(psz);
-}
-
 class ToolBarTest : public BarsTest {
 protected:
 
@@ -43,7 +39,7 @@ protected:
                 return m_pToolBar->widgetForAction(pAction);
         return nullptr;
     }
-    QString MessagePane() const { return Q(m_pFrame->m_statusBar.GetPaneText(0)); }
+    QString MessagePane() const { return AfxToQString(m_pFrame->m_statusBar.GetPaneText(0)); }
 
 };
 } // namespace
@@ -58,7 +54,7 @@ TEST_F(ToolBarTest, HoldsTheEightButtonsAndTwoSeparatorsOfResource128)
         EXPECT_EQ(expected[i], bar.GetItemID(i)) << "entry " << i;
         EXPECT_EQ(expected[i] == ID_SEPARATOR, (bar.GetButtonStyle(i) & TBBS_SEPARATOR) != 0) << "entry " << i;
     }
-    EXPECT_EQ(-1, bar.CommandToIndex(kIdEditInsertRandom));
+    EXPECT_EQ(-1, bar.CommandToIndex(ID_EDIT_INSERT_RANDOM));
     EXPECT_EQ(10, m_pToolBar->actions().size());
     EXPECT_EQ(8, Buttons().size());
     EXPECT_EQ(CSize(16, 15), bar.GetButtonImageSize());
@@ -86,8 +82,8 @@ TEST_F(ToolBarTest, ToolTipsAreTheSecondPartOfTheCommandsStrings)
                  {ID_FILE_PRINT, u"인쇄"},      {ID_APP_ABOUT, u"정보"}};
     for (const auto& c : cases) {
         const int nIndex = m_pFrame->m_toolBar.CommandToIndex(c.nID);
-        EXPECT_EQ(Q(c.pszTip), Q(m_pFrame->m_toolBar.GetButtonToolTip(nIndex))) << c.nID;
-        EXPECT_EQ(Q(c.pszTip), ButtonOf(c.nID)->toolTip()) << c.nID;
+        EXPECT_EQ(AfxToQString(c.pszTip), AfxToQString(m_pFrame->m_toolBar.GetButtonToolTip(nIndex))) << c.nID;
+        EXPECT_EQ(AfxToQString(c.pszTip), ButtonOf(c.nID)->toolTip()) << c.nID;
     }
 }
 
@@ -165,7 +161,7 @@ TEST(ToolBarFailure, EachStepReturnsFalseOnFailure)
 {
     CToolBar orphan;
     EXPECT_FALSE(orphan.CreateEx(nullptr));
-    EXPECT_FALSE(orphan.LoadToolBar(kIdrMainFrame)) << "no window";
+    EXPECT_FALSE(orphan.LoadToolBar(IDR_MAINFRAME)) << "no window";
 
     CBarsTestFrame* pFrame = NewBarsTestFrame();
     ASSERT_NE(nullptr, pFrame);
@@ -176,9 +172,9 @@ TEST(ToolBarFailure, EachStepReturnsFalseOnFailure)
     EXPECT_FALSE(bar.CreateEx(pFrame)) << "a second window";
 
     AfxSetBarFailureForTesting(AfxBarFailure::ToolBarLoad);
-    EXPECT_FALSE(bar.LoadToolBar(kIdrMainFrame));
+    EXPECT_FALSE(bar.LoadToolBar(IDR_MAINFRAME));
     AfxSetBarFailureForTesting(AfxBarFailure::None);
-    EXPECT_TRUE(bar.LoadToolBar(kIdrMainFrame));
+    EXPECT_TRUE(bar.LoadToolBar(IDR_MAINFRAME));
 
     CToolBar second;
     AfxSetBarFailureForTesting(AfxBarFailure::ToolBarCreate);
@@ -194,7 +190,7 @@ TEST(ToolBarLifetime, ABarDestroyedBeforeItsFrameLeavesTheFramesList)
     {
         CToolBar extra;
         ASSERT_TRUE(extra.CreateEx(pFrame, TBSTYLE_FLAT, kToolBarStyle, CRect(0, 0, 0, 0), 4300));
-        ASSERT_TRUE(extra.LoadToolBar(kIdrMainFrame));
+        ASSERT_TRUE(extra.LoadToolBar(IDR_MAINFRAME));
         EXPECT_EQ(&extra, pFrame->GetControlBar(4300));
     }
     EXPECT_EQ(nullptr, pFrame->GetControlBar(4300));
@@ -210,7 +206,7 @@ TEST(ToolBarStyles, WithoutTooltipsOrFlyByTheBarShowsNeither)
     ASSERT_TRUE(pFrame->m_statusBar.SetIndicators(kIndicators, 4));
     CToolBar& bar = pFrame->m_toolBar;
     ASSERT_TRUE(bar.CreateEx(pFrame, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP));
-    ASSERT_TRUE(bar.LoadToolBar(kIdrMainFrame));
+    ASSERT_TRUE(bar.LoadToolBar(IDR_MAINFRAME));
     EXPECT_FALSE(qobject_cast<QToolBar*>(AfxWidgetOf(&bar))->isMovable()) << "no gripper";
     EXPECT_TRUE(bar.GetButtonToolTip(0).IsEmpty());
     auto* pToolBar = qobject_cast<QToolBar*>(AfxWidgetOf(&bar));
