@@ -20,12 +20,29 @@
 namespace {
 CWinApp* g_pApp = nullptr;
 
-// What windows, dialogs and message boxes may ask of the application.
+// What windows, dialogs and message boxes, and the framework's documents,
+// views and frames, may ask of the application.
 const AFX_APP_STATE g_appState{
     nullptr,
     [](void*) -> LPCWSTR { return g_pApp ? g_pApp->m_pszAppName : nullptr; },
     [](void*) -> HINSTANCE { return g_pApp ? g_pApp->m_hInstance : nullptr; },
     [](void*) -> CWnd* { return g_pApp ? g_pApp->GetMainWnd() : nullptr; },
+    [](void*, CWnd* pWnd) {
+        if (g_pApp)
+            g_pApp->m_pMainWnd = pWnd;
+    },
+    [](void*) -> CCmdTarget* { return g_pApp; },
+    [](void*, LPCWSTR lpszPathName) {
+        if (g_pApp)
+            g_pApp->AddToRecentFileList(lpszPathName);
+    },
+    [](void*, CString& fileName, BOOL bOpenFileDialog, CDocTemplate* pTemplate) -> BOOL {
+        return g_pApp ? g_pApp->DoPromptFileName(fileName, bOpenFileDialog, pTemplate) : FALSE;
+    },
+    [](void*, BOOL bEndSession) {
+        if (g_pApp)
+            g_pApp->CloseAllDocuments(bEndSession);
+    },
 };
 } // namespace
 

@@ -1,11 +1,11 @@
 #include "doctemplate.h"
 
+#include "appstate.h"
 #include "diag.h"
 #include "document.h"
 #include "frame.h"
 #include "resource.h"
 #include "view.h"
-#include "winapp.h"
 
 IMPLEMENT_DYNAMIC(CDocTemplate, CCmdTarget)
 IMPLEMENT_DYNAMIC(CSingleDocTemplate, CDocTemplate)
@@ -173,9 +173,8 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(LPCWSTR lpszPathName, BOOL bMake
         }
     }
 
-    CWinApp* pApp = AfxGetApp();
-    if (bFrameCreated && pApp && !pApp->m_pMainWnd)
-        pApp->m_pMainWnd = pFrame;
+    if (bFrameCreated && !AfxGetMainWnd())
+        AfxSetMainWnd(pFrame);
     InitialUpdateFrame(pFrame, pDocument, bMakeVisible);
     return pDocument;
 }

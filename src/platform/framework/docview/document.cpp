@@ -1,5 +1,6 @@
 #include "document.h"
 
+#include "appstate.h"
 #include "archive.h"
 #include "diag.h"
 #include "filedialog.h"
@@ -8,7 +9,6 @@
 #include "msgbox.h"
 #include "dumpcontext.h"
 #include "view.h"
-#include "winapp.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -140,9 +140,8 @@ BOOL CDocument::DoSave(LPCWSTR lpszPathName, BOOL bReplace)
     if (strNewName.IsEmpty()) {
         // The proposal is the document's name, or its title for a new one.
         strNewName = m_strPathName.IsEmpty() ? m_strTitle : m_strPathName;
-        CWinApp* pApp = AfxGetApp();
-        const BOOL bChosen = pApp ? pApp->DoPromptFileName(strNewName, FALSE, m_pDocTemplate)
-                                  : AfxPromptFileName(strNewName, FALSE, CString(), CString());
+        const BOOL bChosen = AfxGetAppCmdTarget() ? AfxDoPromptFileName(strNewName, FALSE, m_pDocTemplate)
+                                                  : AfxPromptFileName(strNewName, FALSE, CString(), CString());
         if (!bChosen)
             return FALSE;
     }
@@ -202,8 +201,7 @@ void CDocument::SetPathName(LPCWSTR lpszPathName, BOOL bAddToMRU)
             m_strPathName = CString::FromSystem(full.lexically_normal().string());
     }
     if (bAddToMRU && !m_strPathName.IsEmpty()) {
-        if (CWinApp* pApp = AfxGetApp())
-            pApp->AddToRecentFileList(m_strPathName);
+        AfxAddToRecentFileList(m_strPathName);
     }
     // The title is the file's name without its folder, as a person reads it.
     const std::u16string_view path = m_strPathName.View();

@@ -1,4 +1,5 @@
 #include "frame.h"
+#include "appstate.h"
 #include "icoicon_p.h"
 #include "menu_p.h"
 #include "qtstring_p.h"
@@ -11,9 +12,7 @@
 #include "resource.h"
 #include "statusbar.h"
 #include "stdids.h"
-#include "recentfilelist.h"
 #include "view.h"
-#include "winapp.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -90,9 +89,9 @@ HWND CFrameWnd::CreateHandle(CREATESTRUCT& cs, CWnd* pParentWnd)
 BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd, CCreateContext* pContext)
 {
     m_nIDHelp = nIDResource;
-    CString strFull;
-    AfxLoadString(strFull, nIDResource);
-    AfxExtractSubString(m_strTitle, strFull, 0);
+    std::u16string strFull;
+    AfxLoadString(nIDResource, &strFull);
+    AfxExtractSubString(m_strTitle, CString(strFull), 0);
 
     const RECT rect = {CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT};
     bool bGone = false;
@@ -187,8 +186,7 @@ void CFrameWnd::InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible)
     SetMessageText(static_cast<UINT>(AFX_IDS_IDLEMESSAGE));
     if (bMakeVisible) {
         // The application shows its main window itself.
-        CWinApp* pApp = AfxGetApp();
-        if (!pApp || pApp->m_pMainWnd != this)
+        if (AfxGetMainWnd() != this)
             ShowWindow(SW_SHOW);
         if (m_pViewActive)
             m_pViewActive->SetFocus();
@@ -291,7 +289,7 @@ BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* 
         if (CDocument* pDoc = pView->GetDocument(); pDoc && pDoc->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
             return TRUE;
     }
-    if (CWinApp* pApp = AfxGetApp(); pApp && pApp->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+    if (CCmdTarget* pApp = AfxGetAppCmdTarget(); pApp && pApp->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
         return TRUE;
     return FALSE;
 }
@@ -302,10 +300,9 @@ void CFrameWnd::OnClose()
         m_lpfnCloseProc(this);
     // Closing the main window closes the documents, which takes the frame
     // with them; any other frame just goes.
-    CWinApp* pApp = AfxGetApp();
-    if (pApp && pApp->m_pMainWnd == this) {
-        pApp->CloseAllDocuments(FALSE);
-        if (pApp->m_pMainWnd == this && GetSafeHwnd())
+    if (AfxGetMainWnd() == this) {
+        AfxCloseAllDocuments(FALSE);
+        if (AfxGetMainWnd() == this && GetSafeHwnd())
             DestroyWindow();
         return;
     }
@@ -321,9 +318,8 @@ void CFrameWnd::OnDestroy()
     if (m_pPreviewClient)
         SetPreviewClient(nullptr);
     m_pViewActive = nullptr;
-    CWinApp* pApp = AfxGetApp();
-    if (pApp && pApp->m_pMainWnd == this) {
-        pApp->m_pMainWnd = nullptr;
+    if (AfxGetMainWnd() == this) {
+        AfxSetMainWnd(nullptr);
         // Queued: Qt's quit first sends every top-level window a close
         // event, which must not reach this frame while it is being destroyed.
         QMetaObject::invokeMethod(
@@ -452,9 +448,10 @@ void CFrameWnd::SetMessageText(LPCWSTR lpszText)
 
 void CFrameWnd::SetMessageText(UINT nID)
 {
-    CString strFull, strPrompt;
-    if (AfxLoadString(strFull, nID))
-        AfxExtractSubString(strPrompt, strFull, 0);
+    std::u16string strFull;
+    CString strPrompt;
+    if (AfxLoadString(nID, &strFull))
+        AfxExtractSubString(strPrompt, CString(strFull), 0);
     SetMessageText(strPrompt.GetString());
 }
 

@@ -8,9 +8,9 @@
 #include "msgbox.h"
 #include "preview_p.h"
 #include "printdlg_p.h"
+#include "resource.h"
 #include "stdids.h"
 #include "view.h"
-#include "winapp.h"
 #include "wnd_p.h"
 
 #include <QAbstractScrollArea>
@@ -41,9 +41,10 @@ constexpr int kGap = 12; // grey space around and between the pages
 // The part of string nID before its line feed, or after it.
 QString StringPart(UINT nID, int nPart)
 {
-    CString strFull, strPart;
-    if (AfxLoadString(strFull, nID))
-        AfxExtractSubString(strPart, strFull, nPart);
+    std::u16string strFull;
+    CString strPart;
+    if (AfxLoadString(nID, &strFull))
+        AfxExtractSubString(strPart, CString(strFull), nPart);
     return AfxToQString(strPart);
 }
 
