@@ -3,7 +3,7 @@
 // against the independent model of the tree.
 #include "../tree/tree_model.h"
 #include "drawcli.h"
-#include "renderfile.h"
+#include "toolkitrenderfile.h"
 #include "treeshape.h"
 
 #include <gtest/gtest.h>

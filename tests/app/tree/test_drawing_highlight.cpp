@@ -4,7 +4,7 @@
 #include "dc.h"
 #include "drawcli.h"
 #include "recordingdc.h"
-#include "renderfile.h"
+#include "toolkitrenderfile.h"
 #include "treeedit.h"
 
 #include <gtest/gtest.h>

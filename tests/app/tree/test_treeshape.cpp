@@ -4,7 +4,7 @@
 // call by call, and that a band of the drawing draws what the whole drawing
 // draws there.
 #include "recordingdc.h"
-#include "renderfile.h"
+#include "toolkitrenderfile.h"
 #include "treeedit.h"
 #include "treeshape.h"
 
