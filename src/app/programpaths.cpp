@@ -1,6 +1,6 @@
 #include "programpaths.h"
 
-#include "cmdline.h"
+#include "filesys.h"
 
 #include <unistd.h>
 
@@ -9,10 +9,7 @@ namespace {
 // The folder of this executable, with its closing slash.
 std::string OwnFolder(int& nErrno)
 {
-    std::string path = AfxGetProgramFile(nErrno);
-    if (!path.empty())
-        path.erase(path.rfind('/') + 1);
-    return path;
+    return AfxGetFileBesideProgram(std::string_view(), nErrno);
 }
 
 bool Exists(const std::string& path)

@@ -158,6 +158,20 @@ touch "$work/notafolder"
 (cd "$work" && env -u DISPLAY XDG_DATA_HOME="$work/notafolder" timeout 30 "$program" -register >"$work/so" 2>"$work/se")
 rc=$?; so=$(cat "$work/so"); se=$(cat "$work/se")
 expect "-register under a file" 1 '' '^korvalith: 데스크톱 등록 파일 .*notafolder.*폴더'
+# Without a home folder of its own (HOME unset, or the root) and no
+# XDG_DATA_HOME there is no place for the entry: refused, and nothing is
+# written (not under /.local/share).
+root_before=$(ls -d /.local /.local/share/applications /.local/share/icons 2>/dev/null)
+for home in unset /; do
+  if [ "$home" = unset ]; then home_env=(-u HOME); else home_env=(HOME=/); fi
+  for verb in -register -unregister; do
+    (cd "$work" && env -u DISPLAY -u XDG_DATA_HOME "${home_env[@]}" timeout 30 "$program" "$verb" >"$work/so" 2>"$work/se")
+    rc=$?; so=$(cat "$work/so"); se=$(cat "$work/se")
+    expect "$verb with HOME $home" 1 '' '^korvalith: 데스크톱 등록 파일을 둘 폴더가 없습니다'
+  done
+done
+[ "$(ls -d /.local /.local/share/applications /.local/share/icons 2>/dev/null)" = "$root_before" ] ||
+  fail "-register without a home folder wrote under /"
 
 # Memory too short for the toolkit: said as such, not as a platform missing.
 # The limits around the least one that still draws a small picture, where the

@@ -1,6 +1,7 @@
 #include "atomicfile.h"
 
 #include "appstate.h"
+#include "filesys.h"
 
 #include <cerrno>
 #include <climits>
@@ -51,11 +52,9 @@ std::string TempPrefix()
     std::string strPrefix = ".";
     if (LPCWSTR psz = AfxGetAppName()) {
         for (; *psz; ++psz) {
-            const char16_t c = *psz;
+            const char16_t c = AfxAsciiLower(*psz);
             if ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'))
                 strPrefix += static_cast<char>(c);
-            else if (c >= u'A' && c <= u'Z')
-                strPrefix += static_cast<char>(c - u'A' + u'a');
         }
     }
     if (strPrefix.size() == 1)

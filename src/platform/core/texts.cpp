@@ -88,6 +88,8 @@ constexpr MessageText kMessages[] = {
     {AfxFileMessage::PrinterModuleFailed, u"인쇄 모듈 \"%1\"을(를) 불러올 수 없습니다.\n%2"},
     {AfxFileMessage::PrintDialogFailed, u"인쇄 대화 상자를 열 수 없습니다."},
     {AfxFileMessage::PdfOnly, u"프린터로는 인쇄할 수 없고, PDF 파일로는 인쇄할 수 있습니다."},
+    {AfxFileMessage::NoDataFolder, u"데스크톱 등록 파일을 둘 폴더가 없습니다. 홈 폴더(HOME)가 없거나 루트 폴더이고, "
+                                   u"XDG_DATA_HOME도 정해져 있지 않습니다. 아무것도 쓰지 않았습니다."},
     {AfxFileMessage::ToolkitNoMemory, u"%1: 메모리가 부족해 화면 플랫폼 \"%2\"을(를) 불러올 수 없습니다."},
     {AfxFileMessage::DisplayLost, u"%1: 화면 \"%2\"과(와)의 연결이 끊어져 프로그램을 끝냅니다."},
 };

@@ -1,3 +1,4 @@
+#include "filesys.h"
 #include "fontmap.h"
 
 #include <fontconfig/fontconfig.h>
@@ -87,14 +88,7 @@ int PixelsOf(const LOGFONT& lf)
 // compares them.
 bool SameFamily(std::string_view a, std::string_view b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
+    return AfxAsciiEqualNoCase(a, b);
 }
 
 struct PatternDeleter {

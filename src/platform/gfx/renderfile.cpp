@@ -2,6 +2,7 @@
 
 #include "atomicfile.h"
 #include "dc.h"
+#include "filesys.h"
 #include "svgdc.h"
 #include "texts.h"
 
@@ -17,10 +18,7 @@ AfxPictureFormat AfxPictureFormatFromPath(const CString& strPath)
     const size_t nSlash = path.rfind(u'/');
     const std::u16string_view name = nSlash == std::u16string_view::npos ? path : path.substr(nSlash + 1);
     const size_t nDot = name.rfind(u'.');
-    std::u16string suffix;
-    if (nDot != std::u16string_view::npos)
-        for (const char16_t ch : name.substr(nDot + 1))
-            suffix += ch >= u'A' && ch <= u'Z' ? static_cast<char16_t>(ch - u'A' + u'a') : ch;
+    const std::u16string suffix = nDot != std::u16string_view::npos ? AfxAsciiLower(name.substr(nDot + 1)) : std::u16string();
     if (suffix == u"png")
         return AfxPictureFormat::Png;
     if (suffix == u"svg")

@@ -1,6 +1,7 @@
 #include "cmdline.h"
 
 #include "appstate.h"
+#include "filesys.h"
 #include "resource.h"
 #include "texts.h"
 
@@ -241,19 +242,8 @@ CString AfxGetCommandName()
         return g_strCommandName;
     CString strName;
     for (const char16_t* p = AfxGetAppName(); p && *p; ++p)
-        strName += *p >= u'A' && *p <= u'Z' ? static_cast<char16_t>(*p - u'A' + u'a') : *p;
+        strName += AfxAsciiLower(*p);
     return strName;
-}
-
-std::string AfxGetProgramFile(int& nErrno)
-{
-    char szPath[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", szPath, sizeof(szPath));
-    if (n <= 0 || n == static_cast<ssize_t>(sizeof(szPath))) {
-        nErrno = n < 0 ? errno : n == 0 ? ENOENT : ENAMETOOLONG;
-        return std::string();
-    }
-    return std::string(szPath, static_cast<size_t>(n));
 }
 
 void AfxSetCommandName(const char* pszArgv0)

@@ -21,6 +21,7 @@ enum class AfxFileMessage {
     PrinterModuleFailed, // the printing module %1 could not be loaded: %2 the reason
     PrintDialogFailed,   // Qt's print dialog could not be opened (the line before the module's message)
     PdfOnly,             // what still prints without the printing module (the line after it)
+    NoDataFolder,        // the desktop entry has no folder: no usable home folder
     ToolkitNoMemory,     // %1 the program: the toolkit could not map its window platform %2 for want of memory
     DisplayLost,         // %1 the program: the connection to the display %2 broke, the program ends
 };

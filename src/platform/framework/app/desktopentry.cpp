@@ -2,6 +2,7 @@
 
 #include "appmain.h"
 #include "atomicfile.h"
+#include "filesys.h"
 #include "icoicon_p.h"
 #include "texts.h"
 #include "qtstring_p.h"
@@ -22,13 +23,8 @@
 
 namespace {
 
-QString DataFolder()
-{
-    const QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
-    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
-        return QDir::cleanPath(xdg);
-    return QDir::cleanPath(qEnvironmentVariable("HOME") + QStringLiteral("/.local/share"));
-}
+// The user's data folder; empty without one (no usable home folder).
+QString DataFolder() { return AfxToQString(AfxGetUserFolder(AfxUserFolder::Data)); }
 
 QString CommandName() { return AfxToQString(AfxGetCommandName()); }
 
@@ -51,24 +47,14 @@ bool Fail(CString& strError, const QString& path, const QString& what, int nErrn
     return false;
 }
 
-// The folders of path, made as needed; a file where a folder should be is named.
+// The folders of path, made as needed; the one that could not be made (a
+// file where a folder should be) is named.
 bool MakeFolderOf(const QString& path, CString& strError)
 {
-    const QString folder = QFileInfo(path).absolutePath();
-    if (QFileInfo(folder).isDir())
-        return true;
-    QString done;
-    for (const QString& part : folder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        done += QLatin1Char('/') + part;
-        const QFileInfo info(done);
-        if (info.isDir())
-            continue;
-        if (info.exists())
-            return Fail(strError, done, QStringLiteral("폴더로 만들"), ENOTDIR);
-        if (!QDir().mkdir(done))
-            return Fail(strError, done, QStringLiteral("폴더로 만들"), errno);
-    }
-    return true;
+    std::string failed;
+    const int nErrno = AfxMakeFolders(AfxFolderOfPath(QFile::encodeName(path).toStdString()), &failed);
+    return nErrno == 0 || Fail(strError, QFile::decodeName(QByteArray::fromStdString(failed)),
+                               QStringLiteral("폴더로 만들"), nErrno);
 }
 
 bool WriteFile(const QString& path, const QByteArray& bytes, CString& strError)
@@ -133,10 +119,12 @@ QString VersionString(const char16_t* pszName)
 
 } // namespace
 
-CString AfxGetUserDataFolder() { return AfxFromQString(DataFolder()); }
-
 BOOL AfxRegisterDesktopEntry(CString& strError)
 {
+    if (DataFolder().isEmpty()) {
+        strError = AfxFormatFileMessage(AfxFileMessage::NoDataFolder);
+        return FALSE;
+    }
     const QString name = QString::fromUtf16(AfxGetAppName() ? AfxGetAppName() : u"");
     const QString comment = VersionString(u"FileDescription");
 
@@ -184,6 +172,10 @@ void AfxSetDesktopEntryCommand(const CString& strPath)
 
 BOOL AfxUnregisterDesktopEntry(CString& strError)
 {
+    if (DataFolder().isEmpty()) {
+        strError = AfxFormatFileMessage(AfxFileMessage::NoDataFolder);
+        return FALSE;
+    }
     std::vector<QString> paths{EntryPath()};
     for (int nSize : kIconSizes)
         paths.push_back(IconPath(nSize));

@@ -1,6 +1,7 @@
 #include "settings.h"
 
 #include "atomicfile.h"
+#include "filesys.h"
 #include "iniformat_p.h"
 
 #include <algorithm>
@@ -28,48 +29,13 @@ using ini::Trim;
 // else the errno of a file that exists but cannot be read.
 int ReadFileBytes(const std::string& strPath, std::string& strBytes)
 {
-    strBytes.clear();
-    struct stat st {};
-    if (::stat(strPath.c_str(), &st) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
-    int nErrno = 0;
-    const int fd = AfxOpenRegularFileForReading(strPath, nErrno);
-    if (fd < 0)
-        return nErrno;
-    char buf[16384];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            nErrno = errno;
-            break;
-        }
-        if (n == 0)
-            break;
-        strBytes.append(buf, static_cast<size_t>(n));
-        if (strBytes.size() > (16u << 20)) {
-            nErrno = EFBIG; // no settings file is that big
-            break;
-        }
+    // No settings file is that big.
+    const int nErrno = AfxReadWholeFile(strPath, strBytes, 16u << 20);
+    if (nErrno == ENOENT || nErrno == ENOTDIR) {
+        strBytes.clear();
+        return 0;
     }
-    ::close(fd);
     return nErrno;
-}
-
-// mkdir -p, for the folders of the settings file.
-int MakeFolders(const std::string& strFolder)
-{
-    struct stat st {};
-    if (::stat(strFolder.c_str(), &st) == 0)
-        return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-    const size_t nSlash = strFolder.find_last_of('/');
-    if (nSlash != std::string::npos && nSlash > 0)
-        if (const int nErrno = MakeFolders(strFolder.substr(0, nSlash)))
-            return nErrno;
-    if (::mkdir(strFolder.c_str(), 0777) != 0 && errno != EEXIST)
-        return errno;
-    return 0;
 }
 
 // An exclusive lock on the folder of the settings file while it is read and
@@ -94,12 +60,6 @@ public:
 private:
     int m_fd = -1;
 };
-
-std::string FolderOf(const std::string& strPath)
-{
-    const size_t nSlash = strPath.find_last_of('/');
-    return nSlash == std::string::npos ? "." : nSlash == 0 ? "/" : strPath.substr(0, nSlash);
-}
 
 struct ReadResult {
     Content content;
@@ -141,8 +101,8 @@ BOOL Update(const CString& strPath, BOOL& bDamaged, BOOL& bUnreadable, int& nErr
     if (strPath.IsEmpty())
         return FALSE;
     const std::string strFile = strPath.ToSystem();
-    const std::string strFolder = FolderOf(strFile);
-    if ((nErrno = MakeFolders(strFolder)) != 0)
+    const std::string strFolder = AfxFolderOfPath(strFile);
+    if ((nErrno = AfxMakeFolders(strFolder)) != 0)
         return FALSE;
     CFolderLock lock(strFolder);
     ReadResult r = ReadContent(strPath);
@@ -172,60 +132,7 @@ BOOL WriteGuarded(int& nErrno, const Write& write) noexcept
     }
 }
 
-CString Env(const char* pszName)
-{
-    const char* psz = std::getenv(pszName);
-    return psz ? CString::FromSystem(psz) : CString();
-}
-
-bool IsFolder(const CString& strPath)
-{
-    struct stat st {};
-    return ::stat(strPath.ToSystem().c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// Removes "//", "/./" and a trailing "/" of an absolute path.
-CString CleanFolder(const CString& strPath)
-{
-    std::u16string out;
-    const std::u16string_view s = strPath.View();
-    size_t i = 0;
-    while (i < s.size()) {
-        while (i < s.size() && s[i] == u'/')
-            ++i;
-        const size_t nEnd = std::min(s.find(u'/', i), s.size());
-        const std::u16string_view part = s.substr(i, nEnd - i);
-        if (!part.empty() && part != u".") {
-            if (part == u"..") {
-                const size_t nSlash = out.find_last_of(u'/');
-                out.resize(nSlash == std::u16string::npos ? 0 : nSlash);
-            } else {
-                out += u'/';
-                out += part;
-            }
-        }
-        i = nEnd;
-    }
-    return out.empty() ? CString(u"/") : CString(std::u16string_view(out));
-}
-
 } // namespace
-
-CString AfxGetUserConfigFolder()
-{
-    const CString strXdg = Env("XDG_CONFIG_HOME");
-    if (!strXdg.IsEmpty() && strXdg[0] == u'/')
-        return CleanFolder(strXdg);
-    // Without a home folder of its own (HOME unset, relative, missing, or
-    // the root of the system) a user has no place for settings.
-    const CString strHome = Env("HOME");
-    if (strHome.IsEmpty() || strHome[0] != u'/')
-        return CString();
-    const CString strClean = CleanFolder(strHome);
-    if (strClean == u"/" || !IsFolder(strClean))
-        return CString();
-    return strClean + u"/.config";
-}
 
 CSettingsStore::CSettingsStore(LPCWSTR lpszKey, LPCWSTR lpszAppName) : m_strKey(lpszKey), m_strAppName(lpszAppName) {}
 
@@ -240,7 +147,7 @@ CString CSettingsStore::GetFilePath() const
 {
     if (!m_strFixedPath.IsEmpty())
         return m_strFixedPath;
-    const CString strConfig = AfxGetUserConfigFolder();
+    const CString strConfig = AfxGetUserFolder(AfxUserFolder::Config);
     if (strConfig.IsEmpty())
         return CString();
     // Without a key the application's file lies in the configuration folder itself.

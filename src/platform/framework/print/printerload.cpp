@@ -1,7 +1,7 @@
 // Finds and loads the printing module (printermodule_p.h) on first use.
 #include "printermodule_p.h"
 
-#include "cmdline.h"
+#include "filesys.h"
 #include "qtstring_p.h"
 #include "texts.h"
 
@@ -119,14 +119,13 @@ const AfxPrinterModule* AfxLoadPrinterModule(QString* pError)
     static const Loaded loaded = [] {
         Loaded result;
         int nErrno = 0;
-        const std::string program = AfxGetProgramFile(nErrno);
-        if (program.empty()) {
+        const std::string beside = AfxGetFileBesideProgram(KORVALITH_PRINTER_MODULE, nErrno);
+        if (beside.empty()) {
             result.error = Failure(QStringLiteral(KORVALITH_PRINTER_MODULE), AfxErrnoText(nErrno));
             return result;
         }
-        QString folder = QFile::decodeName(QByteArray::fromStdString(program));
-        folder.truncate(folder.lastIndexOf(QLatin1Char('/')));
-        QString path = folder + QStringLiteral("/" KORVALITH_PRINTER_MODULE);
+        QString path = QFile::decodeName(QByteArray::fromStdString(beside));
+        const QString folder = path.left(path.lastIndexOf(QLatin1Char('/')));
         // A program of the build with no module beside it (a test) takes the
         // one the build made; an installed program never looks into a build.
         // (The program's own path has its links resolved: so has the build's.)

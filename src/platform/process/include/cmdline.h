@@ -89,10 +89,6 @@ CString AfxGetVersionText();
 CString AfxGetCommandName();
 void AfxSetCommandName(const char* pszArgv0);
 
-// The running program's file as the system names it (bytes, links
-// resolved); empty, with the errno in nErrno, when it cannot be told.
-std::string AfxGetProgramFile(int& nErrno);
-
 // The toolkit's own arguments (Qt's -platform, -style ..., with "-" or "--";
 // "-x=v" as "-x v") taken out of argv into toolkitArgs, the program's name
 // first; the rest, in order and with the program's name first, is returned

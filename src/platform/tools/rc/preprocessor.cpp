@@ -1,4 +1,5 @@
 // The lexer and the preprocessor: tokens, comments, #include, #define and the conditionals.
+#include "filesys.h"
 #include "rc.h"
 
 #include <fstream>
@@ -168,21 +169,16 @@ std::string StripComments(const std::string& line, bool& bInComment)
 
 Bytes ReadFile(const std::string& path)
 {
-    std::ifstream f(path, std::ios::binary);
-    if (!f)
+    std::string bytes;
+    // No script or file a script names is that big.
+    if (AfxReadWholeFile(path, bytes, 256u << 20) != 0)
         throw Error("cannot read " + path);
-    return Bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
-
-std::string DirOf(const std::string& path)
-{
-    std::size_t n = path.find_last_of('/');
-    return n == std::string::npos ? std::string(".") : path.substr(0, n);
+    return Bytes(bytes.begin(), bytes.end());
 }
 
 void Compiler::CompileFile(const std::string& path)
 {
-    m_baseDir = DirOf(path);
+    m_baseDir = AfxFolderOfPath(path);
     Preprocess(path, 0);
     m_pos = 0;
     while (Peek().kind != Tok::End)
@@ -274,7 +270,7 @@ void Compiler::Preprocess(const std::string& path, int depth)
                 std::string name = rest;
                 if (name.size() >= 2 && (name[0] == '"' || name[0] == '<'))
                     name = name.substr(1, name.size() - 2);
-                std::string file = FindInclude(name, DirOf(path));
+                std::string file = FindInclude(name, AfxFolderOfPath(path));
                 // Headers contribute their #define lines only; scripts contribute everything.
                 bool bScript = file.size() > 3 && (file.substr(file.size() - 3) == ".rc" ||
                                                    file.substr(file.size() - 3) == ".rc2");

@@ -42,7 +42,6 @@ std::u16string Utf16(const std::string& s, const std::string& where);
 // block comment over to the next line (and keeps a # inside one from being a directive).
 std::string StripComments(const std::string& line, bool& bInComment);
 Bytes ReadFile(const std::string& path);
-std::string DirOf(const std::string& path);
 
 // Little-endian fields of a file the script names (bitmaps, icons) or of
 // bytes already written; a read past the end is an error.

@@ -20,4 +20,3 @@ void AfxSetDesktopEntryCommand(const CString& strPath);
 BOOL AfxUnregisterDesktopEntry(CString& strError);
 
 // The folder the entry and icons go under ($XDG_DATA_HOME or ~/.local/share).
-CString AfxGetUserDataFolder();

@@ -72,8 +72,3 @@ private:
     mutable BOOL m_bUnreadable = FALSE;
     int m_nWriteError = 0;
 };
-
-// The user's configuration folder: $XDG_CONFIG_HOME when it is an absolute
-// path, else $HOME/.config when HOME names an existing folder other than the
-// root; empty when there is none.
-CString AfxGetUserConfigFolder();
