@@ -4,7 +4,7 @@
 #include "dc.h"
 #include "korvalithview.h"
 #include "qtpainterdc_p.h"
-#include "renderfile.h"
+#include "toolkitrenderfile.h"
 
 #include <QImage>
 #include <QPainter>
