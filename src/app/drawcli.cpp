@@ -85,14 +85,15 @@ void RunStartEdits(const CKorvalithCommandLineInfo& info, CWnd* pMainWnd, CKorva
             if (pMainWnd && pDoc)
                 RunRandomInserts<4>(pDoc->m_tree, action.nCount,
                                     [pMainWnd] { pMainWnd->SendMessage(WM_COMMAND, ID_EDIT_INSERT_RANDOM, 0); });
-        } else if (action.nKind == CKorvalithCommandLineInfo::CTreeAction::Keys && pDoc) {
+        } else if (action.nKind != CKorvalithCommandLineInfo::CTreeAction::Find && pDoc) {
+            const bool bDelete = action.nKind == CKorvalithCommandLineInfo::CTreeAction::Delete;
             std::vector<CKeyToken> tokens;
             CString strError;
-            if (!ReadKeysOption(action.strKeys, tokens, strError)) {
+            if (!ReadKeysOption(action.strKeys, tokens, strError, bDelete)) {
                 AfxMessageBox(strError, MB_OK | MB_ICONEXCLAMATION);
                 return;
             }
-            CKeyBatch batch(std::move(tokens), CValueChoice());
+            CKeyBatch batch = bDelete ? CKeyBatch::Deleting(std::move(tokens)) : CKeyBatch(std::move(tokens), CValueChoice());
             batch.RunAll(pDoc->m_tree, pDoc->m_history);
             pDoc->UpdateAllViews(nullptr, 0, nullptr);
         }

@@ -32,7 +32,7 @@ const char kDrawNoMemory[] = "korvalith: 메모리가 부족합니다.\n";
 CCommandLineInfo::OptionKind CKorvalithCommandLineInfo::FindOption(const CString& strName) const
 {
     if (strName == u"-seed" || strName == u"-insert" || strName == u"-render" || strName == u"-keys" ||
-        strName == u"-find" || strName == u"-order" || strName == u"-layout")
+        strName == u"-delete" || strName == u"-find" || strName == u"-order" || strName == u"-layout")
         return OptionWithValue;
     if (strName == u"-dump" || strName == u"-steps")
         return OptionFlag;
@@ -67,19 +67,20 @@ void CKorvalithCommandLineInfo::OnOption(const CString& strOption, const CString
         CTreeAction action;
         action.nCount = static_cast<long long>(nValue);
         m_actions.push_back(action);
-    } else if (strOption == u"--keys") {
+    } else if (strOption == u"--keys" || strOption == u"--delete") {
         // A list is checked now; a file or standard input is read when the
         // tree is made (the command that hands the line on reads nothing).
+        const bool bDelete = strOption == u"--delete";
         if (value != "-" && (value.empty() || value[0] != '@')) {
             std::vector<CKeyToken> tokens;
             CString strError;
-            if (!ReadKeysOption(strValue, tokens, strError)) {
+            if (!ReadKeysOption(strValue, tokens, strError, bDelete)) {
                 SetError(strError);
                 return;
             }
         }
         CTreeAction action;
-        action.nKind = CTreeAction::Keys;
+        action.nKind = bDelete ? CTreeAction::Delete : CTreeAction::Keys;
         action.strKeys = strValue;
         m_actions.push_back(action);
     } else if (strOption == u"--find") {
@@ -166,16 +167,17 @@ CString CKorvalithCommandLineInfo::GetOptionsUsage() const
                    u"  --insert N            시작한 뒤 난수 삽입을 N번 실행합니다.\n"
                    u"  --keys 목록           키를 넣습니다: 5,15,25 또는 1-100, -50--40, 키=값;\n"
                    u"                        @파일은 파일에서, -는 표준 입력에서 목록을 읽습니다.\n"
+                   u"  --delete 목록         키를 지웁니다(--keys와 같은 목록, 키=값 없이).\n"
                    u"  --find 키             키를 찾습니다: --dump는 루트부터 리프까지 거친 노드를,\n"
                    u"                        --render는 그 길을 강조해 그립니다.\n"
-                   u"  --steps               시작부터의 삽입 단계마다: --dump는 그 뒤의 트리를 출력하고,\n"
+                   u"  --steps               시작부터의 삽입과 삭제 단계마다: --dump는 그 뒤의 트리를 출력하고,\n"
                    u"                        --render 패턴은 단계마다 그림 하나를 씁니다(패턴에 %d나 %03d).\n"
                    u"  --order N             --render와 --dump의 트리 차수(3부터 16까지, 기본 4)\n"
                    u"  --render 파일         트리 전체를 파일(.png, .svg, .pdf)로 그리고 끝냅니다.\n"
                    u"  --layout tree         --render의 그림을 트리 모양으로: 레벨마다 한 줄, 부모 아래\n"
                    u"                        자식, 자식으로 가는 선, 리프 사이의 화살표(기본 columns)\n"
                    u"  --dump                트리를 단계마다 한 줄씩 출력하고 끝냅니다.\n"
-                   u"--insert, --keys, --find는 첫 키 다음에 주어진 차례대로 적용됩니다. 보기:\n"
+                   u"--insert, --keys, --delete, --find는 첫 키 다음에 주어진 차례대로 적용됩니다. 보기:\n"
                    u"  korvalith --seed 1 --keys 5,15,25,35,45 --steps --render 단계-%02d.svg\n");
 }
 
@@ -207,16 +209,17 @@ void CSeedClock::Release()
     m_bHeld = false;
 }
 
-bool ReadKeysOption(const CString& strKeys, std::vector<CKeyToken>& tokens, CString& strError)
+bool ReadKeysOption(const CString& strKeys, std::vector<CKeyToken>& tokens, CString& strError, bool bDelete)
 {
+    const CString strOption(bDelete ? u"--delete: " : u"--keys: ");
     const std::u16string_view keys = strKeys.View();
     const bool bStdin = keys == u"-";
     const bool bFile = !keys.empty() && keys[0] == u'@';
     CKeyListError error;
     if (!bStdin && !bFile) {
-        if (ParseKeyList(strKeys, true, tokens, error))
+        if (ParseKeyList(strKeys, !bDelete, tokens, error))
             return true;
-        strError = CString(u"--keys: ") + FormatKeyListError(error);
+        strError = strOption + FormatKeyListError(error);
         return false;
     }
     const CString strPath = bStdin ? CString(u"-") : CString(keys.substr(1));
@@ -225,7 +228,7 @@ bool ReadKeysOption(const CString& strKeys, std::vector<CKeyToken>& tokens, CStr
     if (bFile) {
         fd = ::open(strPath.ToSystem().c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
-            strError = CString(u"--keys: ") + strShown + u"을(를) 읽을 수 없습니다. " + AfxErrnoText(errno);
+            strError = strOption + strShown + u"을(를) 읽을 수 없습니다. " + AfxErrnoText(errno);
             return false;
         }
     }
@@ -247,12 +250,12 @@ bool ReadKeysOption(const CString& strKeys, std::vector<CKeyToken>& tokens, CStr
     if (bFile && ::close(fd) != 0 && nErrno == 0 && errno != EINTR)
         nErrno = errno;
     if (nErrno != 0) {
-        strError = CString(u"--keys: ") + strShown + u"을(를) 읽을 수 없습니다. " + AfxErrnoText(nErrno);
+        strError = strOption + strShown + u"을(를) 읽을 수 없습니다. " + AfxErrnoText(nErrno);
         return false;
     }
-    if (ParseKeyList(CString::FromUtf8(bytes), true, tokens, error))
+    if (ParseKeyList(CString::FromUtf8(bytes), !bDelete, tokens, error))
         return true;
-    strError = CString(u"--keys: ") + strShown + u": " + FormatKeyListError(error);
+    strError = strOption + strShown + u": " + FormatKeyListError(error);
     return false;
 }
 
@@ -381,11 +384,11 @@ int RunAtOrder(const CKorvalithCommandLineInfo& options, CTreeDrawingSourceT<Ord
     // Every list first: a fault in one is told before anything is done.
     std::vector<std::vector<CKeyToken>> lists;
     for (const CTreeAction& action : options.m_actions) {
-        if (action.nKind != CTreeAction::Keys)
+        if (action.nKind != CTreeAction::Keys && action.nKind != CTreeAction::Delete)
             continue;
         lists.emplace_back();
         CString strError;
-        if (!ReadKeysOption(action.strKeys, lists.back(), strError)) {
+        if (!ReadKeysOption(action.strKeys, lists.back(), strError, action.nKind == CTreeAction::Delete)) {
             err << AfxGetCommandName().ToUtf8() << ": " << strError.ToUtf8() << "\n";
             return kDrawBadArguments;
         }
@@ -409,6 +412,9 @@ int RunAtOrder(const CKorvalithCommandLineInfo& options, CTreeDrawingSourceT<Ord
             RunRandomInserts<Order>(tree, action.nCount, [&source] { source.InsertRandom(); });
         } else if (action.nKind == CTreeAction::Keys) {
             CKeyBatchT<Order> batch(std::move(lists[nList++]), CValueChoice());
+            batch.RunAll(tree, history);
+        } else if (action.nKind == CTreeAction::Delete) {
+            CKeyBatchT<Order> batch = CKeyBatchT<Order>::Deleting(std::move(lists[nList++]));
             batch.RunAll(tree, history);
         } else {
             const CTreeFindResult result = FindKeyT<Order>(tree, action.nKey);

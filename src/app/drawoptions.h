@@ -4,6 +4,7 @@
 //   --insert N      run the random-insert command N times after start-up
 //   --keys LIST     insert chosen keys (treeedit.h's syntax, KEY=VALUE too;
 //                   "@FILE" reads the list from a file, "-" from standard input)
+//   --delete LIST   delete keys (the same syntax, without values)
 //   --find K        search for K (--dump prints the path, --render draws it)
 //   --steps         every insertion since start-up: --dump prints the tree
 //                   after each, --render PATTERN writes one picture each
@@ -12,9 +13,9 @@
 //   --layout tree   draw pictures in the tree's shape (treeshape.h); "columns", the default, as the view
 //   --dump          print the tree, one line per level from the root, and exit
 //
-// "--x N" and "--x=N" are the same. --insert, --keys and --find apply in the
-// order given, after the first key. --seed, --insert and --keys also apply
-// when the program goes on to its window; the others draw in the terminal
+// "--x N" and "--x=N" are the same. --insert, --keys, --delete and --find
+// apply in the order given, after the first key. --seed, --insert, --keys
+// and --delete also apply when the program goes on to its window; the others draw in the terminal
 // and take no file to open. No toolkit here: the program that loads none
 // reads and carries them out with the same code as the window's.
 #pragma once
@@ -49,10 +50,10 @@ public:
 
     // The edits of the tree, in the order given.
     struct CTreeAction {
-        enum Kind { Insert, Keys, Find };
+        enum Kind { Insert, Keys, Delete, Find };
         Kind nKind = Insert;
         long long nCount = 0;  // Insert: random inserts
-        CString strKeys;       // Keys: the list as given, or "@FILE", or "-"
+        CString strKeys;       // Keys, Delete: the list as given, or "@FILE", or "-"
         int nKey = 0;          // Find
     };
     std::vector<CTreeAction> m_actions;
@@ -102,7 +103,8 @@ private:
 // after "@" or from standard input ("-"), whitespace or commas between
 // tokens. False with one line in strError (naming the token or the file)
 // when a token is at fault or the file cannot be read.
-bool ReadKeysOption(const CString& strKeys, std::vector<CKeyToken>& tokens, CString& strError);
+// --delete's (bDelete) take no KEY=VALUE.
+bool ReadKeysOption(const CString& strKeys, std::vector<CKeyToken>& tokens, CString& strError, bool bDelete = false);
 
 // What the drawing options grow and draw: the document and view of a
 // window's start-up (drawcli.h), or the tree alone, at one order.

@@ -2,6 +2,7 @@
 
 #include "win32.h"
 
+#include <algorithm>
 #include <cassert>
 #include <limits>
 #include <utility>
@@ -148,7 +149,21 @@ CString FormatKeyListError(const CKeyListError& error)
 CString FormatStepCaption(long long nStep, long long nSteps, const CTreeStep& step)
 {
     CString str = CString::FromUtf8("단계 " + std::to_string(nStep) + " / " + std::to_string(nSteps) + ": 키 " +
-                                    std::to_string(step.nKey) + " 삽입");
+                                    std::to_string(step.nKey) + (step.bDelete ? " 삭제" : " 삽입"));
+    const auto Times = [](const char* pszWhat, int n) {
+        return CString::FromUtf8(std::string(", ") + pszWhat + (n > 1 ? " " + std::to_string(n) + "번" : ""));
+    };
+    if (step.bDelete) {
+        if (step.bDuplicate)
+            str += u", 없는 키";
+        if (step.nBorrows > 0)
+            str += Times("빌림", step.nBorrows);
+        if (step.nMerges > 0)
+            str += Times("합치기", step.nMerges);
+        if (step.bRootShrank)
+            str += u", 루트 줄어듦";
+        return str;
+    }
     if (step.bDuplicate)
         str += u", 이미 있는 키";
     if (step.nSplits > 0)
@@ -165,8 +180,11 @@ CString FormatFindResult(int nKey, const CTreeFindResult& result)
     return CString::FromUtf8(key + (result.bFound ? "을(를) 찾았습니다." : "은(는) 없습니다.") + visited);
 }
 
-CString FormatBatchResult(long long nNew, long long nPresent)
+CString FormatBatchResult(long long nNew, long long nPresent, bool bDelete)
 {
+    if (bDelete)
+        return CString::FromUtf8("키 " + std::to_string(nNew) + "개를 지웠습니다. 없는 키 " + std::to_string(nPresent) +
+                                 "개.");
     return CString::FromUtf8("새 키 " + std::to_string(nNew) + "개를 넣었습니다. 이미 있던 키 " +
                              std::to_string(nPresent) + "개.");
 }
@@ -392,8 +410,7 @@ CTreeStep CTreeHistoryT<Order>::Insert(Tree& tree, int nKey, const CString& strV
 {
     using Sizes = CBPTreeSizes<Order>;
     CRecord record{nKey, ValueIndex(strValue), 0, 0, 0};
-    if (m_steps.size() == m_steps.capacity())
-        m_steps.reserve(m_steps.empty() ? 64 : m_steps.size() * 2);
+    Reserve();
 
     // What the insertion will do, read off the path as Insert reads it: a
     // full leaf splits, and so does every full index node above it.
@@ -427,6 +444,61 @@ CTreeStep CTreeHistoryT<Order>::Insert(Tree& tree, int nKey, const CString& strV
 }
 
 template <int Order>
+void CTreeHistoryT<Order>::Reserve()
+{
+    // Room for one more step before the tree changes, so that recording it
+    // cannot fail after the change.
+    if (m_steps.size() == m_steps.capacity())
+        m_steps.reserve(m_steps.empty() ? 64 : m_steps.size() * 2);
+    if (m_deletes.size() == m_deletes.capacity())
+        m_deletes.reserve(m_deletes.empty() ? 16 : m_deletes.size() * 2);
+}
+
+namespace {
+
+// A deletion's record from its steps.
+template <class Deletion>
+void CountDeletion(const Deletion& deletion, std::uint32_t& nBorrows, std::uint8_t& nMerges, bool& bRootShrank)
+{
+    nBorrows = 0;
+    nMerges = 0;
+    bRootShrank = false;
+    for (int i = 0; i < deletion.nSteps; ++i) {
+        nBorrows += deletion.aSteps[i].nStep == BPT_STEP_BORROWED ? 1 : 0;
+        nMerges += deletion.aSteps[i].nStep == BPT_STEP_MERGED ? 1 : 0;
+        bRootShrank = bRootShrank || deletion.aSteps[i].nStep == BPT_STEP_ROOT_SHRANK;
+    }
+}
+
+} // namespace
+
+template <int Order>
+CTreeStep CTreeHistoryT<Order>::Delete(Tree& tree, int nKey)
+{
+    Reserve();
+    CRecord record{nKey, 0, 0, 0, kDelete};
+    typename Tree::CDeletion deletion;
+    if (tree.Delete(nKey, &deletion)) {
+        bool bRootShrank = false;
+        CountDeletion(deletion, record.nRightHalves, record.nSplits, bRootShrank);
+        if (bRootShrank)
+            record.nFlags |= kRootShrank;
+        m_deletes.push_back(GetCount() + 1);
+    } else {
+        record.nFlags |= kDuplicate;
+    }
+    m_steps.push_back(record);
+    return GetStep(GetCount());
+}
+
+template <int Order>
+bool CTreeHistoryT<Order>::DeletesBetween(long long nFrom, long long nTo) const
+{
+    const auto it = std::upper_bound(m_deletes.begin(), m_deletes.end(), nFrom);
+    return it != m_deletes.end() && *it <= nTo;
+}
+
+template <int Order>
 CTreeStep CTreeHistoryT<Order>::GetStep(long long nStep) const
 {
     CTreeStep step;
@@ -435,15 +507,26 @@ CTreeStep CTreeHistoryT<Order>::GetStep(long long nStep) const
     const CRecord& record = m_steps[static_cast<std::size_t>(nStep - 1)];
     step.nKey = record.nKey;
     step.bDuplicate = record.nFlags & kDuplicate;
+    if (record.nFlags & kDelete) {
+        step.bDelete = true;
+        step.nBorrows = static_cast<int>(record.nRightHalves);
+        step.nMerges = record.nSplits;
+        step.bRootShrank = record.nFlags & kRootShrank;
+        return step;
+    }
     step.nSplits = record.nSplits;
     step.bNewRoot = record.nFlags & kNewRoot;
     return step;
 }
 
 template <int Order>
-void CTreeHistoryT<Order>::Redo(Tree& tree, const CRecord& record)
+void CTreeHistoryT<Order>::Redo(Tree& tree, const CRecord& record, typename Tree::CDeletion* pDeletion)
 {
-    if (!(record.nFlags & kDuplicate))
+    if (record.nFlags & kDuplicate)
+        return;
+    if (record.nFlags & kDelete)
+        tree.Delete(record.nKey, pDeletion);
+    else
         tree.Insert(record.nKey, m_values[record.nValue], false);
 }
 
@@ -452,6 +535,7 @@ void CTreeHistoryT<Order>::Undo(Tree& tree, const CRecord& record)
 {
     using Index = CBPTreeIndex<int, CString, Order>;
     using Leaf = CBPTreeLeaf<int, CString, Order>;
+    assert(!(record.nFlags & kDelete) || (record.nFlags & kDuplicate));  // TreeAfter rebuilds instead
     if (record.nFlags & kDuplicate)
         return;
     const CDescent<Order> path(tree, record.nKey);
@@ -496,8 +580,10 @@ typename CTreeHistoryT<Order>::Tree& CTreeHistoryT<Order>::TreeAfter(long long n
         nStep = 0;
     if (nStep > GetCount())
         nStep = GetCount();
-    // Back from where the tree is, or forward from the empty tree, whichever is shorter.
-    if (m_pStepTree && nStep < m_nStepTreeAt && nStep < m_nStepTreeAt - nStep)
+    // Back from where the tree is, or forward from the empty tree, whichever
+    // is shorter (and always over a deletion, which is not undone).
+    if (m_pStepTree && nStep < m_nStepTreeAt &&
+        (nStep < m_nStepTreeAt - nStep || DeletesBetween(nStep, m_nStepTreeAt)))
         ReleaseStepTree();
     if (!m_pStepTree) {
         m_pStepTree = new Tree;
@@ -517,11 +603,35 @@ typename CTreeHistoryT<Order>::Tree& CTreeHistoryT<Order>::TreeAfter(long long n
 template <int Order>
 CTreeHighlight CTreeHistoryT<Order>::StepHighlight(long long nStep)
 {
-    Tree& tree = TreeAfter(nStep);
     CTreeHighlight highlight;
-    if (nStep < 1 || nStep > GetCount())
+    if (nStep < 1 || nStep > GetCount()) {
+        TreeAfter(nStep);
         return highlight;
+    }
     const CRecord& record = m_steps[static_cast<std::size_t>(nStep - 1)];
+    if (record.nFlags & kDelete) {
+        // The nodes a deletion names are those of its own run: the step is
+        // taken again from the tree before it.
+        Tree& tree = TreeAfter(nStep - 1);
+        typename Tree::CDeletion deletion;
+        Redo(tree, record, &deletion);
+        ++m_nStepTreeAt;
+        const CTreeFindResult where = FindKeyT<Order>(tree, record.nKey);
+        highlight.AddMarks(where.pLeaf, CTreeHighlight::kPath);
+        highlight.pEntryLeaf = where.pLeaf;
+        highlight.nEntrySlot = where.nSlot;
+        highlight.bEntryFound = where.bFound;
+        for (int i = 0; !(record.nFlags & kDuplicate) && i < deletion.nSteps; ++i) {
+            const auto& step = deletion.aSteps[i];
+            const unsigned nMark =
+                step.nStep == BPT_STEP_ROOT_SHRANK ? CTreeHighlight::kNewRoot : CTreeHighlight::kSplit;
+            highlight.AddMarks(step.pNode, nMark);
+            if (step.pSibling)
+                highlight.AddMarks(step.pSibling, nMark);
+        }
+        return highlight;
+    }
+    Tree& tree = TreeAfter(nStep);
     const CDescent<Order> path(tree, record.nKey);
     auto* pLeaf = path.nodes.back();
     highlight.AddMarks(pLeaf, CTreeHighlight::kPath);
@@ -551,7 +661,8 @@ void CTreeHistoryT<Order>::ReleaseStepTree()
 template <int Order>
 std::size_t CTreeHistoryT<Order>::GetRecordBytes() const
 {
-    std::size_t nBytes = m_steps.capacity() * sizeof(CRecord) + m_values.capacity() * sizeof(CString);
+    std::size_t nBytes = m_steps.capacity() * sizeof(CRecord) + m_deletes.capacity() * sizeof(long long) +
+                         m_values.capacity() * sizeof(CString);
     for (std::size_t i = kSampleValueCount + 1; i < m_values.size(); ++i)
         nBytes += static_cast<std::size_t>(m_values[i].GetLength() + 1) * sizeof(WCHAR);
     return nBytes;
@@ -568,12 +679,22 @@ CKeyBatchT<Order>::CKeyBatchT(std::vector<CKeyToken> tokens, CValueChoice value)
 }
 
 template <int Order>
+CKeyBatchT<Order> CKeyBatchT<Order>::Deleting(std::vector<CKeyToken> tokens)
+{
+    CKeyBatchT batch(std::move(tokens), CValueChoice());
+    batch.m_bDelete = true;
+    return batch;
+}
+
+template <int Order>
 bool CKeyBatchT<Order>::Run(Tree& tree, CTreeHistoryT<Order>& history, long long nMaxKeys)
 {
     for (long long n = 0; n < nMaxKeys && !IsDone(); ++n) {
         const CKeyToken& token = m_tokens[m_nToken];
         const int nKey = static_cast<int>(token.nFirst + m_nInToken);
-        const CTreeStep step = history.Insert(tree, nKey, token.bHasValue ? token.strValue : ChooseValue(m_value));
+        const CTreeStep step = m_bDelete ? history.Delete(tree, nKey)
+                                         : history.Insert(tree, nKey, token.bHasValue ? token.strValue
+                                                                                      : ChooseValue(m_value));
         if (step.bDuplicate) {
             ++m_nPresent;
         } else {

@@ -116,25 +116,30 @@ CTreeFindResult FindKeyT(CBPTree<int, CString, Order>& tree, int nKey);
 // Insertion history
 // ---------------------------------------------------------------------------
 
-// One insertion as it happened.
+// One insertion or deletion as it happened.
 struct CTreeStep {
     int nKey = 0;
-    bool bDuplicate = false;  // the key was there; nothing changed
-    int nSplits = 0;          // nodes that split, the leaf included (0 .. levels)
-    bool bNewRoot = false;    // the root split and a new root was made
+    bool bDelete = false;     // a deletion (Delete); an insertion otherwise
+    bool bDuplicate = false;  // an insertion of a key that was there, or a deletion of one that was not: nothing changed
+    int nSplits = 0;          // an insertion's nodes that split, the leaf included (0 .. levels)
+    bool bNewRoot = false;    // an insertion's root split and a new root was made
+    int nBorrows = 0;         // a deletion's nodes that took a key from a sibling
+    int nMerges = 0;          // a deletion's nodes that merged with a sibling
+    bool bRootShrank = false; // a deletion left the root index with one child, which became the root
 };
 
-// Every insertion into one tree since it was made, in order, and the tree
-// as it was after any of them.
+// Every insertion and deletion in one tree since it was made, in order, and
+// the tree as it was after any of them.
 //
-// Each insertion into the live tree goes through Insert, which records
-// what it did (16 bytes a step). The tree of an older step is a second
-// tree the history keeps: it is moved there from wherever it was shown
-// last, one insertion forward or one insertion undone backward at a time
-// (each undone exactly, splits merged back, a new root taken away), or
-// rebuilt from the empty tree when that is shorter. So a step to a
-// neighbouring step costs one insertion, whatever the size of the history,
-// and any step costs at most half the history's insertions.
+// Each insertion into the live tree goes through Insert, each deletion
+// through Delete, which record what they did (16 bytes a step). The tree of
+// an older step is a second tree the history keeps: it is moved there from
+// wherever it was shown last, one step forward or one insertion undone
+// backward at a time (each undone exactly, splits merged back, a new root
+// taken away), or rebuilt from the empty tree when that is shorter. So a
+// step to a neighbouring step costs one insertion, whatever the size of the
+// history, and any step costs at most half the history's steps. A deletion
+// is not undone: a step back over one rebuilds from the empty tree.
 template <int Order>
 class CTreeHistoryT {
 public:
@@ -149,6 +154,9 @@ public:
     // key's value) and records the step. tree must be the one every earlier
     // step went into, with nothing else inserted meanwhile.
     CTreeStep Insert(Tree& tree, int nKey, const CString& strValue);
+    // Deletes nKey from tree (CBPTree::Delete) and records the step, also
+    // when the key is not there.
+    CTreeStep Delete(Tree& tree, int nKey);
 
     // Steps recorded, numbered 1 .. GetCount().
     long long GetCount() const { return static_cast<long long>(m_steps.size()); }
@@ -161,7 +169,10 @@ public:
 
     // What step nStep did, marked on TreeAfter(nStep): the inserted key's
     // entry (its leaf kPath), the nodes that split with the nodes they split
-    // into (kSplit), and the new root (kNewRoot). Calls TreeAfter(nStep).
+    // into (kSplit), and the new root (kNewRoot); for a deletion, the place
+    // where the key was (its leaf kPath), the nodes that borrowed and lent
+    // or merged (kSplit), and the root that shrank (kNewRoot). Calls
+    // TreeAfter(nStep).
     CTreeHighlight StepHighlight(long long nStep);
 
     // Frees the tree of the steps (the window's step view was closed).
@@ -173,21 +184,27 @@ public:
 private:
     struct CRecord {
         int nKey;
-        std::uint32_t nValue;  // index into m_values
-        // Bit i: at the i-th split from the leaf up, the key ended in the
-        // right half.
+        std::uint32_t nValue;  // index into m_values (an insertion's)
+        // An insertion's bit i: at the i-th split from the leaf up, the key
+        // ended in the right half. A deletion's borrows.
         std::uint32_t nRightHalves;
-        std::uint8_t nSplits;
-        std::uint8_t nFlags;  // kDuplicate, kNewRoot
+        std::uint8_t nSplits;  // an insertion's splits, a deletion's merges
+        std::uint8_t nFlags;   // kDuplicate, kNewRoot, kDelete, kRootShrank
     };
     static constexpr std::uint8_t kDuplicate = 1;
     static constexpr std::uint8_t kNewRoot = 2;
+    static constexpr std::uint8_t kDelete = 4;
+    static constexpr std::uint8_t kRootShrank = 8;
 
     std::uint32_t ValueIndex(const CString& strValue);
-    void Redo(Tree& tree, const CRecord& record);
+    void Redo(Tree& tree, const CRecord& record, typename Tree::CDeletion* pDeletion = nullptr);
     void Undo(Tree& tree, const CRecord& record);
+    void Reserve();
+    // Whether a deletion that changed the tree lies in steps nFrom + 1 .. nTo.
+    bool DeletesBetween(long long nFrom, long long nTo) const;
 
     std::vector<CRecord> m_steps;
+    std::vector<long long> m_deletes;  // the steps (from 1) of the deletions that changed the tree
     std::vector<CString> m_values;  // every value used, each once in a row
     Tree* m_pStepTree = nullptr;    // TreeAfter's, or none
     long long m_nStepTreeAt = 0;    // the step m_pStepTree is at
@@ -197,7 +214,8 @@ private:
 // Batch insert
 // ---------------------------------------------------------------------------
 
-// A batch of chosen keys, inserted in the order written, one step each.
+// A batch of chosen keys, inserted (or deleted) in the order written, one
+// step each.
 // Run inserts a slice and returns, so that the caller can show progress,
 // keep its window responsive and stop between two slices (Cancel): the
 // keys inserted until then stay.
@@ -207,6 +225,9 @@ public:
     using Tree = CBPTree<int, CString, Order>;
 
     CKeyBatchT(std::vector<CKeyToken> tokens, CValueChoice value);
+    // The keys are deleted instead (the tokens' values are not used): new
+    // counts the keys deleted, present those that were not there.
+    static CKeyBatchT Deleting(std::vector<CKeyToken> tokens);
 
     // Inserts up to nMaxKeys more keys into tree through history. Returns
     // true while keys remain.
@@ -219,8 +240,9 @@ public:
 
     long long GetTotal() const { return m_nTotal; }
     long long GetDone() const { return m_nDone; }
-    long long GetNew() const { return m_nNew; }          // keys that went in
-    long long GetPresent() const { return m_nPresent; }  // keys already there
+    long long GetNew() const { return m_nNew; }          // keys that went in (deleted keys for Deleting)
+    long long GetPresent() const { return m_nPresent; }  // keys already there (keys not there for Deleting)
+    bool IsDeleting() const { return m_bDelete; }
     // The last key that went in (for scrolling to its leaf), if any did.
     bool HasLastNewKey() const { return m_nNew > 0; }
     int GetLastNewKey() const { return m_nLastNewKey; }
@@ -236,6 +258,7 @@ private:
     long long m_nPresent = 0;
     int m_nLastNewKey = 0;
     bool m_bCancelled = false;
+    bool m_bDelete = false;
 };
 
 // The key and value a token gives as the batch would take them, the value
@@ -247,14 +270,16 @@ CString ChooseValue(const CValueChoice& value);
 // ---------------------------------------------------------------------------
 
 // A step as the step window's caption and the terminal's --steps say it:
-// "단계 12 / 40: 키 385 삽입, 분할 2번, 새 루트", "단계 3 / 40: 키 7 삽입, 이미 있는 키".
+// "단계 12 / 40: 키 385 삽입, 분할 2번, 새 루트", "단계 3 / 40: 키 7 삽입, 이미 있는 키",
+// "단계 41 / 60: 키 385 삭제, 빌림", "... 삭제, 합치기 2번, 루트 줄어듦", "... 삭제, 없는 키".
 CString FormatStepCaption(long long nStep, long long nSteps, const CTreeStep& step);
 
 // A find: "키 25을(를) 찾았습니다. 노드 2개를 거쳤습니다." or "키 26은(는) 없습니다. ...".
 CString FormatFindResult(int nKey, const CTreeFindResult& result);
 
-// A batch: "새 키 9개를 넣었습니다. 이미 있던 키 2개." (the window's first status pane).
-CString FormatBatchResult(long long nNew, long long nPresent);
+// A batch: "새 키 9개를 넣었습니다. 이미 있던 키 2개." (the window's first status
+// pane); a deleting one: "키 9개를 지웠습니다. 없는 키 3개.".
+CString FormatBatchResult(long long nNew, long long nPresent, bool bDelete = false);
 
 // ---------------------------------------------------------------------------
 // The window's order

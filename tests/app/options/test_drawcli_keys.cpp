@@ -34,11 +34,17 @@ CliRun RunCli(const std::vector<std::string>& args)
     return {nExit, out.str(), err.str()};
 }
 
-// The command itself, in an empty environment, with stdin given.
+// The command itself, in an environment of its own (the sanitizers'
+// settings only), with stdin given.
 CliRun RunCommand(const QStringList& args, const QByteArray& input = QByteArray())
 {
     QProcess process;
-    process.setProcessEnvironment(QProcessEnvironment());
+    const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env;
+    for (const QString& name : {QStringLiteral("ASAN_OPTIONS"), QStringLiteral("LSAN_OPTIONS"), QStringLiteral("UBSAN_OPTIONS")})
+        if (system.contains(name))
+            env.insert(name, system.value(name));
+    process.setProcessEnvironment(env);
     process.start(QStringLiteral(KORVALITH_BINARY_DIR "/src/app/korvalith"), args);
     process.write(input);
     process.closeWriteChannel();
@@ -287,4 +293,21 @@ TEST(DrawCommandLineKeys, TheTreeLayoutDrawsTheShapeOfTheTree)
         // Past the first step the tree has split: lines to the children.
         EXPECT_EQ(svg.contains("<line"), k > 4) << k;
     }
+// --delete in the order of the other edits, each deletion a step; its list
+// takes no values.
+TEST(DrawCommandLineKeys, DeleteIsAStepInTheOrderGiven)
+{
+    const int nFirst = FirstKeyOfSeed1();
+    const CliRun r = RunCli({"--seed", "1", "--keys", "-5,-4,-3,-2,-1", "--delete", "-1,-2,77", "--steps", "--dump"});
+    ASSERT_EQ(r.nExit, 0) << r.err;
+    EXPECT_NE(r.out.find("단계 7 / 9: 키 -1 삭제\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("단계 8 / 9: 키 -2 삭제, 빌림\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("단계 9 / 9: 키 77 삭제, 없는 키\n"), std::string::npos) << r.out;
+    const CliRun last = RunCli({"--seed", "1", "--keys", "-5,-4,-3,-2,-1", "--delete", "-1,-2,77", "--dump"});
+    EXPECT_EQ(last.out, r.out.substr(r.out.rfind("없는 키\n") + std::string("없는 키\n").size()));
+    (void)nFirst;
+
+    const CliRun bad = RunCli({"--delete", "5=Volvo", "--dump"});
+    EXPECT_EQ(bad.nExit, 2);
+    EXPECT_NE(bad.err.find("--delete: \"5=Volvo\""), std::string::npos) << bad.err;
 }

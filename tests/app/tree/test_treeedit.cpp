@@ -2,6 +2,7 @@
 // independent model of the tree (tree_model.h) at every order the terminal
 // takes.
 #include "tree_model.h"
+#include "recordingdc.h"
 #include "treeedit.h"
 
 #include <gtest/gtest.h>
@@ -338,4 +339,106 @@ TEST(TreeKeys, TheRandomInsertCanChangeTheTreeUntilEveryKeyItDrawsIsIn)
     EXPECT_TRUE(TreeCanStillChange(tree));
     history.Insert(tree, 999, CString());
     EXPECT_FALSE(TreeCanStillChange(tree));
+}
+
+// Deletions are steps too: every step at every order, with deletions of
+// present and absent keys among the insertions, is the tree the core makes
+// when the same steps are replayed on a tree of its own (reached forwards,
+// backwards over deletions and by jumps).
+TEST(TreeHistory, DeletionsAreStepsAndEveryStepIsTheTreeReplayed)
+{
+    ForEveryOrder([](auto order) {
+        constexpr int Order = decltype(order)::value;
+        SCOPED_TRACE("order " + std::to_string(Order));
+        std::mt19937 random(Order * 31);
+        CBPTree<int, CString, Order> tree;
+        CBPTree<int, CString, Order> replay;
+        CTreeHistoryT<Order> history;
+        std::vector<std::string> dumps{replay.DumpKeys()};
+        for (int i = 0; i < 300; ++i) {
+            const int nKey = std::uniform_int_distribution<int>(-80, 80)(random);
+            const bool bDelete = i > 20 && std::uniform_int_distribution<int>(0, 9)(random) < 4;
+            const CTreeStep step = bDelete ? history.Delete(tree, nKey) : history.Insert(tree, nKey, KeyText(nKey));
+            typename CBPTree<int, CString, Order>::CDeletion deletion;
+            if (bDelete) {
+                const bool bThere = replay.Delete(nKey, &deletion);
+                EXPECT_EQ(step.bDuplicate, !bThere);
+                int nBorrows = 0, nMerges = 0;
+                bool bShrank = false;
+                for (int j = 0; j < deletion.nSteps; ++j) {
+                    nBorrows += deletion.aSteps[j].nStep == BPT_STEP_BORROWED;
+                    nMerges += deletion.aSteps[j].nStep == BPT_STEP_MERGED;
+                    bShrank = bShrank || deletion.aSteps[j].nStep == BPT_STEP_ROOT_SHRANK;
+                }
+                EXPECT_EQ(step.nBorrows, bThere ? nBorrows : 0);
+                EXPECT_EQ(step.nMerges, bThere ? nMerges : 0);
+                EXPECT_EQ(step.bRootShrank, bThere && bShrank);
+            } else {
+                replay.Insert(nKey, KeyText(nKey), false);
+            }
+            EXPECT_EQ(step.bDelete, bDelete);
+            dumps.push_back(replay.DumpKeys());
+            ASSERT_EQ(tree.DumpKeys(), dumps.back());
+        }
+        const long long nSteps = history.GetCount();
+        std::vector<long long> visits;
+        for (long long k = nSteps; k >= 0; k -= 3)
+            visits.push_back(k);
+        for (int i = 0; i < 30; ++i)
+            visits.push_back(std::uniform_int_distribution<long long>(0, nSteps)(random));
+        for (long long k : visits) {
+            ASSERT_EQ(history.TreeAfter(k).DumpKeys(), dumps[static_cast<std::size_t>(k)]) << "step " << k;
+            ASSERT_EQ(history.TreeAfter(k).Verify(), "") << "step " << k;
+            const CTreeHighlight highlight = history.StepHighlight(k);
+            ASSERT_EQ(history.TreeAfter(k).DumpKeys(), dumps[static_cast<std::size_t>(k)]) << "highlight of " << k;
+            if (k > 0) {
+                EXPECT_NE(highlight.pEntryLeaf, nullptr);
+                EXPECT_EQ(highlight.bEntryFound, !history.GetStep(k).bDelete);
+            }
+        }
+    });
+}
+
+// The steps of a deletion as a caption says them, and the last key leaving
+// an empty root leaf that every path reads without a key.
+TEST(TreeHistory, ADeletionSaysHowTheTreeMendedAndTheEmptyTreeDrawsAsOneBox)
+{
+    CKorvalithTree tree;
+    CTreeHistory history;
+    for (int nKey : {10, 20, 30, 40, 50})
+        history.Insert(tree, nKey, g_FirstValue);
+    ASSERT_EQ(tree.DumpKeys(), "[40]\n[10 20 30] [40 50]");
+    const CTreeStep borrow = history.Delete(tree, 50);
+    EXPECT_EQ(tree.DumpKeys(), "[30]\n[10 20] [30 40]");
+    EXPECT_EQ(FormatStepCaption(6, 6, borrow).ToUtf8(), "단계 6 / 6: 키 50 삭제, 빌림");
+    const CTreeStep merge = history.Delete(tree, 40);
+    EXPECT_EQ(tree.DumpKeys(), "[10 20 30]");
+    EXPECT_EQ(FormatStepCaption(7, 7, merge).ToUtf8(), "단계 7 / 7: 키 40 삭제, 합치기, 루트 줄어듦");
+    EXPECT_EQ(FormatStepCaption(8, 8, history.Delete(tree, 99)).ToUtf8(), "단계 8 / 8: 키 99 삭제, 없는 키");
+    const CTreeHighlight mended = history.StepHighlight(7);
+    // The merged leaf is the new root.
+    EXPECT_EQ(mended.MarksOf(history.TreeAfter(7).GetRoot()),
+              unsigned(CTreeHighlight::kNewRoot | CTreeHighlight::kSplit | CTreeHighlight::kPath));
+
+    CKeyBatch all = CKeyBatch::Deleting(Parse("10 20 30 30"));
+    all.RunAll(tree, history);
+    EXPECT_EQ(all.GetNew(), 3);
+    EXPECT_EQ(all.GetPresent(), 1);
+    EXPECT_EQ(FormatBatchResult(all.GetNew(), all.GetPresent(), true).ToUtf8(), "키 3개를 지웠습니다. 없는 키 1개.");
+    EXPECT_EQ(tree.DumpKeys(), "[]");
+    EXPECT_EQ(DumpTree(tree), "[]\n");
+    EXPECT_EQ(CountTreeKeys(tree), 0);
+    EXPECT_TRUE(TreeCanStillChange(tree));
+    EXPECT_EQ(TreeLayout(tree).nKeyExtra, 0);
+    const CTreeFindResult nothing = FindKey(tree, 5);
+    EXPECT_FALSE(nothing.bFound);
+    EXPECT_EQ(nothing.DumpPath(), "[]\n");
+    const CTreeHighlight highlight = nothing.MakeHighlight();
+    CRecordingDC dc;
+    EXPECT_EQ(DrawTree(&dc, tree, &highlight), CSize(230, 71));
+    EXPECT_TRUE(dc.Lines({"TextOut"}).empty());
+    EXPECT_EQ(dc.Lines({"Rectangle"}).size(), 1u);
+    // The history goes back over the deletions to the tree of every step.
+    EXPECT_EQ(history.TreeAfter(5).DumpKeys(), "[40]\n[10 20 30] [40 50]");
+    EXPECT_EQ(history.TreeAfter(history.GetCount()).DumpKeys(), "[]");
 }
