@@ -51,6 +51,7 @@ run export "$bin/app/bench_export"
 run scale "$bin/app/bench_scale"
 run tree "$bin/app/bench_tree"
 run shape "$bin/app/bench_shape"
+run treeedit "$bin/app/bench_treeedit"
 # The work itself, counted by callgrind (only inside the named function of a
 # program's --work mode), which repeats from run to run where times on a
 # shared machine do not: instructions per insert while one tree of N random

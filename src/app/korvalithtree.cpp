@@ -264,8 +264,13 @@ bool CTreeHighlight::BoxFillOf(const void* pNode, COLORREF& crFill) const
     return true;
 }
 
-template <int Order>
-CSize DrawTreeT(CDC* pDC, TreeOf<Order>& tree, const CTreeHighlight* pHighlight)
+namespace {
+
+// Draws the nodes forEach(fn) hands to fn(pNode, col, row), in that order,
+// with layout: every node that meets the context's clip box, and nothing of
+// those that do not.
+template <int Order, class ForEach>
+void DrawNodes(CDC* pDC, const CTreeLayout& layout, const CTreeHighlight* pHighlight, ForEach forEach)
 {
     using Node = CBPTreeNode<int, CString, Order>;
     using Index = CBPTreeIndex<int, CString, Order>;
@@ -302,7 +307,6 @@ CSize DrawTreeT(CDC* pDC, TreeOf<Order>& tree, const CTreeHighlight* pHighlight)
                box.bottom + 2 > rcClip.top;
     };
 
-    const CTreeLayout layout = TreeLayoutT<Order>(tree);
     // A highlighted box is filled by its rectangle (under the outline), and
     // its texts are drawn over the fills without a background of their own
     // (an opaque text's background reaches a pixel into the next line).
@@ -326,9 +330,7 @@ CSize DrawTreeT(CDC* pDC, TreeOf<Order>& tree, const CTreeHighlight* pHighlight)
         pDC->SetBkMode(nPlainBkMode);
     };
 
-    int col = 0;
-    int row = 0;
-    WalkPlaced<Order>(tree, col, row, [&](Node* pNode, int c, int r) {
+    forEach([&](Node* pNode, int c, int r) {
         const bool bLeaf = pNode->IsLeaf();
         const CRect box = layout.NodeBox(bLeaf, c, r);
         const int nKeyX = layout.KeyX(bLeaf, c);
@@ -377,11 +379,75 @@ CSize DrawTreeT(CDC* pDC, TreeOf<Order>& tree, const CTreeHighlight* pHighlight)
     redPen.DeleteObject();
     if (bFillBrush)
         fillBrush.DeleteObject();
+}
 
+} // namespace
+
+template <int Order>
+CSize DrawTreeT(CDC* pDC, TreeOf<Order>& tree, const CTreeHighlight* pHighlight)
+{
+    const CTreeLayout layout = TreeLayoutT<Order>(tree);
+    int col = 0;
+    int row = 0;
+    DrawNodes<Order>(pDC, layout, pHighlight, [&](auto fn) { WalkPlaced<Order>(tree, col, row, fn); });
     // The size reaches the last column's leaf boxes and the last leaf's box,
     // with the same margin as at the top and left.
     return layout.DrawingSize(col, row);
 }
+
+template <int Order>
+CTreePlacementsT<Order>::CTreePlacementsT(TreeOf<Order>& tree) : m_layout(TreeLayoutT<Order>(tree))
+{
+    int col = 0;
+    int row = 0;
+    WalkPlaced<Order>(tree, col, row, [this](CBPTreeNode<int, CString, Order>* pNode, int c, int r) {
+        if (m_columnStart.empty() || m_nodes.back().col != c)
+            m_columnStart.push_back(m_nodes.size());
+        m_nodes.push_back({pNode, c, r});
+    });
+    m_columnStart.push_back(m_nodes.size());
+    m_size = m_layout.DrawingSize(col, row);
+}
+
+template <int Order>
+void CTreePlacementsT<Order>::FindIn(const CRect& rc, std::vector<std::size_t>& nodes) const
+{
+    nodes.clear();
+    // A node's box and texts lie from a line above its top to two lines
+    // below its last line; texts run right of their box (a value past its
+    // leaf), never left of it.
+    const int nPitch = kTreeLinePitch * (Order + 1);
+    const int nReach = kTreeLinePitch * Order + 3 * kTreeLinePitch;
+    for (std::size_t c = 0; c + 1 < m_columnStart.size(); ++c) {
+        const std::size_t nFirst = m_columnStart[c];
+        const std::size_t nEnd = m_columnStart[c + 1];
+        if (m_layout.ColumnLeft(m_nodes[nFirst].col) - kTreeLinePitch >= rc.right)
+            break;
+        // Slots down a column are nPitch apart from the margin.
+        const long long nFrom = (static_cast<long long>(rc.top) - nReach - kTreeMargin) / nPitch - 1;
+        const long long nTo = (static_cast<long long>(rc.bottom) + kTreeLinePitch - kTreeMargin) / nPitch + 2;
+        const std::size_t nLo = nFrom <= 0 ? nFirst : std::min(nEnd, nFirst + static_cast<std::size_t>(nFrom));
+        const std::size_t nHi = nTo <= 0 ? nFirst : std::min(nEnd, nFirst + static_cast<std::size_t>(nTo));
+        for (std::size_t i = nLo; i < nHi; ++i)
+            nodes.push_back(i);
+    }
+}
+
+template <int Order>
+CSize DrawTreeT(CDC* pDC, const CTreePlacementsT<Order>& placements, const CTreeHighlight* pHighlight)
+{
+    CRect rcClip;
+    pDC->GetClipBox(&rcClip);
+    std::vector<std::size_t> visible;
+    placements.FindIn(rcClip, visible);
+    const auto& nodes = placements.GetNodes();
+    DrawNodes<Order>(pDC, placements.GetLayout(), pHighlight, [&](auto fn) {
+        for (std::size_t i : visible)
+            fn(nodes[i].pNode, nodes[i].col, nodes[i].row);
+    });
+    return placements.GetSize();
+}
+
 
 CSize DrawTree(CDC* pDC, CKorvalithTree& tree, const CTreeHighlight* pHighlight)
 {
@@ -395,6 +461,8 @@ CSize DrawTree(CDC* pDC, CKorvalithTree& tree, const CTreeHighlight* pHighlight)
     template std::string DumpTreeT<Order>(TreeOf<Order>&);                                              \
     template CTreeLayout TreeLayoutT<Order>(TreeOf<Order>&);                                            \
     template CSize DrawTreeT<Order>(CDC*, TreeOf<Order>&, const CTreeHighlight*);                       \
+    template CSize DrawTreeT<Order>(CDC*, const CTreePlacementsT<Order>&, const CTreeHighlight*);       \
+    template class CTreePlacementsT<Order>;                                                             \
     template std::vector<CPlacedNodeT<Order>> PlaceNodesT<Order>(TreeOf<Order>&);
 KORVALITH_TREE_DRAWING(3)
 KORVALITH_TREE_DRAWING(4)

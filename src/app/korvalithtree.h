@@ -224,6 +224,39 @@ template <int Order>
 std::vector<CPlacedNodeT<Order>> PlaceNodesT(CBPTree<int, CString, Order>& tree);
 std::vector<CPlacedNode> PlaceNodes(CKorvalithTree& tree);
 
+// Every node placed once, for as long as the tree does not change, and
+// looked up by the area being drawn: a repaint, a band of a picture, a page
+// or a reader's question visits only the nodes that fall in it (the
+// columns are a handful, the slots down a column evenly spaced), so its
+// cost does not grow with the tree. Node pointers are the tree's: make it
+// again after every change.
+template <int Order>
+class CTreePlacementsT {
+public:
+    explicit CTreePlacementsT(CBPTree<int, CString, Order>& tree);
+
+    // In drawing order (PlaceNodesT's).
+    const std::vector<CPlacedNodeT<Order>>& GetNodes() const { return m_nodes; }
+    const CTreeLayout& GetLayout() const { return m_layout; }
+    // The size the drawing covers (DrawTreeT's).
+    CSize GetSize() const { return m_size; }
+    // The indexes into GetNodes(), ascending, of every node whose box or
+    // texts may meet rc (a few more, never fewer).
+    void FindIn(const CRect& rc, std::vector<std::size_t>& nodes) const;
+
+private:
+    std::vector<CPlacedNodeT<Order>> m_nodes;
+    std::vector<std::size_t> m_columnStart;  // each column's first node, then the end
+    CTreeLayout m_layout;
+    CSize m_size;
+};
+using CTreePlacements = CTreePlacementsT<4>;
+
+// DrawTreeT of the placed tree, visiting only the nodes that meet the
+// context's clip box: the same calls, the same pixels.
+template <int Order>
+CSize DrawTreeT(CDC* pDC, const CTreePlacementsT<Order>& placements, const CTreeHighlight* pHighlight = nullptr);
+
 #define KORVALITH_EXTERN_TREE_DRAWING(Order)                                                              \
     extern template long long CountTreeKeysT<Order>(CBPTree<int, CString, Order>&);                       \
     extern template bool TreeCanStillChangeT<Order>(CBPTree<int, CString, Order>&);                       \
@@ -231,6 +264,8 @@ std::vector<CPlacedNode> PlaceNodes(CKorvalithTree& tree);
     extern template std::string DumpTreeT<Order>(CBPTree<int, CString, Order>&);                          \
     extern template CTreeLayout TreeLayoutT<Order>(CBPTree<int, CString, Order>&);                        \
     extern template CSize DrawTreeT<Order>(CDC*, CBPTree<int, CString, Order>&, const CTreeHighlight*);   \
+    extern template CSize DrawTreeT<Order>(CDC*, const CTreePlacementsT<Order>&, const CTreeHighlight*);  \
+    extern template class CTreePlacementsT<Order>;                                                       \
     extern template std::vector<CPlacedNodeT<Order>> PlaceNodesT<Order>(CBPTree<int, CString, Order>&);
 KORVALITH_EXTERN_TREE_DRAWING(3)
 KORVALITH_EXTERN_TREE_DRAWING(4)

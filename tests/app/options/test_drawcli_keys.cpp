@@ -293,6 +293,8 @@ TEST(DrawCommandLineKeys, TheTreeLayoutDrawsTheShapeOfTheTree)
         // Past the first step the tree has split: lines to the children.
         EXPECT_EQ(svg.contains("<line"), k > 4) << k;
     }
+}
+
 // --delete in the order of the other edits, each deletion a step; its list
 // takes no values.
 TEST(DrawCommandLineKeys, DeleteIsAStepInTheOrderGiven)

@@ -245,3 +245,47 @@ TEST(DrawingHighlight, TheFillsDifferInLightnessAndKeepTextReadable)
             EXPECT_GT(std::abs(Luminance(fills[i]) - Luminance(fills[j])), 0.08) << i << " " << j;
     }
 }
+
+// The placements made once and looked up by area draw what the whole walk
+// draws, call for call, in every area (highlighted or not), and look at a
+// few nodes only whatever the size of the tree.
+TEST(DrawingHighlight, PlacementsLookedUpByAreaDrawWhatTheWalkDraws)
+{
+    CBPTree<int, CString, 5> tree;
+    CTreeHistoryT<5> history;
+    CKeyBatchT<5> batch({{-20000, 20000, false, CString()}}, CValueChoice());
+    batch.RunAll(tree, history);
+    history.Insert(tree, 100001, CString(u"A value far too long for its box, running on to the right"));
+    const CTreePlacementsT<5> placements(tree);
+    const CTreeHighlight highlight = FindKeyT<5>(tree, 7777).MakeHighlight();
+    const CSize size = placements.GetSize();
+    const RECT areas[] = {
+        {0, 0, 800, 600},
+        {0, size.cy / 2, 800, size.cy / 2 + 600},
+        {0, size.cy - 600, 800, size.cy},
+        {200, size.cy - 100, 900, size.cy + 50},
+        {300, 1000, 301, 1001},
+        {0, 0, 5, 5},
+        {-50, -50, size.cx + 50, 700},
+        {size.cx - 3, 0, size.cx + 900, size.cy},
+    };
+    for (const RECT& area : areas) {
+        for (const CTreeHighlight* pHighlight : {static_cast<const CTreeHighlight*>(nullptr), &highlight}) {
+            CRecordingDC walked;
+            walked.SetDeviceClip(area);
+            EXPECT_EQ(DrawTreeT<5>(&walked, tree, pHighlight), size);
+            CRecordingDC looked;
+            looked.SetDeviceClip(area);
+            EXPECT_EQ(DrawTreeT<5>(&looked, placements, pHighlight), size);
+            EXPECT_EQ(looked.Lines(), walked.Lines()) << area.left << "," << area.top;
+        }
+        std::vector<std::size_t> nodes;
+        placements.FindIn(CRect(area.left, area.top, area.right, area.bottom), nodes);
+        // A few slots more than fit in the area, in each column.
+        const std::size_t nColumns = static_cast<std::size_t>(placements.GetNodes().back().col + 1);
+        if (area.bottom - area.top <= 700) {
+            EXPECT_LE(nodes.size(), nColumns * (700 / (kTreeLinePitch * 6) + 6)) << area.top;
+        }
+    }
+    EXPECT_EQ(placements.GetNodes().size(), PlaceNodesT<5>(tree).size());
+}
