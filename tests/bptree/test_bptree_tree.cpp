@@ -76,15 +76,20 @@ TEST(BPTree, ShapesAfterSequences)
         {"32-bit extremes", {3, -5, 0, INT_MIN, INT_MAX}, "[3] / [-2147483648 -5 0] [3 2147483647]", 6},
         {"repeats only", {7, 7, 7, 7, 7, 7}, "[7]", 1},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.pszName);
-        Tree4 tree;
-        auto* pFirst = tree.m_pFirstLeaf;
-        InsertAll(tree, c.keys);
-        EXPECT_EQ(Shape(tree), c.pszShape);
-        EXPECT_EQ(tree.GetRoot()->CountKeys(), c.nCountKeys);
-        EXPECT_EQ(tree.m_pFirstLeaf, pFirst);
-    }
+    // Integer keys, and keys that take the paths of strings and user types.
+    const auto run = [&]<class Key>(std::type_identity<Key>) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.pszName);
+            CBPTree<Key, std::string, 4> tree;
+            auto* pFirst = tree.m_pFirstLeaf;
+            InsertAll(tree, c.keys);
+            EXPECT_EQ(Shape(tree), c.pszShape);
+            EXPECT_EQ(tree.GetRoot()->CountKeys(), c.nCountKeys);
+            EXPECT_EQ(tree.m_pFirstLeaf, pFirst);
+        }
+    };
+    run(std::type_identity<int>());
+    run(std::type_identity<CStringKey>());
 }
 
 // Each case deletes keys in turn from the tree its keys build, checking the
@@ -139,13 +144,15 @@ TEST(BPTree, DeletionShapesAndSteps)
         {"the last key leaves an empty root leaf", Range(1, 17), Range(1, 17), true, "[]", ""},
         {"an empty tree", {}, {7}, false, "[]", ""},
     };
-    for (const auto& c : cases) {
+    const auto run = [&]<class Key>(std::type_identity<Key>) {
+      for (const auto& c : cases) {
         SCOPED_TRACE(c.pszName);
-        Tree4 tree;
+        using Tree = CBPTree<Key, std::string, 4>;
+        Tree tree;
         auto* pFirst = tree.m_pFirstLeaf;
         InsertAll(tree, c.keys);
         std::set<int> model(c.keys.begin(), c.keys.end());
-        Tree4::CDeletion deletion;
+        typename Tree::CDeletion deletion;
         for (std::size_t i = 0; i < c.deleted.size(); ++i) {
             const bool bFound = tree.Delete(c.deleted[i], &deletion);
             EXPECT_EQ(bFound, model.erase(c.deleted[i]) == 1) << "deleting " << c.deleted[i];
@@ -159,7 +166,10 @@ TEST(BPTree, DeletionShapesAndSteps)
         EXPECT_EQ(StepsOf(deletion), c.pszSteps);
         EXPECT_EQ(ChainKeys(tree), std::vector<int>(model.begin(), model.end()));
         EXPECT_EQ(tree.GetRoot()->IsLeaf(), tree.m_nIndexLevels == 0);
-    }
+      }
+    };
+    run(std::type_identity<int>());
+    run(std::type_identity<CStringKey>());
 }
 
 // The nodes a deletion names are those it changed, alive in the tree.
@@ -219,6 +229,15 @@ TEST(BPTree, VerifyReportsEachBrokenInvariant)
     } cases[] = {
         {"separator above smallest key on its right",
          [](Tree4& tree) { static_cast<Index*>(tree.m_pRoot)->m_Keys[0] = 9; }, "separator"},
+        {"separator in order but no longer a key on its right",
+         [&](Tree4& tree) {
+             // [10 11 12] loses its first entry and the root keeps 10.
+             Leaf* pLeaf = leafAt(tree, 3);
+             pLeaf->m_Keys[0] = 11;
+             pLeaf->m_Keys[1] = 12;
+             pLeaf->m_nCount = 2;
+         },
+         "separator is not the smallest key on its right at node [11 12]"},
         {"keys out of order", [&](Tree4& tree) { std::swap(leafAt(tree, 0)->m_Keys[0], leafAt(tree, 0)->m_Keys[1]); },
          "ascending"},
         {"leaf too empty", [&](Tree4& tree) { leafAt(tree, 5)->m_nCount = 1; }, "key count"},
@@ -460,10 +479,10 @@ void CheckSteps(const Tree& tree, const typename Tree::CDeletion& deletion, int 
 // the values; deletion marks set on random entries must follow them. After
 // every step: Verify, the depth and fill checked apart from it, the leaf
 // chain against the model, and the steps of each deletion.
-template <int Order>
+template <int Order, class Key = int>
 void RunInsertsAndDeletes(unsigned nSeed, int nSteps, int nMostKeys)
 {
-    using Tree = CBPTree<int, std::string, Order>;
+    using Tree = CBPTree<Key, std::string, Order>;
     SCOPED_TRACE("seed " + std::to_string(nSeed));
     std::mt19937 rng(nSeed);
     std::uniform_int_distribution<int> keyOf(-2 * nMostKeys, 2 * nMostKeys);
@@ -529,6 +548,8 @@ TYPED_TEST(BPTreeDeletion, RandomInsertsAndDeletesMatchSet)
 {
     for (unsigned nSeed = 1; nSeed <= 3; ++nSeed)
         RunInsertsAndDeletes<TypeParam::value>(nSeed, 3000, 120);
+    // Keys that take the paths of strings and user types.
+    RunInsertsAndDeletes<TypeParam::value, CStringKey>(4, 3000, 120);
 }
 
 // A large tree emptied in random order: every level merges away, back to

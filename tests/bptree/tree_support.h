@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -45,6 +47,30 @@ private:
     int m_n = 0;
 };
 
+// A key that is no arithmetic type, so that the tree takes the paths it
+// keeps for strings and user types: a string that orders as the number it is
+// made from (the number's bits with the sign flipped, in ten digits), shown
+// as that number.
+class CStringKey {
+public:
+    CStringKey(int n = 0)  // NOLINT: made from the tables' numbers
+    {
+        char digits[11];
+        std::snprintf(digits, sizeof digits, "%010u", static_cast<unsigned>(n) ^ 0x80000000u);
+        m_str = digits;
+    }
+    int Number() const { return static_cast<int>(static_cast<unsigned>(std::stoul(m_str)) ^ 0x80000000u); }
+    bool operator<(const CStringKey& other) const { return m_str < other.m_str; }
+    bool operator==(const CStringKey& other) const { return m_str == other.m_str; }
+    friend std::ostream& operator<<(std::ostream& out, const CStringKey& key) { return out << key.Number(); }
+
+private:
+    std::string m_str;
+};
+
+inline int KeyNumber(int n) { return n; }
+inline int KeyNumber(const CStringKey& key) { return key.Number(); }
+
 // (key, value) of every entry along the leaf chain.
 template <class Key, class Value, int Order>
 std::vector<std::pair<Key, Value>> ChainEntries(const CBPTree<Key, Value, Order>& tree)
@@ -58,7 +84,7 @@ std::vector<std::pair<Key, Value>> ChainEntries(const CBPTree<Key, Value, Order>
 
 // The leaf where key belongs, found by descending from the root.
 template <class Key, class Value, int Order>
-CBPTreeLeaf<Key, Value, Order>* LeafFor(CBPTree<Key, Value, Order>& tree, const Key& key)
+CBPTreeLeaf<Key, Value, Order>* LeafFor(CBPTree<Key, Value, Order>& tree, const std::type_identity_t<Key>& key)
 {
     auto* pNode = tree.GetRoot();
     while (!pNode->IsLeaf()) {
@@ -78,7 +104,7 @@ std::vector<int> ChainKeys(const Tree& tree)
     std::vector<int> keys;
     for (auto* pLeaf = tree.m_pFirstLeaf; pLeaf != nullptr; pLeaf = pLeaf->m_pNext)
         for (int i = 0; i < pLeaf->m_nCount; ++i)
-            keys.push_back(pLeaf->m_Keys[i]);
+            keys.push_back(KeyNumber(pLeaf->m_Keys[i]));
     return keys;
 }
 
