@@ -25,6 +25,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <elf.h>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -187,6 +190,18 @@ TEST(PrinterModule, AMissingOrBrokenModuleIsToldOnceAndPdfFilesStillPrint)
     ASSERT_TRUE(built.open(QIODevice::ReadOnly));
     const QByteArray elf = built.readAll();
     ASSERT_GT(elf.size(), 8192);
+    // Where the last segment the loader maps ends in the file.
+    Elf64_Ehdr header;
+    std::memcpy(&header, elf.constData(), sizeof header);
+    qsizetype nLoadEnd = 0;
+    for (unsigned i = 0; i < header.e_phnum; ++i) {
+        Elf64_Phdr segment;
+        std::memcpy(&segment, elf.constData() + header.e_phoff + i * sizeof segment, sizeof segment);
+        if (segment.p_type == PT_LOAD)
+            nLoadEnd = std::max(nLoadEnd, static_cast<qsizetype>(segment.p_offset + segment.p_filesz));
+    }
+    ASSERT_GT(nLoadEnd, 4096);
+    ASSERT_LT(nLoadEnd, elf.size());
     const struct {
         const char* name;
         bool bPresent;
@@ -197,6 +212,7 @@ TEST(PrinterModule, AMissingOrBrokenModuleIsToldOnceAndPdfFilesStillPrint)
         {"empty", true, {}, "file too short"},
         {"not a library", true, QByteArray(100, 'x'), "invalid ELF header"},
         {"cut short", true, elf.left(4096), "모듈 파일이 잘려 있습니다."},
+        {"cut one byte inside its last segment", true, elf.left(nLoadEnd - 1), "모듈 파일이 잘려 있습니다."},
     };
     for (const auto& c : cases) {
         QTemporaryDir dir;

@@ -87,6 +87,8 @@ TEST(Command, DrawsInTheTerminalExactlyAsTheWindowProgramDoes)
         {"--seed", "5", "--insert", "300", "--render", "@PICTURE@"},
         {"--seed=9", "--insert=1000", "--dump", "--render=@PICTURE@"},
         {"-platform", "offscreen", "--seed", "11", "--dump"},
+        // A toolkit option that takes a value, last with none after it.
+        {"--seed", "11", "--dump", "-style"},
         {"--dump", "--", "--render"},
         // Bad arguments: the same message and status.
         {"--dump", "--seed", "abc"},
@@ -114,7 +116,10 @@ TEST(Command, DrawsInTheTerminalExactlyAsTheWindowProgramDoes)
     // The table reaches what it means to: a tree, a picture, a refusal.
     EXPECT_TRUE(RunProgram(kCommand, cases[0], dir, "tree.svg").out.startsWith("["));
     EXPECT_TRUE(RunProgram(kCommand, cases[5], dir, "tree.svg").picture.contains("<text x="));
-    EXPECT_EQ(RunProgram(kCommand, cases[9], dir, "tree.svg").nExit, 2);
+    EXPECT_EQ(RunProgram(kCommand, cases[10], dir, "tree.svg").nExit, 2);
+    const ProgramRun styleLast = RunProgram(kCommand, cases[8], dir, "tree.svg");
+    EXPECT_EQ(styleLast.nExit, 0);
+    EXPECT_EQ(styleLast.out, RunProgram(kCommand, cases[7], dir, "tree.svg").out);
 }
 
 TEST(Command, LoadsNoQtLibraryWhileItDrawsAPicture)

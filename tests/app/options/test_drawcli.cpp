@@ -50,6 +50,8 @@ TEST(DrawCommandLine, BadArgumentsGetOneMessageAndStatusTwo)
         {{"--render", "tree.bmp"}, "확장자(.png, .svg, .pdf)로 끝나지 않습니다"},
         {{"--render", "tree"}, "확장자(.png, .svg, .pdf)로 끝나지 않습니다"},
         {{"--dump", "--seed", "1", "--seed", "2"}, "두 번 이상 주어졌습니다"},
+        {{"--dump", "--seed=1", "--seed", "1"}, "--seed: 두 번 이상 주어졌습니다"},
+        {{"--render", "a.svg", "--render", "b.svg"}, "--render: 두 번 이상 주어졌습니다"},
         {{"--render", missingDir}, "에 쓸 수 없습니다. 파일이나 폴더가 없습니다."},
     };
     for (const Case& c : cases) {

@@ -286,6 +286,32 @@ TEST(Pictures, AFullTreesPdfKeepsEveryPageWithinTheReadersLimit)
     // Cut between boxes: every key once where the dump has it once, none lost or doubled.
     const std::multiset<QString> keys = DumpedKeys(42, 20000);
     ExpectReadableAsDrawn(pdf, &keys);
+
+    // And no box has rows on both sides of a cut, down to its last row: the
+    // boxes' rows are read from the same drawing as one SVG picture (a rect
+    // of stroke width 1 at y + 0.5 and height h covers rows y to y + h).
+    const QString svg = dir.filePath("full.svg");
+    Render(42, 20000, svg);
+    QFile svgFile(svg);
+    ASSERT_TRUE(svgFile.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&svgFile);
+    std::vector<std::pair<int, int>> boxRows;
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QStringLiteral("rect") &&
+            xml.attributes().value(QStringLiteral("stroke-width")) == QStringLiteral("1")) {
+            const int nTop = qRound(xml.attributes().value(QStringLiteral("y")).toDouble() - 0.5);
+            boxRows.emplace_back(nTop, nTop + xml.attributes().value(QStringLiteral("height")).toInt());
+        }
+    }
+    ASSERT_FALSE(xml.hasError());
+    ASSERT_GT(boxRows.size(), 400u);
+    int nCut = 0;
+    for (std::size_t i = 0; i + 1 < sizes.size(); ++i) {
+        nCut += qRound(sizes[i].height() * 96.0 / 72.0);
+        for (const auto& [nFirst, nLast] : boxRows)
+            EXPECT_FALSE(nFirst < nCut && nCut <= nLast)
+                << "page " << i + 1 << " ends at " << nCut << " inside the box of rows " << nFirst << " to " << nLast;
+    }
 }
 
 TEST(Pictures, PrintingToAPdfFileKeepsTheSpaces)

@@ -155,6 +155,24 @@ TEST_F(Accessibility, TheDrawingIsAListOfItsNodesInDrawingOrder)
         EXPECT_EQ(pDrawing->childAt(pNode->rect().center().x(), pNode->rect().center().y()), pNode);
     }
     EXPECT_EQ(pDrawing->child(3), nullptr);
+
+    // Grown to levels of many nodes, each node's place is its place among
+    // the tree's nodes of its level, left to right as the drawing stacks them.
+    std::vector<int> keys;
+    for (int nKey = 1; nKey < 1000; nKey += 11)
+        keys.push_back(nKey);
+    Insert(keys);
+    std::vector<QString> places;
+    Doc()->m_tree.ForEachLevel([&](int nLevel, const auto& level) {
+        for (std::size_t i = 0; i < level.size(); ++i)
+            places.push_back(AfxToQString(u"레벨 ") + QString::number(nLevel + 1) + AfxToQString(u", ") +
+                             QString::number(level.size()) + AfxToQString(u"개 중 ") + QString::number(i + 1) +
+                             AfxToQString(u"번째"));
+    });
+    ASSERT_GT(places.size(), 30u);
+    ASSERT_EQ(pDrawing->childCount(), static_cast<int>(places.size()));
+    for (int i = 0; i < pDrawing->childCount(); ++i)
+        EXPECT_EQ(pDrawing->child(i)->text(QAccessible::Description), places[static_cast<std::size_t>(i)]) << i;
 }
 
 // Each part's rectangle is its box as it is on the screen: the outline the

@@ -424,6 +424,15 @@ TEST(PrintBands, BreaksFallInGapsAndNothingIsLost)
         {"an item beginning mid-page goes whole to the next", {{50, 140}}, 140, 100, {{0, 40}, {40, 140}}},
         {"an empty drawing is one page", {}, 0, 100, {{0, 1}}},
         {"a blank margin below the last item makes no page", {{10, 61}, {70, 121}}, 131, 121, {{0, 121}}},
+        {"a drawing exactly a page long is one page", {{10, 61}, {70, 100}}, 100, 100, {{0, 100}}},
+        {"one unit longer than a page: the last item goes on", {{10, 61}, {70, 101}}, 101, 100,
+         {{0, 61}, {61, 101}}},
+        {"touching items may part where they touch", {{0, 50}, {50, 100}, {100, 150}}, 150, 120,
+         {{0, 100}, {100, 150}}},
+        {"an item ending right at the page's end stays whole on it", {{0, 100}, {105, 150}}, 150, 100,
+         {{0, 100}, {100, 150}}},
+        {"an item ending one unit past the page's end goes to the next", {{0, 40}, {60, 101}}, 150, 100,
+         {{0, 50}, {50, 150}}},
     };
     for (const auto& c : cases) {
         const std::vector<AfxPrintBand> bands = AfxCutIntoBands(c.spans, c.nTotal, c.nPage);

@@ -58,7 +58,12 @@ TEST(CString, ComparesInCodeUnitOrder)
 TEST(CString, Utf8RoundTrips)
 {
     const char* cases[] = {"", "Mercedez-Benz", "난수삽입(&I)", "로컬 응용 프로그램", "emoji \xF0\x9F\x98\x80 end",
-                           "\xE2\x82\xAC 5"};
+                           "\xE2\x82\xAC 5",
+                           // The last and first code points of each length.
+                           "\x7F", "\xC2\x80", "\xDF\xBF", "\xE0\xA0\x80", "\xEF\xBF\xBF", "\xF0\x90\x80\x80",
+                           "\xF4\x8F\xBF\xBF",
+                           // A surrogate pair as the very last units of a string.
+                           "ends with \xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"};
     for (const char* utf8 : cases) {
         const CString s = CString::FromUtf8(utf8);
         EXPECT_EQ(s.ToUtf8(), utf8);
@@ -68,6 +73,11 @@ TEST(CString, Utf8RoundTrips)
     ASSERT_EQ(pair.GetLength(), 2);
     EXPECT_EQ(pair[0], 0xD83D);
     EXPECT_EQ(pair[1], 0xDE00);
+    // Each length in its code units: U+07FF still two bytes, U+0800 three.
+    EXPECT_EQ(CString::FromUtf8("\xDF\xBF"), u"\u07FF");
+    EXPECT_EQ(CString::FromUtf8("\xE0\xA0\x80"), u"\u0800");
+    EXPECT_EQ(CString(u"\u07FF").ToUtf8(), "\xDF\xBF");
+    EXPECT_EQ(CString(u"\u0800").ToUtf8(), "\xE0\xA0\x80");
 }
 
 TEST(CString, MalformedInputBecomesReplacementCharacters)
@@ -78,6 +88,12 @@ TEST(CString, MalformedInputBecomesReplacementCharacters)
     EXPECT_EQ(CString::FromUtf8("\xED\xA0\x80"), u"\uFFFD"); // an encoded surrogate
     const WCHAR lone[] = {u'x', 0xD800, u'y', 0};
     EXPECT_EQ(CString(lone).ToUtf8(), "x\xEF\xBF\xBDy");
+    // A high surrogate as the last unit pairs with nothing past the end.
+    const WCHAR last[] = {u'x', 0xD83D, 0};
+    EXPECT_EQ(CString(last).ToUtf8(), "x\xEF\xBF\xBD");
+    // A sequence cut by the end of the text is not completed by what lies
+    // beyond it in memory.
+    EXPECT_EQ(CString::FromUtf8(std::string_view("a\xE0\xA0\x80", 3)), u"a\uFFFD");
 }
 
 TEST(CStringSystemNames, BytesThatAreNoUtf8ComeBackExactly)

@@ -108,6 +108,14 @@ TEST(SvgContext, WritesOneElementPerCallThatParsesBack)
     dc.Rectangle(0, 0, 5, 6);
     dc.MoveTo(0, 8);
     dc.LineTo(4, 9);
+    // The same face at twice the size, then the first size again: each text
+    // gets its own size and baseline.
+    CFont big;
+    big.CreatePointFont(200, u"굴림체");
+    dc.SelectObject(&big);
+    dc.TextOut(0, 30, CString(u"big"));
+    dc.SelectObject(&font);
+    dc.TextOut(0, 50, CString(u"small"));
     dc.SelectObject(pOldFont);
 
     // Read back as another program would.
@@ -130,7 +138,7 @@ TEST(SvgContext, WritesOneElementPerCallThatParsesBack)
         elements.push_back(e);
     }
     ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
-    ASSERT_EQ(elements.size(), 7u);
+    ASSERT_EQ(elements.size(), 9u);
     EXPECT_EQ(elements[0].name, "svg");
     EXPECT_EQ(elements[0].attrs["width"], "230");
     EXPECT_EQ(elements[0].attrs["height"], "71");
@@ -176,4 +184,12 @@ TEST(SvgContext, WritesOneElementPerCallThatParsesBack)
     EXPECT_EQ(elements[6].attrs["x2"], "4.5");
     EXPECT_EQ(elements[6].attrs["y2"], "9.5");
     EXPECT_EQ(elements[6].attrs["stroke"], "#000000");
+    const int nBig = AfxGetResolvedFontPixelSize(big.GetLogFont());
+    ASSERT_GT(nBig, 13);
+    EXPECT_EQ(elements[7].text, "big");
+    EXPECT_EQ(elements[7].attrs["font-size"], QString::number(nBig));
+    EXPECT_EQ(elements[7].attrs["y"], QString::number(30 + AfxGetFontAscent(big.GetLogFont())));
+    EXPECT_EQ(elements[8].text, "small");
+    EXPECT_EQ(elements[8].attrs["font-size"], "13");
+    EXPECT_EQ(elements[8].attrs["y"], "60");
 }

@@ -234,6 +234,9 @@ TEST_F(SettingsEdges, TwoProgramsThatSaveLaterMergeTheirRecentFiles)
     // The later one's own files first, then the other's, trimmed to four.
     EXPECT_EQ(Names(after), (std::vector<CString>{CString(u"/second/c.kvl"), CString(u"/second/b.kvl"),
                                                   CString(u"/shared/old.kvl"), CString(u"/first/a.kvl")}));
+    // Four in the file too: one more as "File5" would be read by nothing and
+    // come back into a list of a larger size.
+    EXPECT_EQ(store.GetSection(kSection).size(), 4u);
     // An entry a program took out itself (it could not be opened) does not come back.
     CRecentFileList third(ID_FILE_MRU_FILE1, kSection, u"File%d", 4);
     third.ReadList(store);
@@ -242,6 +245,20 @@ TEST_F(SettingsEdges, TwoProgramsThatSaveLaterMergeTheirRecentFiles)
     after.ReadList(store);
     EXPECT_EQ(Names(after), (std::vector<CString>{CString(u"/second/c.kvl"), CString(u"/second/b.kvl"),
                                                   CString(u"/first/a.kvl")}));
+    // Four of this list's own and one more written meanwhile: five merged,
+    // the other's goes.
+    CRecentFileList fourth(ID_FILE_MRU_FILE1, kSection, u"File%d", 4);
+    CRecentFileList fifth(ID_FILE_MRU_FILE1, kSection, u"File%d", 4);
+    fourth.ReadList(store);
+    fifth.ReadList(store);
+    fourth.Add(u"/fourth/d.kvl");
+    fifth.Add(u"/fifth/e.kvl");
+    ASSERT_TRUE(fifth.WriteList(store));
+    ASSERT_TRUE(fourth.WriteList(store));
+    EXPECT_EQ(store.GetSection(kSection).size(), 4u);
+    after.ReadList(store);
+    EXPECT_EQ(Names(after), (std::vector<CString>{CString(u"/fourth/d.kvl"), CString(u"/second/c.kvl"),
+                                                  CString(u"/second/b.kvl"), CString(u"/first/a.kvl")}));
 }
 
 TEST_F(SettingsEdges, ProgramsWritingAtOnceLoseNoneOfEachOthersEntries)
