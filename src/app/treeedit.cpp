@@ -274,8 +274,23 @@ struct CDescent {
     using Node = CBPTreeNode<int, CString, Order>;
     using Index = CBPTreeIndex<int, CString, Order>;
 
-    std::vector<Node*> nodes;  // root first, the leaf last
-    std::vector<int> slots;    // slots[i]: the child of nodes[i] taken
+    // As deep as the tree can be, without an allocation (a descent comes
+    // with every insertion).
+    template <class T, std::size_t N>
+    struct CFixed {
+        T items[N];
+        std::size_t nSize = 0;
+        void push_back(T item) { items[nSize++] = item; }
+        T& back() { return items[nSize - 1]; }
+        const T& back() const { return items[nSize - 1]; }
+        std::size_t size() const { return nSize; }
+        T& operator[](std::size_t i) { return items[i]; }
+        const T& operator[](std::size_t i) const { return items[i]; }
+    };
+    static constexpr std::size_t kMaxDepth = TreeOf<Order>::nMaxIndexLevels + 1;
+
+    CFixed<Node*, kMaxDepth> nodes;  // root first, the leaf last
+    CFixed<int, kMaxDepth> slots;    // slots[i]: the child of nodes[i] taken
 
     CDescent(TreeOf<Order>& tree, int nKey)
     {
