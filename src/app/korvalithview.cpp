@@ -45,6 +45,18 @@ using Leaf = CBPTreeLeaf<int, CString, 4>;
 } // namespace
 
 // Every node with its place, in drawing order; none without a document.
+namespace {
+// The keys of the leaves, in order (the leaves are drawn in key order).
+std::vector<int> KeysOf(const std::vector<CPlacedNode>& nodes)
+{
+    std::vector<int> keys;
+    for (const CPlacedNode& node : nodes)
+        if (node.pNode->IsLeaf())
+            keys.insert(keys.end(), node.pNode->m_Keys, node.pNode->m_Keys + node.pNode->m_nCount);
+    return keys;
+}
+} // namespace
+
 const std::vector<CPlacedNode>& CKorvalithView::AccNodes() const
 {
     if (!m_bAccNodesPlaced) {
@@ -57,6 +69,11 @@ const std::vector<CPlacedNode>& CKorvalithView::AccNodes() const
             ++m_accLevelSizes[static_cast<size_t>(node.col)];
         }
         m_bAccNodesPlaced = true;
+        // What a reader reads from now on is what the next insert is told against.
+        if (!m_bKeysKnown && IsAccessibilityHeard()) {
+            m_keysKnown = KeysOf(m_accNodes);
+            m_bKeysKnown = true;
+        }
     }
     return m_accNodes;
 }
@@ -76,6 +93,50 @@ void CKorvalithView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
     m_bAccNodesPlaced = false;
     CScrollView::OnUpdate(pSender, lHint, pHint);
     NotifyWinEvent(EVENT_OBJECT_REORDER, OBJID_CLIENT, CHILDID_SELF);
+    // A reader is taken to the node that took a new key, and hears it read.
+    // When the reader is on that node already, it is told as a new node in
+    // its place: readers say nothing when the name of the item they are on
+    // changes, nor when the focus goes where it is.
+    if (const long idNode = TakeNodeOfNewKey(); idNode != 0) {
+        if (idNode == get_accFocus()) {
+            NotifyWinEvent(EVENT_OBJECT_DESTROY, OBJID_CLIENT, idNode);
+            NotifyWinEvent(EVENT_OBJECT_CREATE, OBJID_CLIENT, idNode);
+        }
+        m_nAccFocus = idNode;
+        NotifyWinEvent(EVENT_OBJECT_FOCUS, OBJID_CLIENT, idNode);
+    }
+}
+
+long CKorvalithView::TakeNodeOfNewKey()
+{
+    // Nobody to tell: the keys are not kept (a start's thousands of inserts
+    // would each read the whole tree); they are taken again when a reader
+    // next reads the nodes, or at the next update it hears.
+    if (!IsAccessibilityHeard()) {
+        m_keysKnown.clear();
+        m_bKeysKnown = false;
+        return 0;
+    }
+    const bool bKnown = m_bKeysKnown;
+    const std::vector<int> known = std::move(m_keysKnown);
+    m_bKeysKnown = true; // taken here, not by the placing below
+    m_keysKnown = KeysOf(AccNodes());
+    if (!bKnown)
+        return 0;
+    long idNew = 0;
+    int nNew = 0;
+    for (size_t i = 0; i < m_accNodes.size(); ++i) {
+        Node* pNode = m_accNodes[i].pNode;
+        if (!pNode->IsLeaf())
+            continue;
+        for (int k = 0; k < pNode->m_nCount; ++k)
+            if (!std::binary_search(known.begin(), known.end(), pNode->m_Keys[k])) {
+                idNew = static_cast<long>(i) + 1;
+                ++nNew;
+            }
+    }
+    // The insert command adds one key at a time; many at once name no one node.
+    return nNew == 1 ? idNew : 0;
 }
 
 long CKorvalithView::get_accChildCount() const

@@ -59,6 +59,15 @@ private:
     mutable std::vector<int> m_accLevelSizes;
     mutable bool m_bAccNodesPlaced = false;
 
+    // The node (1 for the first drawn) that holds the one key the tree did
+    // not have at the last call; 0 for none, for several, at the first call
+    // and while no reader listens.
+    long TakeNodeOfNewKey();
+
     // The node a reader is on (1 for the first drawn), kept within the nodes there are.
     long m_nAccFocus = 1;
+    // The tree's keys at the last update a reader heard, or when a reader
+    // last read the nodes, in order.
+    mutable std::vector<int> m_keysKnown;
+    mutable bool m_bKeysKnown = false;
 };

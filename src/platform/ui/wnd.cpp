@@ -591,6 +591,11 @@ BOOL CWnd::accSelect(long flagsSelect, long idChild)
     return FALSE;
 }
 
+BOOL CWnd::IsAccessibilityHeard()
+{
+    return AfxAccessibilityHeard() ? TRUE : FALSE;
+}
+
 void CWnd::NotifyWinEvent(DWORD event, LONG idObjectType, LONG idObject)
 {
     if (idObjectType == OBJID_CLIENT)

@@ -242,6 +242,17 @@ public:
             QAccessible::updateAccessibility(&ev);
     }
 
+    // Part idChild was told destroyed: from now on it is another object
+    // (readers that know objects by who they are meet a new one there).
+    void Renew(long idChild) const
+    {
+        if (idChild < 1 || idChild > static_cast<long>(m_parts.size()))
+            return;
+        QAccessible::Id& id = m_parts[static_cast<size_t>(idChild - 1)];
+        QAccessible::deleteAccessibleInterface(id);
+        id = QAccessible::registerAccessibleInterface(new CAccessiblePart(widget(), idChild));
+    }
+
 private:
     struct Reading {
         CString strName;
@@ -511,10 +522,44 @@ void AfxNotifyAccessibleEvent(QWidget* w, DWORD event, LONG idChild)
         break;
     case EVENT_OBJECT_DESTROY:
         CAccessibleWnd::Send(pTarget, QAccessible::ObjectDestroyed);
+        pIface->Renew(idChild);
         break;
     default:
         break;
     }
+}
+
+bool AfxAccessibilityHeard()
+{
+    return Listening();
+}
+
+void AfxAccessibleScrolled(QWidget* w, const QRect& rcShown)
+{
+    CWnd* pWnd = AccessibleWndOf(w);
+    if (!pWnd || !w->hasFocus() || !Listening())
+        return;
+    auto rectOf = [pWnd](long idChild) {
+        RECT r{};
+        return pWnd->accLocation(&r, idChild) ? ToQRect(r) : QRect();
+    };
+    const long nCount = pWnd->get_accChildCount();
+    const long idFocus = pWnd->get_accFocus();
+    if (idFocus == CHILDID_SELF || idFocus > nCount || rectOf(idFocus).intersects(rcShown))
+        return;
+    // The first part in reading order that shows whole, else the first that shows at all.
+    long idPartly = 0;
+    for (long idChild = 1; idChild <= nCount; ++idChild) {
+        const QRect rc = rectOf(idChild);
+        if (rcShown.contains(rc)) {
+            pWnd->accSelect(SELFLAG_TAKEFOCUS, idChild);
+            return;
+        }
+        if (!idPartly && rc.intersects(rcShown))
+            idPartly = idChild;
+    }
+    if (idPartly)
+        pWnd->accSelect(SELFLAG_TAKEFOCUS, idPartly);
 }
 
 void AfxAccessibleFocusIn(QWidget* w)

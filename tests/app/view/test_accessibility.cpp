@@ -31,6 +31,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -41,13 +42,15 @@ namespace {
 struct Told {
     QAccessible::Event event;
     QString strName;
+    QAccessible::Id id; // the object's own
 };
 std::vector<Told> g_told;
 
 void Listen(QAccessibleEvent* e)
 {
     QAccessibleInterface* pIface = e->accessibleInterface();
-    g_told.push_back({e->type(), pIface ? pIface->text(QAccessible::Name) : QString()});
+    g_told.push_back({e->type(), pIface ? pIface->text(QAccessible::Name) : QString(),
+                      pIface ? QAccessible::uniqueId(pIface) : 0});
 }
 
 bool WasTold(QAccessible::Event event, const QString& strName)
@@ -74,6 +77,16 @@ protected:
         AfxSetAccessibleEventHookForTesting({});
         g_told.clear();
         theApp.ExitInstance();
+    }
+
+    // The window active and the keyboard on the view.
+    void FocusTheView()
+    {
+        Window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
+        ViewWidget()->setFocus();
+        QApplication::processEvents();
+        ASSERT_TRUE(ViewWidget()->hasFocus());
     }
 
     // Readers listen from here on.
@@ -213,40 +226,134 @@ TEST_F(Accessibility, EachNodesRectangleIsItsBoxOnTheScreenAlsoScrolled)
     }
 }
 
-TEST_F(Accessibility, AnInsertTellsReadersWhatChanged)
+// An insert is told as what changed, and the reader is taken to the node
+// that took the key, which it hears by its new name.
+TEST_F(Accessibility, AnInsertTellsReadersWhatChangedAndTakesThemToTheNewKey)
 {
+    FocusTheView();
+    StartListening();
     Insert({310, 420, 500});
     QAccessibleInterface* pDrawing = Drawing();
     ASSERT_EQ(pDrawing->childCount(), 1); // what a reader has seen
-    StartListening();
+    g_told.clear();
 
-    // The fifth key splits the leaf: the first node now reads as the new root, two leaves come.
+    // The fifth key splits the leaf: the first node now reads as the new root,
+    // two leaves come, and the reader is on the one with the new key.
     Insert({640});
     ASSERT_EQ(pDrawing->childCount(), 3);
     EXPECT_TRUE(WasTold(QAccessible::NameChanged, AfxToQString(u"인덱스 노드: 500")));
     EXPECT_TRUE(WasTold(QAccessible::ObjectCreated, AfxToQString(u"리프 노드: 120 Mercedez-Benz, 310 v310, 420 v420")));
     EXPECT_TRUE(WasTold(QAccessible::ObjectCreated, AfxToQString(u"리프 노드: 500 v500, 640 v640")));
-    EXPECT_EQ(g_told.size(), 3u);
+    ASSERT_EQ(g_told.size(), 4u);
+    EXPECT_EQ(g_told[3].event, QAccessible::Focus);
+    EXPECT_EQ(g_told[3].strName, AfxToQString(u"리프 노드: 500 v500, 640 v640"));
+    ASSERT_NE(pDrawing->focusChild(), nullptr);
+    EXPECT_EQ(pDrawing->focusChild(), pDrawing->child(2));
+    EXPECT_TRUE(pDrawing->child(2)->state().focused);
+
+    // A key into the node the reader is on: that node is told as a new one in
+    // its place (readers say nothing of a new name of the item they are on),
+    // and the reader is on the new one.
+    g_told.clear();
+    const QAccessible::Id idOld = QAccessible::uniqueId(pDrawing->child(2));
+    Insert({700});
+    const Told expected[] = {
+        {QAccessible::NameChanged, AfxToQString(u"리프 노드: 500 v500, 640 v640, 700 v700"), idOld},
+        {QAccessible::ObjectDestroyed, AfxToQString(u"리프 노드: 500 v500, 640 v640, 700 v700"), idOld},
+    };
+    ASSERT_EQ(g_told.size(), 4u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(g_told[i].event, expected[i].event) << i;
+        EXPECT_EQ(g_told[i].strName, expected[i].strName) << i;
+        EXPECT_EQ(g_told[i].id, expected[i].id) << i;
+    }
+    const QAccessible::Id idNew = QAccessible::uniqueId(pDrawing->child(2));
+    EXPECT_NE(idNew, idOld);
+    EXPECT_EQ(g_told[2].event, QAccessible::ObjectCreated);
+    EXPECT_EQ(g_told[2].id, idNew);
+    EXPECT_EQ(g_told[3].event, QAccessible::Focus);
+    EXPECT_EQ(g_told[3].id, idNew);
+    EXPECT_EQ(g_told[3].strName, AfxToQString(u"리프 노드: 500 v500, 640 v640, 700 v700"));
+    EXPECT_EQ(pDrawing->focusChild(), pDrawing->child(2));
+    EXPECT_EQ(pDrawing->indexOfChild(pDrawing->child(2)), 2);
+    EXPECT_EQ(pDrawing->child(2)->parent(), pDrawing);
 
     // The command as a person gives it: Ctrl+I adds a key to one of the leaves,
-    // and readers hear that leaf by its new name.
+    // and readers hear that leaf by its new name, and are on it.
     g_told.clear();
     const int nCount = pDrawing->childCount();
     QTest::keyClick(Window(), Qt::Key_I, Qt::ControlModifier);
-    EXPECT_EQ(KeysRead(), 6);
+    EXPECT_EQ(KeysRead(), 7);
     ASSERT_EQ(pDrawing->childCount(), nCount);
-    ASSERT_EQ(g_told.size(), 1u);
-    EXPECT_EQ(g_told[0].event, QAccessible::NameChanged);
-    EXPECT_TRUE(g_told[0].strName.startsWith(AfxToQString(u"리프 노드: ")));
-    bool bFound = false;
-    for (int i = 0; i < pDrawing->childCount(); ++i)
-        bFound = bFound || pDrawing->child(i)->text(QAccessible::Name) == g_told[0].strName;
-    EXPECT_TRUE(bFound);
+    ASSERT_GE(g_told.size(), 2u);
+    EXPECT_EQ(g_told.front().event, QAccessible::NameChanged);
+    EXPECT_TRUE(g_told.front().strName.startsWith(AfxToQString(u"리프 노드: ")));
+    EXPECT_EQ(g_told.back().event, QAccessible::Focus);
+    EXPECT_EQ(g_told.back().strName, g_told.front().strName);
+    ASSERT_NE(pDrawing->focusChild(), nullptr);
+    EXPECT_EQ(pDrawing->focusChild()->text(QAccessible::Name), g_told.front().strName);
 
     // A repeated key changes nothing, and readers hear nothing.
     g_told.clear();
     Insert({640});
     EXPECT_TRUE(g_told.empty());
+}
+
+// The keys scroll the drawing; when the node the reader is on goes out of
+// sight, the reader is taken to the first node the window shows whole.
+TEST_F(Accessibility, AReaderStaysOnWhatTheWindowShows)
+{
+    std::vector<int> keys;
+    for (int nKey = 0; nKey < 1000; nKey += 7)
+        keys.push_back(nKey);
+    Insert(keys);
+    Window()->resize(640, 480);
+    FocusTheView();
+    QAccessibleInterface* pDrawing = Drawing();
+    ASSERT_EQ(pDrawing->focusChild(), pDrawing->child(0));
+    StartListening();
+    const QRect shown(ViewWidget()->viewport()->mapToGlobal(QPoint(0, 0)), ViewWidget()->viewport()->size());
+    // The first node in drawing order that shows whole.
+    auto firstWhole = [&] {
+        for (int i = 0; i < pDrawing->childCount(); ++i)
+            if (shown.contains(pDrawing->child(i)->rect()))
+                return pDrawing->child(i);
+        return static_cast<QAccessibleInterface*>(nullptr);
+    };
+
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        bool bMoves; // the reader's node went out of sight
+    };
+    const Step steps[] = {
+        {Qt::Key_Down, Qt::NoModifier, false},   // the root still shows
+        {Qt::Key_PageDown, Qt::NoModifier, true},
+        {Qt::Key_Down, Qt::NoModifier, false},
+        {Qt::Key_PageDown, Qt::NoModifier, true},
+        {Qt::Key_End, Qt::ControlModifier, true},
+        {Qt::Key_Home, Qt::ControlModifier, true}, // back on the root
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(QKeySequence(step.key | step.mods).toString().toStdString());
+        g_told.clear();
+        QAccessibleInterface* pBefore = pDrawing->focusChild();
+        QTest::keyClick(ViewWidget(), step.key, step.mods);
+        QAccessibleInterface* pNow = pDrawing->focusChild();
+        ASSERT_NE(pNow, nullptr);
+        EXPECT_TRUE(shown.intersects(pNow->rect()));
+        EXPECT_FALSE(pNow->state().offscreen);
+        if (step.bMoves) {
+            EXPECT_EQ(pNow, firstWhole());
+            ASSERT_EQ(g_told.size(), 1u);
+            EXPECT_EQ(g_told[0].event, QAccessible::Focus);
+            EXPECT_EQ(g_told[0].strName, pNow->text(QAccessible::Name));
+        } else {
+            EXPECT_EQ(pNow, pBefore);
+            EXPECT_TRUE(g_told.empty());
+        }
+    }
+    EXPECT_EQ(pDrawing->focusChild(), pDrawing->child(0));
 }
 
 TEST_F(Accessibility, TabReachesTheViewAndAReaderMovesFromNodeToNode)

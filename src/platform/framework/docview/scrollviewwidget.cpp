@@ -1,5 +1,6 @@
 #include "scrollviewwidget_p.h"
 #include "wnd_p.h"
+#include "wndaccessible_p.h"
 
 #include "dc.h"
 #include "qtpainterdc_p.h"
@@ -207,6 +208,8 @@ void CScrollViewWidget::scrollContentsBy(int dx, int dy)
     (void)dx;
     (void)dy;
     viewport()->update();
+    // A reader stays on what the window shows.
+    AfxAccessibleScrolled(this, QRect(viewport()->mapToGlobal(QPoint(0, 0)), viewport()->size()));
 }
 
 HWND CScrollView::CreateHandle(CREATESTRUCT& cs, CWnd* pParentWnd)

@@ -90,6 +90,9 @@ public:
     // Tells readers that an object of the window changed (EVENT_OBJECT_...;
     // idObjectType OBJID_CLIENT, idObject a child id). Nothing to do while no reader listens.
     void NotifyWinEvent(DWORD event, LONG idObjectType, LONG idObject);
+    // Whether anyone hears those events now (a screen reader, or a test):
+    // work done only to tell readers can be left while nobody does.
+    static BOOL IsAccessibilityHeard();
 
     HWND GetSafeHwnd() const { return m_hWnd; }
 
