@@ -118,8 +118,8 @@ void CKorvalithCommandLineInfo::OnOption(const CString& strOption, const CString
             return;
         }
         if (AfxPictureFormatFromPath(strValue) == AfxPictureFormat::Unknown) {
-            SetError(CString::FromUtf8("--render: \"" + strValue.ToDisplay().ToUtf8() +
-                                       "\"은(는) 그림 파일의 확장자(.png, .svg, .pdf)로 끝나지 않습니다."));
+            SetError(CString(u"--render: ") +
+                     AfxFormatFileMessage(AfxFileMessage::NotPictureName, strValue, AfxPictureExtensions()));
             return;
         }
         m_bRender = TRUE;
@@ -173,7 +173,9 @@ CString CKorvalithCommandLineInfo::GetOptionsUsage() const
                    u"  --steps               시작부터의 삽입과 삭제 단계마다: --dump는 그 뒤의 트리를 출력하고,\n"
                    u"                        --render 패턴은 단계마다 그림 하나를 씁니다(패턴에 %d나 %03d).\n"
                    u"  --order N             --render와 --dump의 트리 차수(3부터 16까지, 기본 4)\n"
-                   u"  --render 파일         트리 전체를 파일(.png, .svg, .pdf)로 그리고 끝냅니다.\n"
+                   u"  --render 파일         트리 전체를 파일(") +
+           AfxPictureExtensions() +
+           CString(u")로 그리고 끝냅니다.\n"
                    u"  --layout tree         --render의 그림을 트리 모양으로: 레벨마다 한 줄, 부모 아래\n"
                    u"                        자식, 자식으로 가는 선, 리프 사이의 화살표(기본 columns)\n"
                    u"  --dump                트리를 단계마다 한 줄씩 출력하고 끝냅니다.\n"

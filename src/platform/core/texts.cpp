@@ -6,6 +6,12 @@
 #include <cstring>
 #include <string>
 
+// Words that more than one text says.
+#define AFX_TEXT_NO_MEMORY "메모리가 부족합니다."
+#define AFX_TEXT_RECENT_NOT_SAVED "최근에 사용한 파일 목록을 저장할 수 없습니다."
+#define AFX_TEXT_PRINT_FAILED "인쇄하지 못했습니다."
+#define AFX_TEXT_PICTURE_NOT_WRITTEN "그림 파일을 쓸 수 없습니다."
+
 namespace {
 
 struct ErrnoText {
@@ -34,7 +40,7 @@ constexpr ErrnoText kErrnoTexts[] = {
     {ETXTBSY, u"파일을 다른 곳에서 사용하고 있습니다."},
     {EXDEV, u"다른 파일 시스템으로 옮길 수 없습니다."},
     {EINVAL, u"잘못된 파일 이름입니다."},
-    {ENOMEM, u"메모리가 부족합니다."},
+    {ENOMEM, u"" AFX_TEXT_NO_MEMORY},
     {ENXIO, u"읽는 프로그램이 없는 파이프이거나 없는 장치입니다."},
     {AFX_ENOTREGULAR, u"일반 파일이 아닙니다(장치나 파이프 같은 특수 파일입니다)."},
     {EBADF, u"닫혀 있거나 이 용도로 열리지 않은 파일 설명자입니다."},
@@ -88,11 +94,36 @@ constexpr MessageText kMessages[] = {
     {AfxFileMessage::PrinterModuleFailed, u"인쇄 모듈 \"%1\"을(를) 불러올 수 없습니다.\n%2"},
     {AfxFileMessage::PrintDialogFailed, u"인쇄 대화 상자를 열 수 없습니다."},
     {AfxFileMessage::PdfOnly, u"프린터로는 인쇄할 수 없고, PDF 파일로는 인쇄할 수 있습니다."},
+    {AfxFileMessage::NotPictureName, u"\"%1\"은(는) 그림 파일의 확장자(%2)로 끝나지 않습니다."},
     {AfxFileMessage::NoDataFolder, u"데스크톱 등록 파일을 둘 폴더가 없습니다. 홈 폴더(HOME)가 없거나 루트 폴더이고, "
                                    u"XDG_DATA_HOME도 정해져 있지 않습니다. 아무것도 쓰지 않았습니다."},
     {AfxFileMessage::ToolkitNoMemory, u"%1: 메모리가 부족해 화면 플랫폼 \"%2\"을(를) 불러올 수 없습니다."},
     {AfxFileMessage::DisplayLost, u"%1: 화면 \"%2\"과(와)의 연결이 끊어져 프로그램을 끝냅니다."},
 };
+
+struct NoMemoryText {
+    AfxNoMemoryMessage kind;
+    const char16_t* pszText;
+    const char* pszUtf8;
+};
+
+constexpr NoMemoryText kNoMemoryTexts[] = {
+    {AfxNoMemoryMessage::Alone, u"" AFX_TEXT_NO_MEMORY, AFX_TEXT_NO_MEMORY},
+    {AfxNoMemoryMessage::RecentNotSaved, u"" AFX_TEXT_RECENT_NOT_SAVED " " AFX_TEXT_NO_MEMORY,
+     AFX_TEXT_RECENT_NOT_SAVED " " AFX_TEXT_NO_MEMORY},
+    {AfxNoMemoryMessage::PrintFailed, u"" AFX_TEXT_PRINT_FAILED "\n" AFX_TEXT_NO_MEMORY,
+     AFX_TEXT_PRINT_FAILED "\n" AFX_TEXT_NO_MEMORY},
+    {AfxNoMemoryMessage::PictureNotWritten, u"" AFX_TEXT_PICTURE_NOT_WRITTEN " " AFX_TEXT_NO_MEMORY,
+     AFX_TEXT_PICTURE_NOT_WRITTEN " " AFX_TEXT_NO_MEMORY},
+};
+
+const NoMemoryText& NoMemoryOf(AfxNoMemoryMessage kind)
+{
+    for (const NoMemoryText& entry : kNoMemoryTexts)
+        if (entry.kind == kind)
+            return entry;
+    return kNoMemoryTexts[0];
+}
 
 CString Substitute(std::u16string_view format, const CString& str1, const CString& str2)
 {
@@ -131,11 +162,23 @@ CString AfxFormatFileMessage(AfxFileMessage kind, const CString& str1, const CSt
     return CString();
 }
 
-CString AfxCommandLineUsage(const CString& strProgram, const CString& strProgramOptions)
+LPCWSTR AfxNoMemoryText(AfxNoMemoryMessage kind)
 {
-    return Substitute(u"사용법: %1 [옵션] [파일]\n"
-                      u"\n"
-                      u"B+ 트리를 만들어 그려 주는 프로그램입니다. 파일 이름을 주면 그 파일을 엽니다.\n"
+    return NoMemoryOf(kind).pszText;
+}
+
+const char* AfxNoMemoryTextUtf8(AfxNoMemoryMessage kind)
+{
+    return NoMemoryOf(kind).pszUtf8;
+}
+
+CString AfxCommandLineUsage(const CString& strProgram, const CString& strDescription, const CString& strProgramOptions)
+{
+    const CString strHead = Substitute(u"사용법: %1 [옵션] [파일]\n"
+                                       u"\n"
+                                       u"%2\n",
+                                       strProgram, strDescription.IsEmpty() ? strProgram : strDescription);
+    return strHead + Substitute(u"파일 이름을 주면 그 파일을 엽니다.\n"
                       u"\n"
                       u"옵션:\n"
                       u"  -p 파일               파일의 그림을 기본 프린터로 인쇄하고 끝냅니다.\n"

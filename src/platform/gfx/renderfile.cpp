@@ -11,6 +11,11 @@
 #include <string>
 #include <sys/stat.h>
 
+CString AfxPictureExtensions()
+{
+    return CString(u".png, .svg, .pdf");
+}
+
 AfxPictureFormat AfxPictureFormatFromPath(const CString& strPath)
 {
     // The extension: what follows the last dot of the last part of the path.
@@ -66,7 +71,7 @@ BOOL RenderPicture(const CString& strPath, CSize size, const std::function<void(
     const CString strShown = strPath.ToDisplay();
     const AfxPictureFormat format = AfxPictureFormatFromPath(strPath);
     if (format == AfxPictureFormat::Unknown)
-        return Fail(strError, CString(u"\"") + strShown + u"\"은(는) 그림 파일의 확장자(.png, .svg, .pdf)로 끝나지 않습니다.");
+        return Fail(strError, AfxFormatFileMessage(AfxFileMessage::NotPictureName, strPath, AfxPictureExtensions()));
     if (format != AfxPictureFormat::Svg && !encode)
         return Fail(strError, CannotWrite(strShown, ENOTSUP));
     const int cx = size.cx > 0 ? size.cx : 1;
@@ -112,7 +117,7 @@ BOOL AfxRenderPictureWith(const CString& strPath, CSize size, const std::functio
                           AfxPictureEncoder encode, CString& strError)
 {
     // Made before it is needed: when memory runs out, the message still fits.
-    static const CString s_strNoMemory(u"그림 파일을 쓸 수 없습니다. 메모리가 부족합니다.");
+    static const CString s_strNoMemory(AfxNoMemoryText(AfxNoMemoryMessage::PictureNotWritten));
     try {
         return RenderPicture(strPath, size, draw, encode, strError);
     } catch (const std::bad_alloc&) {

@@ -603,3 +603,12 @@ BOOL AfxLoadManifest(std::vector<BYTE>* pBytes, UINT nID)
     pBytes->assign(res.pData, res.pData + res.cbData);
     return TRUE;
 }
+
+std::u16string AfxGetVersionString(const char16_t* pszName)
+{
+    AFX_VERSION_INFO info;
+    if (!AfxLoadVersionInfo(&info) || info.stringTables.empty())
+        return std::u16string();
+    const std::u16string* p = info.stringTables.front().Find(pszName);
+    return p ? *p : std::u16string();
+}

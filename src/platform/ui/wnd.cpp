@@ -1,5 +1,6 @@
 #include "wnd.h"
 #include "qtstring_p.h"
+#include "texts.h"
 #include "wnd_p.h"
 
 #include "diag.h"
@@ -344,7 +345,7 @@ LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return WindowProc(message, wParam, lParam);
     } catch (const std::bad_alloc&) {
         try {
-            AfxMessageBox(u"메모리가 부족합니다.", MB_OK | MB_ICONSTOP);
+            AfxMessageBox(AfxNoMemoryText(), MB_OK | MB_ICONSTOP);
         } catch (const std::bad_alloc&) {
             // Not even the message fits; the window still goes on.
         }

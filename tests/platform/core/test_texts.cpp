@@ -27,3 +27,31 @@ TEST(Texts, EveryErrnoReadsInKorean)
     EXPECT_EQ(AfxErrnoText(EXFULL).ToUtf8(), "시스템 오류입니다(EXFULL, 오류 " + std::to_string(EXFULL) + ").");
     EXPECT_EQ(AfxErrnoText(4000).ToUtf8(), "시스템 오류입니다(오류 4000).");
 }
+
+// The texts told when memory ran out are static (telling them allocates
+// nothing), end in the reason AfxErrnoText gives for ENOMEM, and say the
+// same in UTF-8 as in UTF-16.
+TEST(Texts, OutOfMemoryTextsEndInTheReason)
+{
+    const std::string reason = AfxErrnoText(ENOMEM).ToUtf8();
+    for (const AfxNoMemoryMessage kind : {AfxNoMemoryMessage::Alone, AfxNoMemoryMessage::RecentNotSaved,
+                                          AfxNoMemoryMessage::PrintFailed, AfxNoMemoryMessage::PictureNotWritten}) {
+        const std::string text = CString(AfxNoMemoryText(kind)).ToUtf8();
+        SCOPED_TRACE(text);
+        EXPECT_EQ(text, AfxNoMemoryTextUtf8(kind));
+        ASSERT_GE(text.size(), reason.size());
+        EXPECT_EQ(text.substr(text.size() - reason.size()), reason);
+        EXPECT_EQ(AfxNoMemoryText(kind), AfxNoMemoryText(kind)) << "one text, not made anew";
+    }
+    EXPECT_EQ(CString(AfxNoMemoryText()).ToUtf8(), reason);
+}
+
+// --help's description is the program's (its version block's), not the platform's.
+TEST(Texts, TheUsageTakesTheProgramsDescription)
+{
+    const std::string usage = AfxCommandLineUsage(u"prog", u"Prog - 설명", u"  --x N                 옵션\n").ToUtf8();
+    EXPECT_EQ(usage.rfind("사용법: prog [옵션] [파일]\n\nProg - 설명\n", 0), 0u) << usage;
+    EXPECT_NE(usage.find("  --x N                 옵션\n  --help"), std::string::npos) << usage;
+    EXPECT_EQ(usage.find("B+"), std::string::npos) << "the platform names no program's subject";
+    EXPECT_EQ(AfxCommandLineUsage(u"prog", CString()).ToUtf8().rfind("사용법: prog [옵션] [파일]\n\nprog\n", 0), 0u);
+}

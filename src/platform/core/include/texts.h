@@ -22,6 +22,7 @@ enum class AfxFileMessage {
     PrintDialogFailed,   // Qt's print dialog could not be opened (the line before the module's message)
     PdfOnly,             // what still prints without the printing module (the line after it)
     NoDataFolder,        // the desktop entry has no folder: no usable home folder
+    NotPictureName,      // %1 does not end in a picture file's extension, %2 the extensions
     ToolkitNoMemory,     // %1 the program: the toolkit could not map its window platform %2 for want of memory
     DisplayLost,         // %1 the program: the connection to the display %2 broke, the program ends
 };
@@ -35,6 +36,20 @@ CString AfxErrnoText(int nErrno);
 // are put in its place holders.
 CString AfxFormatFileMessage(AfxFileMessage kind, const CString& str1 = CString(), const CString& str2 = CString());
 
-// The usage text printed by --help: the platform's options with the
-// program's own (strProgramOptions, lines of "  --x N   what it does").
-CString AfxCommandLineUsage(const CString& strProgram, const CString& strProgramOptions = CString());
+// What could not be done because memory ran out, with AfxErrnoText(ENOMEM)'s
+// reason after it: texts that need no memory to be told.
+enum class AfxNoMemoryMessage {
+    Alone,             // the reason alone
+    RecentNotSaved,    // the recent-file list could not be written
+    PrintFailed,       // nothing was printed
+    PictureNotWritten, // the picture file could not be written
+};
+LPCWSTR AfxNoMemoryText(AfxNoMemoryMessage kind = AfxNoMemoryMessage::Alone);
+// The same as UTF-8 bytes, for the terminal.
+const char* AfxNoMemoryTextUtf8(AfxNoMemoryMessage kind = AfxNoMemoryMessage::Alone);
+
+// The usage text printed by --help: the program's description (the version
+// block's) and the platform's options with the program's own
+// (strProgramOptions, lines of "  --x N   what it does").
+CString AfxCommandLineUsage(const CString& strProgram, const CString& strDescription,
+                            const CString& strProgramOptions = CString());

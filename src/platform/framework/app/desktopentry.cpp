@@ -110,11 +110,7 @@ QString ExecValue()
 
 QString VersionString(const char16_t* pszName)
 {
-    AFX_VERSION_INFO info;
-    if (!AfxLoadVersionInfo(&info) || info.stringTables.empty())
-        return QString();
-    const std::u16string* p = info.stringTables.front().Find(pszName);
-    return p ? QString::fromStdU16String(*p) : QString();
+    return QString::fromStdU16String(AfxGetVersionString(pszName));
 }
 
 } // namespace

@@ -15,12 +15,14 @@
 #include "print.h"
 #include "printdlg.h"
 #include "recentfilelist.h"
+#include "resource.h"
 #include "settings.h"
 #include "stdids.h"
 #include "termsignals.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <string>
 #include <sys/stat.h>
@@ -127,8 +129,9 @@ void CWinApp::SaveStdProfileSettings()
         else
             Print(stderr, AfxGetCommandName() + u": " + strText + u"\n");
     } catch (const std::bad_alloc&) {
-        static const char kNoMemory[] = "최근에 사용한 파일 목록을 저장할 수 없습니다. 메모리가 부족합니다.\n";
-        (void)!std::fwrite(kNoMemory, 1, sizeof kNoMemory - 1, stderr);
+        const char* pszNoMemory = AfxNoMemoryTextUtf8(AfxNoMemoryMessage::RecentNotSaved);
+        (void)!std::fwrite(pszNoMemory, 1, std::strlen(pszNoMemory), stderr);
+        (void)!std::fwrite("\n", 1, 1, stderr);
     }
 }
 
@@ -220,7 +223,8 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo)
     // --help and --version win over anything else on the line, a fault too.
     const CString strCommand = AfxGetCommandName();
     if (rCmdInfo.m_bShowHelp) {
-        m_nExitCode = PrintAnswer(AfxCommandLineUsage(strCommand, rCmdInfo.GetOptionsUsage()));
+        m_nExitCode = PrintAnswer(AfxCommandLineUsage(strCommand, CString(AfxGetVersionString(u"FileDescription")),
+                                                          rCmdInfo.GetOptionsUsage()));
         return FALSE;
     }
     if (rCmdInfo.m_bShowVersion) {

@@ -10,6 +10,7 @@
 #include "printdlg_p.h"
 #include "resource.h"
 #include "stdids.h"
+#include "texts.h"
 #include "view.h"
 #include "wnd_p.h"
 
@@ -136,7 +137,7 @@ protected:
             // What was painted stays; the user is told once, as a view that
             // runs out of memory while it paints tells.
             try {
-                AfxMessageBox(u"메모리가 부족합니다.", MB_OK | MB_ICONSTOP);
+                AfxMessageBox(AfxNoMemoryText(), MB_OK | MB_ICONSTOP);
             } catch (const std::bad_alloc&) {
             }
         }

@@ -69,10 +69,8 @@ QString Where(const CPrintSettings& s)
 // is told once. FALSE.
 BOOL TellOutOfMemory() noexcept
 {
-    // Made before it is needed: when memory runs out, the message still fits.
-    static const CString s_strNoMemory(u"인쇄하지 못했습니다.\n메모리가 부족합니다.");
     try {
-        AfxMessageBox(s_strNoMemory.GetString(), MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(AfxNoMemoryText(AfxNoMemoryMessage::PrintFailed), MB_OK | MB_ICONEXCLAMATION);
     } catch (const std::bad_alloc&) {
     }
     return FALSE;

@@ -14,6 +14,8 @@ enum class AfxPictureFormat { Unknown, Png, Svg, Pdf };
 // By the extension, in any letter case; PNG for a pipe or a device without
 // one (/dev/stdout).
 AfxPictureFormat AfxPictureFormatFromPath(const CString& strPath);
+// The extensions of the picture files, as a message names them (".png, .svg, .pdf").
+CString AfxPictureExtensions();
 
 // How a toolkit writes the formats other than SVG (PNG, PDF) into the open
 // file: TRUE when the picture is in it; FALSE with nErrno set when the

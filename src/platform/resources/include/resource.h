@@ -220,6 +220,9 @@ struct AFX_VERSION_INFO {
 
 BOOL AfxParseVersionInfo(const void* pData, std::size_t nSize, AFX_VERSION_INFO* pInfo);
 BOOL AfxLoadVersionInfo(AFX_VERSION_INFO* pInfo, UINT nID = VS_VERSION_INFO, WORD wLanguage = 0);
+// One value of the version block's first string table ("FileDescription");
+// empty when there is none.
+std::u16string AfxGetVersionString(const char16_t* pszName);
 
 // ---- Manifest (RT_MANIFEST) ---------------------------------------------------------
 
