@@ -2,12 +2,19 @@
 
 #include "dc.h"
 #include "diag.h"
+#include "frame.h"
 #include "korvalithdoc.h"
+#include "menu.h"
 #include "oleacc.h"
+#include "resource.h"
 #include "stdids.h"
+#include "treedialogs.h"
 #include "win32.h"
+#include "winapp.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
 #include <vector>
 
 IMPLEMENT_DYNCREATE(CKorvalithView, CScrollView)
@@ -16,6 +23,19 @@ BEGIN_MESSAGE_MAP(CKorvalithView, CScrollView)
     ON_COMMAND(ID_FILE_PRINT, &CView::OnFilePrint)
     ON_COMMAND(ID_FILE_PRINT_DIRECT, &CView::OnFilePrint)
     ON_COMMAND(ID_FILE_PRINT_PREVIEW, &CView::OnFilePrintPreview)
+    ON_WM_CONTEXTMENU()
+    ON_WM_DESTROY()
+    ON_COMMAND(ID_TREE_INSERT_KEYS, &CKorvalithView::OnInsertKeys)
+    ON_COMMAND(ID_TREE_FIND_KEY, &CKorvalithView::OnFindKey)
+    ON_COMMAND(ID_TREE_STEPS, &CKorvalithView::OnSteps)
+    ON_COMMAND(ID_VIEW_ZOOM_IN, &CKorvalithView::OnZoomIn)
+    ON_COMMAND(ID_VIEW_ZOOM_OUT, &CKorvalithView::OnZoomOut)
+    ON_COMMAND(ID_VIEW_ZOOM_RESET, &CKorvalithView::OnZoomReset)
+    ON_COMMAND(ID_TREE_CLEAR_HIGHLIGHT, &CKorvalithView::OnClearHighlight)
+    ON_UPDATE_COMMAND_UI(ID_VIEW_ZOOM_IN, &CKorvalithView::OnUpdateZoomIn)
+    ON_UPDATE_COMMAND_UI(ID_VIEW_ZOOM_OUT, &CKorvalithView::OnUpdateZoomOut)
+    ON_UPDATE_COMMAND_UI(ID_VIEW_ZOOM_RESET, &CKorvalithView::OnUpdateZoomReset)
+    ON_UPDATE_COMMAND_UI(ID_TREE_CLEAR_HIGHLIGHT, &CKorvalithView::OnUpdateClearHighlight)
 END_MESSAGE_MAP()
 
 CKorvalithView::CKorvalithView()
@@ -23,9 +43,15 @@ CKorvalithView::CKorvalithView()
     EnableActiveAccessibility();
     // The arrow keys move the drawing by one of its text lines.
     SetKeyLineSize(CSize(kTreeLinePitch, kTreeLinePitch));
+    // Ctrl with the wheel, Ctrl+Plus, Ctrl+Minus and Ctrl+0 zoom the tree:
+    // keys of the view, beside the frame's accelerators.
+    EnableZoomKeys();
 }
 
-CKorvalithView::~CKorvalithView() = default;
+CKorvalithView::~CKorvalithView()
+{
+    CloseSteps();
+}
 
 CKorvalithDoc* CKorvalithView::GetDocument() const
 {
@@ -44,7 +70,6 @@ using Node = CBPTreeNode<int, CString, 4>;
 using Leaf = CBPTreeLeaf<int, CString, 4>;
 } // namespace
 
-// Every node with its place, in drawing order; none without a document.
 namespace {
 // The keys of the leaves, in order (the leaves are drawn in key order).
 std::vector<int> KeysOf(const std::vector<CPlacedNode>& nodes)
@@ -57,11 +82,12 @@ std::vector<int> KeysOf(const std::vector<CPlacedNode>& nodes)
 }
 } // namespace
 
+// Every node of the tree shown with its place, in drawing order; none without a document.
 const std::vector<CPlacedNode>& CKorvalithView::AccNodes() const
 {
     if (!m_bAccNodesPlaced) {
-        CKorvalithDoc* pDoc = GetDocument();
-        m_accNodes = pDoc ? PlaceNodes(pDoc->m_tree) : std::vector<CPlacedNode>();
+        CKorvalithTree* pTree = GetShownTree();
+        m_accNodes = pTree ? PlaceNodes(*pTree) : std::vector<CPlacedNode>();
         m_accLevelSizes.clear();
         for (const CPlacedNode& node : m_accNodes) {
             if (static_cast<size_t>(node.col) >= m_accLevelSizes.size())
@@ -78,19 +104,58 @@ const std::vector<CPlacedNode>& CKorvalithView::AccNodes() const
     return m_accNodes;
 }
 
-// Draws the tree (korvalithtree.h), then sets the scrollable size to cover it all.
+namespace {
+CString LoadText(UINT nID)
+{
+    CString str;
+    AfxLoadString(str, nID);
+    return str;
+}
+
+CString Decimal(long long n)
+{
+    return CString::FromUtf8(std::to_string(n));
+}
+
+// Batches of more keys than this show their progress, and run in slices
+// of kInsertSlice keys between which the window takes its events.
+constexpr long long kProgressAbove = 50000;
+constexpr long long kInsertSlice = 16384;
+} // namespace
+
+CKorvalithTree* CKorvalithView::GetShownTree() const
+{
+    CKorvalithDoc* pDoc = GetDocument();
+    if (!pDoc)
+        return nullptr;
+    return m_nShownStep > 0 ? &pDoc->m_history.TreeAfter(m_nShownStep) : &pDoc->m_tree;
+}
+
+// Draws the tree shown (korvalithtree.h) with its highlight, then sets the
+// scrollable size to cover it all.
 void CKorvalithView::OnDraw(CDC* pDC)
 {
     CKorvalithDoc* pDoc = GetDocument();
     ASSERT_VALID(pDoc);
     if (!pDoc)
         return;
-    SetScrollSizes(MM_TEXT, DrawTree(pDC, pDoc->m_tree));
+    SetScrollSizes(MM_TEXT, DrawTree(pDC, *GetShownTree(), m_highlight.IsEmpty() ? nullptr : &m_highlight));
 }
 
 void CKorvalithView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
 {
     m_bAccNodesPlaced = false;
+    if (pSender != this) {
+        // The live tree changed under the highlight: it marks nodes that
+        // may read otherwise now. A step shown keeps its own.
+        if (m_nShownStep == 0)
+            m_highlight = CTreeHighlight();
+        if (m_pSteps && GetDocument()) {
+            m_pSteps->m_nSteps = GetDocument()->m_history.GetCount();
+            m_pSteps->SetCaption(FormatStepCaption(m_nShownStep, m_pSteps->m_nSteps,
+                                                   GetDocument()->m_history.GetStep(m_nShownStep)));
+        }
+    }
     CScrollView::OnUpdate(pSender, lHint, pHint);
     NotifyWinEvent(EVENT_OBJECT_REORDER, OBJID_CLIENT, CHILDID_SELF);
     // A reader is taken to the node that took a new key, and hears it read.
@@ -139,6 +204,11 @@ long CKorvalithView::TakeNodeOfNewKey()
     return nNew == 1 ? idNew : 0;
 }
 
+void CKorvalithView::OnZoomChanged()
+{
+    NotifyWinEvent(EVENT_OBJECT_LOCATIONCHANGE, OBJID_CLIENT, CHILDID_SELF);
+}
+
 long CKorvalithView::get_accChildCount() const
 {
     return static_cast<long>(AccNodes().size());
@@ -184,7 +254,27 @@ CString CKorvalithView::get_accDescription(long idChild) const
     const int nInLevel = m_accLevelSizes[static_cast<size_t>(node.col)];
     const int nOrder = node.pNode->GetOrder();
     wsprintfW(text, u"레벨 %d, %d개 중 %d번째", node.col - nFirstCol + 1, nInLevel, node.row / (nOrder + 1) + 1);
-    return CString(text);
+    CString str(text);
+    // A highlighted node says so, and which of its lines is the entry.
+    const unsigned nMarks = m_highlight.MarksOf(node.pNode);
+    const std::pair<unsigned, UINT> marks[] = {{CTreeHighlight::kNewRoot, IDS_ACC_MARK_NEW_ROOT},
+                                               {CTreeHighlight::kSplit, IDS_ACC_MARK_SPLIT},
+                                               {CTreeHighlight::kPath, IDS_ACC_MARK_PATH}};
+    for (const auto& [nMark, nIDS] : marks)
+        if (nMarks & nMark) {
+            str += u", ";
+            str += LoadText(nIDS);
+        }
+    if (m_highlight.pEntryLeaf == node.pNode && m_highlight.nEntrySlot >= 0) {
+        CString strEntry;
+        if (m_highlight.bEntryFound && m_highlight.nEntrySlot < node.pNode->m_nCount)
+            AfxFormatString1(strEntry, IDS_ACC_ENTRY_FOUND, KeyText(node.pNode->m_Keys[m_highlight.nEntrySlot]));
+        else
+            AfxFormatString1(strEntry, IDS_ACC_ENTRY_PLACE, Decimal(m_highlight.nEntrySlot + 1));
+        str += u", ";
+        str += strEntry;
+    }
+    return str;
 }
 
 long CKorvalithView::get_accRole(long idChild) const
@@ -198,13 +288,13 @@ BOOL CKorvalithView::accLocation(LPRECT lpRect, long idChild) const
 {
     if (idChild == CHILDID_SELF)
         return CScrollView::accLocation(lpRect, idChild);
+    CKorvalithTree* pTree = GetShownTree();
     const std::vector<CPlacedNode>& nodes = AccNodes();
     if (idChild < 1 || idChild > static_cast<long>(nodes.size()) || !GetSafeHwnd())
         return FALSE;
     const CPlacedNode& node = nodes[static_cast<size_t>(idChild - 1)];
-    CRect box = NodeBox(node.pNode->IsLeaf(), node.col, node.row, node.pNode->GetOrder());
-    const CPoint pos = GetDeviceScrollPosition();
-    box.OffsetRect(-pos.x, -pos.y);
+    CRect box = TreeLayout(*pTree).NodeBox(node.pNode->IsLeaf(), node.col, node.row);
+    DocToClient(&box); // the scroll position and the zoom
     ClientToScreen(&box);
     *lpRect = box;
     return TRUE;
@@ -253,6 +343,210 @@ void CKorvalithView::OnEndPrinting(CDC* pDC, CPrintInfo* pInfo)
     (void)pDC;
     (void)pInfo;
 }
+
+// ---- The context menu and its commands ---------------------------------------------
+
+// The right button puts the menu at the pointer; the Menu key and
+// Shift+F10 at the top-left corner of the view. Its items are brought up to
+// date by the frame, which owns it while it shows.
+void CKorvalithView::OnContextMenu(CWnd* pWnd, CPoint point)
+{
+    (void)pWnd;
+    if (point.x == -1 && point.y == -1) {
+        CRect rc(8, 8, 8, 8);
+        ClientToScreen(&rc);
+        point = rc.TopLeft();
+    }
+    CMenu menu;
+    if (!menu.LoadMenu(IDR_VIEW_CONTEXT))
+        return;
+    CMenu* pPopup = menu.GetSubMenu(0);
+    CWnd* pOwner = GetParentFrame();
+    if (pPopup)
+        pPopup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, point.x, point.y, pOwner ? pOwner : this);
+}
+
+void CKorvalithView::OnDestroy()
+{
+    CloseSteps();
+    CScrollView::OnDestroy();
+}
+
+void CKorvalithView::SetStatus(const CString& strStatus)
+{
+    if (CFrameWnd* pFrame = GetParentFrame())
+        pFrame->SetMessageText(strStatus);
+}
+
+void CKorvalithView::ShowNode(const void* pNode, const CString& strStatus)
+{
+    Invalidate();
+    SetStatus(strStatus);
+    // The shown tree (or its nodes) may be another now.
+    m_bAccNodesPlaced = false;
+    CKorvalithTree* pTree = GetShownTree();
+    const std::vector<CPlacedNode>& nodes = AccNodes();
+    const auto it = std::find_if(nodes.begin(), nodes.end(), [pNode](const CPlacedNode& n) { return n.pNode == pNode; });
+    // Readers learn of the parts that read otherwise now, then of the one
+    // they are on.
+    NotifyWinEvent(EVENT_OBJECT_REORDER, OBJID_CLIENT, CHILDID_SELF);
+    if (it == nodes.end())
+        return;
+    EnsureVisible(TreeLayout(*pTree).NodeBox(it->pNode->IsLeaf(), it->col, it->row));
+    m_nAccFocus = static_cast<long>(it - nodes.begin()) + 1;
+    NotifyWinEvent(EVENT_OBJECT_FOCUS, OBJID_CLIENT, m_nAccFocus);
+}
+
+void CKorvalithView::OnInsertKeys()
+{
+    CInsertKeysDlg dlg(this);
+    if (dlg.DoModal() != IDOK)
+        return;
+    InsertKeys(std::move(dlg.m_tokens), dlg.m_value);
+}
+
+void CKorvalithView::InsertKeys(std::vector<CKeyToken> tokens, const CValueChoice& value)
+{
+    CKorvalithDoc* pDoc = GetDocument();
+    if (!pDoc)
+        return;
+    CloseSteps();
+    m_highlight = CTreeHighlight();
+    CKeyBatch batch(std::move(tokens), value);
+    if (batch.GetTotal() > kProgressAbove) {
+        // In slices, the window repainting and the cancel button heard
+        // between them; what went in stays when it is pressed.
+        CInsertProgressDlg progress;
+        const BOOL bShown = progress.Open(GetParentFrame(), batch.GetTotal());
+        while (batch.Run(pDoc->m_tree, pDoc->m_history, kInsertSlice)) {
+            if (!bShown)
+                continue;
+            progress.Show(batch.GetDone());
+            AfxPumpMessages();
+            if (progress.IsCancelled())
+                batch.Cancel();
+        }
+        progress.DestroyWindow();
+    } else {
+        batch.RunAll(pDoc->m_tree, pDoc->m_history);
+    }
+    // The document is never modified: the tree is not saved.
+    pDoc->UpdateAllViews(this);
+    CString strStatus = FormatBatchResult(batch.GetNew(), batch.GetPresent());
+    if (batch.IsCancelled())
+        AfxFormatString1(strStatus, IDS_INSERT_CANCELLED, CString(strStatus));
+    const void* pLeaf = nullptr;
+    if (batch.HasLastNewKey()) {
+        // The last new key's entry, in its leaf.
+        const CTreeFindResult found = FindKey(pDoc->m_tree, batch.GetLastNewKey());
+        pLeaf = found.pLeaf;
+        m_highlight.AddMarks(found.pLeaf, CTreeHighlight::kPath);
+        m_highlight.pEntryLeaf = found.pLeaf;
+        m_highlight.nEntrySlot = found.nSlot;
+        m_highlight.bEntryFound = found.bFound;
+    }
+    SetFocus(); // a reader goes on from the new key
+    ShowNode(pLeaf, strStatus);
+}
+
+void CKorvalithView::OnFindKey()
+{
+    CFindKeyDlg dlg(this);
+    if (dlg.DoModal() != IDOK)
+        return;
+    FindAndShow(dlg.m_nKey);
+}
+
+void CKorvalithView::FindAndShow(int nKey)
+{
+    CKorvalithDoc* pDoc = GetDocument();
+    if (!pDoc)
+        return;
+    CloseSteps();
+    const CTreeFindResult result = FindKey(pDoc->m_tree, nKey);
+    m_highlight = result.MakeHighlight();
+    SetFocus(); // a reader goes on from the node found
+    ShowNode(result.pLeaf, FormatFindResult(nKey, result));
+}
+
+void CKorvalithView::OnSteps()
+{
+    CKorvalithDoc* pDoc = GetDocument();
+    if (!pDoc || pDoc->m_history.GetCount() == 0)
+        return;
+    if (m_pSteps) {
+        m_pSteps->SetFocus();
+        return;
+    }
+    auto* pSteps = new CStepsDlg([this](long long nStep) { ShowStep(nStep); }, [this] { OnStepsClosed(); });
+    if (!pSteps->Open(GetParentFrame())) {
+        delete pSteps;
+        return;
+    }
+    m_pSteps = pSteps;
+    ShowStep(pDoc->m_history.GetCount());
+}
+
+void CKorvalithView::ShowStep(long long nStep)
+{
+    CKorvalithDoc* pDoc = GetDocument();
+    if (!pDoc || nStep < 1 || nStep > pDoc->m_history.GetCount())
+        return;
+    m_nShownStep = nStep;
+    m_highlight = pDoc->m_history.StepHighlight(nStep);
+    const CString strCaption = FormatStepCaption(nStep, pDoc->m_history.GetCount(), pDoc->m_history.GetStep(nStep));
+    if (m_pSteps) {
+        m_pSteps->m_nStep = nStep;
+        m_pSteps->m_nSteps = pDoc->m_history.GetCount();
+        m_pSteps->SetCaption(strCaption);
+    }
+    ShowNode(m_highlight.pEntryLeaf, strCaption);
+}
+
+void CKorvalithView::OnStepsClosed()
+{
+    m_bAccNodesPlaced = false;
+    m_pSteps = nullptr;
+    m_nShownStep = 0;
+    m_highlight = CTreeHighlight();
+    if (CKorvalithDoc* pDoc = GetDocument())
+        pDoc->m_history.ReleaseStepTree();
+    Invalidate();
+    SetStatus(LoadText(IDS_STEPS_LIVE));
+    NotifyWinEvent(EVENT_OBJECT_REORDER, OBJID_CLIENT, CHILDID_SELF);
+}
+
+// The step window goes (the view shows the live tree), without waiting.
+void CKorvalithView::CloseSteps()
+{
+    if (CStepsDlg* pSteps = m_pSteps) {
+        pSteps->Forget();
+        m_pSteps = nullptr;
+        pSteps->DestroyWindow(); // deletes it
+        m_bAccNodesPlaced = false;
+        m_nShownStep = 0;
+        m_highlight = CTreeHighlight();
+        if (CKorvalithDoc* pDoc = GetDocument())
+            pDoc->m_history.ReleaseStepTree();
+        Invalidate();
+    }
+}
+
+void CKorvalithView::OnZoomIn() { ZoomIn(); }
+void CKorvalithView::OnZoomOut() { ZoomOut(); }
+void CKorvalithView::OnZoomReset() { SetZoom(100); }
+
+void CKorvalithView::OnClearHighlight()
+{
+    m_highlight = CTreeHighlight();
+    Invalidate();
+    NotifyWinEvent(EVENT_OBJECT_REORDER, OBJID_CLIENT, CHILDID_SELF);
+}
+
+void CKorvalithView::OnUpdateZoomIn(CCmdUI* pCmdUI) { pCmdUI->Enable(CanZoomIn()); }
+void CKorvalithView::OnUpdateZoomOut(CCmdUI* pCmdUI) { pCmdUI->Enable(CanZoomOut()); }
+void CKorvalithView::OnUpdateZoomReset(CCmdUI* pCmdUI) { pCmdUI->Enable(GetZoom() != 100); }
+void CKorvalithView::OnUpdateClearHighlight(CCmdUI* pCmdUI) { pCmdUI->Enable(!m_highlight.IsEmpty()); }
 
 #ifdef _DEBUG
 void CKorvalithView::AssertValid() const

@@ -4,10 +4,14 @@
 
 #include "korvalithtree.h"
 #include "scrollview.h"
+#include "treeedit.h"
+
+#include <vector>
 
 #include <vector>
 
 class CKorvalithDoc;
+class CStepsDlg;
 
 class CKorvalithView : public CScrollView {
 protected:
@@ -32,9 +36,27 @@ public:
     long get_accFocus() const override;
     BOOL accSelect(long flagsSelect, long idChild) override;
 
+    // What the view shows: the document's tree, or while the step window is
+    // open the tree as it was after the step shown; null without a document.
+    CKorvalithTree* GetShownTree() const;
+    const CTreeHighlight& GetHighlight() const { return m_highlight; }
+    // The step shown, 0 for the live tree.
+    long long GetShownStep() const { return m_nShownStep; }
+    // The step window, while it is open.
+    CStepsDlg* GetStepsWindow() const { return m_pSteps; }
+
+    // The context menu's commands (also for tests and scripted runs): a
+    // batch of keys inserted as the insert dialog inserts them, a find.
+    void InsertKeys(std::vector<CKeyToken> tokens, const CValueChoice& value);
+    void FindAndShow(int nKey);
+    // Shows step nStep of the history (1 .. its count) in the step window's place.
+    void ShowStep(long long nStep);
+
 protected:
     // Repaints, as every view does, and tells readers that the nodes changed.
+    // A change of the tree that is not the view's own ends its highlight.
     void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
+    void OnZoomChanged() override;
     BOOL OnPreparePrinting(CPrintInfo* pInfo) override;
     void OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo) override;
     void OnEndPrinting(CDC* pDC, CPrintInfo* pInfo) override;
@@ -47,6 +69,20 @@ public:
     void Dump(CDumpContext& dc) const override;
 #endif
 
+    afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
+    afx_msg void OnDestroy();
+    afx_msg void OnInsertKeys();
+    afx_msg void OnFindKey();
+    afx_msg void OnSteps();
+    afx_msg void OnZoomIn();
+    afx_msg void OnZoomOut();
+    afx_msg void OnZoomReset();
+    afx_msg void OnClearHighlight();
+    afx_msg void OnUpdateZoomIn(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateZoomOut(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateZoomReset(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateClearHighlight(CCmdUI* pCmdUI);
+
 protected:
     DECLARE_MESSAGE_MAP()
 
@@ -58,6 +94,13 @@ private:
     mutable std::vector<CPlacedNode> m_accNodes;
     mutable std::vector<int> m_accLevelSizes;
     mutable bool m_bAccNodesPlaced = false;
+    // The step window went: the view shows the live tree again.
+    void OnStepsClosed();
+    void CloseSteps();
+    // Scrolls so that the node (of the shown tree) shows, puts a reader on
+    // it and tells the reader; the status bar's first pane says strStatus.
+    void ShowNode(const void* pNode, const CString& strStatus);
+    void SetStatus(const CString& strStatus);
 
     // The node (1 for the first drawn) that holds the one key the tree did
     // not have at the last call; 0 for none, for several, at the first call
@@ -70,4 +113,8 @@ private:
     // last read the nodes, in order.
     mutable std::vector<int> m_keysKnown;
     mutable bool m_bKeysKnown = false;
+    // What the drawing marks; empty when nothing is highlighted.
+    CTreeHighlight m_highlight;
+    long long m_nShownStep = 0;
+    CStepsDlg* m_pSteps = nullptr;
 };

@@ -7,3 +7,37 @@
 #define IDR_MAINFRAME               128
 #define IDR_DOCTYPE                 129
 #define ID_EDIT_INSERT_RANDOM       32772
+
+// The view's context menu, its commands and their dialogs.
+#define IDR_VIEW_CONTEXT            130
+#define IDD_INSERT_KEYS             131
+#define IDD_FIND_KEY                132
+#define IDD_INSERT_PROGRESS         133
+#define IDD_STEPS                   134
+
+#define ID_TREE_INSERT_KEYS         32773
+#define ID_TREE_FIND_KEY            32774
+#define ID_TREE_STEPS               32775
+#define ID_VIEW_ZOOM_IN             32776
+#define ID_VIEW_ZOOM_OUT            32777
+#define ID_VIEW_ZOOM_RESET          32778
+#define ID_TREE_CLEAR_HIGHLIGHT     32779
+
+#define IDC_KEYS                    1000
+#define IDC_VALUE                   1001
+#define IDC_FIND_KEY                1002
+#define IDC_PROGRESS                1003
+#define IDC_PROGRESS_TEXT           1004
+#define IDC_STEP_TEXT               1005
+
+// The texts of those commands (the view's, the dialogs', a reader's).
+#define IDS_VALUE_RANDOM            200
+#define IDS_FIND_NOT_ONE_KEY        201
+#define IDS_INSERT_PROGRESS         202
+#define IDS_INSERT_CANCELLED        203
+#define IDS_ACC_MARK_PATH           204
+#define IDS_ACC_MARK_SPLIT          205
+#define IDS_ACC_MARK_NEW_ROOT       206
+#define IDS_ACC_ENTRY_FOUND         207
+#define IDS_ACC_ENTRY_PLACE         208
+#define IDS_STEPS_LIVE              209

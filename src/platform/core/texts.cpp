@@ -125,7 +125,9 @@ const NoMemoryText& NoMemoryOf(AfxNoMemoryMessage kind)
     return kNoMemoryTexts[0];
 }
 
-CString Substitute(std::u16string_view format, const CString& str1, const CString& str2)
+} // namespace
+
+CString AfxSubstitutePlaceholders(std::u16string_view format, const CString& str1, const CString& str2)
 {
     CString result;
     for (size_t i = 0; i < format.size(); ++i) {
@@ -138,8 +140,6 @@ CString Substitute(std::u16string_view format, const CString& str1, const CStrin
     }
     return result;
 }
-
-} // namespace
 
 CString AfxErrnoText(int nErrno)
 {
@@ -157,7 +157,7 @@ CString AfxFormatFileMessage(AfxFileMessage kind, const CString& str1, const CSt
 {
     for (const MessageText& entry : kMessages) {
         if (entry.kind == kind)
-            return Substitute(entry.pszText, str1.ToDisplay(), str2.ToDisplay());
+            return AfxSubstitutePlaceholders(entry.pszText, str1.ToDisplay(), str2.ToDisplay());
     }
     return CString();
 }
@@ -174,11 +174,11 @@ const char* AfxNoMemoryTextUtf8(AfxNoMemoryMessage kind)
 
 CString AfxCommandLineUsage(const CString& strProgram, const CString& strDescription, const CString& strProgramOptions)
 {
-    const CString strHead = Substitute(u"사용법: %1 [옵션] [파일]\n"
+    const CString strHead = AfxSubstitutePlaceholders(u"사용법: %1 [옵션] [파일]\n"
                                        u"\n"
                                        u"%2\n",
                                        strProgram, strDescription.IsEmpty() ? strProgram : strDescription);
-    return strHead + Substitute(u"파일 이름을 주면 그 파일을 엽니다.\n"
+    return strHead + AfxSubstitutePlaceholders(u"파일 이름을 주면 그 파일을 엽니다.\n"
                       u"\n"
                       u"옵션:\n"
                       u"  -p 파일               파일의 그림을 기본 프린터로 인쇄하고 끝냅니다.\n"

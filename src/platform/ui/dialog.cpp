@@ -267,6 +267,10 @@ public:
             const QRect rect = ToPixels(pDialog->m_sizeBaseUnits, item.x, item.y, item.cx, item.cy);
             if (item.eClass == AfxControlClass::Static && (item.dwStyle & SS_TYPEMASK) == SS_ICON)
                 w->setGeometry(QRect(rect.topLeft(), QSize(32, 32))); // an icon control takes the icon's size
+            else if (item.eClass == AfxControlClass::ComboBox && (item.dwStyle & CBS_TYPEMASK) != CBS_SIMPLE)
+                // A template gives a dropping combo box the height of its open
+                // list; closed, it is one line high.
+                w->setGeometry(QRect(rect.topLeft(), QSize(rect.width(), w->sizeHint().height())));
             else
                 w->setGeometry(rect);
             w->setProperty("afxCtrlID", item.nID);

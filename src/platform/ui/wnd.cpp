@@ -441,9 +441,13 @@ void CWnd::Invalidate(BOOL bErase)
         PaintedWidget(w)->update();
 }
 
+// The client area is what the window paints: a scroll area's viewport,
+// without its bars.
 void CWnd::GetClientRect(LPRECT lpRect) const
 {
     const QWidget* w = AfxWidgetOf(this);
+    if (w)
+        w = PaintedWidget(const_cast<QWidget*>(w));
     *lpRect = {0, 0, w ? w->width() : 0, w ? w->height() : 0};
 }
 

@@ -20,6 +20,17 @@ constexpr UINT kDocType = IDR_DOCTYPE;
 constexpr UINT kAboutBox = IDD_ABOUTBOX;
 constexpr UINT kInsertRandom = ID_EDIT_INSERT_RANDOM;
 
+// The view's context menu and its dialogs, and their strings: the
+// resources the program has beyond those of its main window.
+bool IsViewResource(WORD wType, WORD wID)
+{
+    return (wType == RT_MENU || wType == RT_DIALOG) && wID >= 130 && wID <= 134;
+}
+bool IsViewString(UINT nID)
+{
+    return (nID >= 32773 && nID <= 32779) || (nID >= 200 && nID <= 209);
+}
+
 std::u16string Load(UINT nID)
 {
     std::u16string s;
@@ -49,8 +60,12 @@ TEST(ProgramResources, EveryResourceIsKoreanButTheManifest)
     std::vector<AFX_RESOURCE> all = AfxEnumResources();
     ASSERT_FALSE(all.empty());
     std::map<WORD, int> types;
+    std::map<WORD, int> viewTypes;
     for (const AFX_RESOURCE& res : all) {
-        ++types[res.wType];
+        if (IsViewResource(res.wType, res.wID))
+            ++viewTypes[res.wType];
+        else
+            ++types[res.wType];
         if (res.wType == RT_MANIFEST)
             EXPECT_EQ(res.wLanguage, 0x0409);
         else
@@ -65,6 +80,9 @@ TEST(ProgramResources, EveryResourceIsKoreanButTheManifest)
     EXPECT_EQ(types[RT_DIALOG], 1);
     EXPECT_EQ(types[RT_VERSION], 1);
     EXPECT_EQ(types[RT_MANIFEST], 1);
+    // Beside them, the view's context menu and its four dialogs.
+    EXPECT_EQ(viewTypes[RT_MENU], 1);
+    EXPECT_EQ(viewTypes[RT_DIALOG], 4);
 }
 
 TEST(ProgramResources, ToolbarIsTheFourteenWords)
@@ -143,12 +161,15 @@ TEST(ProgramResources, ToolbarBitmapLoadsInQtWithLightGreyAsTransparent)
 TEST(ProgramResources, StringTableHasTheSixtyThreeStrings)
 {
     int nCount = 0;
+    int nViewCount = 0;
     for (UINT id = 0; id <= 0xFFFF; ++id) {
         std::size_t n = 0;
         if (AfxFindString(id, &n) != nullptr)
-            ++nCount;
+            ++(IsViewString(id) ? nViewCount : nCount);
     }
     EXPECT_EQ(nCount, 63);
+    EXPECT_EQ(nViewCount, 17); // the context menu's prompts and the view's own texts
+    EXPECT_EQ(Load(32773), u"고른 키를 트리에 넣습니다.\n키 삽입");
     EXPECT_EQ(Load(100), u"OLE를 초기화할 수 없습니다. OLE 라이브러리 버전이 올바른지 확인하십시오.");
     EXPECT_EQ(Load(128), u"Korvalith\n\nKorvalith\n\n\nKorvalith.Document\nKorvalith.Document");
     EXPECT_EQ(Load(57344), u"Korvalith");

@@ -5,6 +5,8 @@
 
 #include "cstring.h"
 
+#include <string_view>
+
 enum class AfxFileMessage {
     OpenFailed,      // a document could not be opened
     SaveFailed,      // a document could not be saved
@@ -26,6 +28,10 @@ enum class AfxFileMessage {
     ToolkitNoMemory,     // %1 the program: the toolkit could not map its window platform %2 for want of memory
     DisplayLost,         // %1 the program: the connection to the display %2 broke, the program ends
 };
+
+// format with "%1" and "%2" replaced by str1 and str2 (every other
+// character as it is).
+CString AfxSubstitutePlaceholders(std::u16string_view format, const CString& str1, const CString& str2 = CString());
 
 // The reason for an errno value, in Korean ("파일이나 폴더가 없습니다." ...);
 // codes without a text of their own are named by their symbol and number

@@ -1,4 +1,5 @@
 #include "winapp.h"
+#include "texts.h"
 #include "qtstring_p.h"
 
 #include "appmain.h"
@@ -85,6 +86,18 @@ BOOL AfxLoadString(CString& rString, UINT nID)
     }
     rString = CString(s);
     return TRUE;
+}
+
+void AfxFormatString1(CString& rString, UINT nIDS, LPCWSTR lpsz1)
+{
+    AfxFormatString2(rString, nIDS, lpsz1, nullptr);
+}
+
+void AfxFormatString2(CString& rString, UINT nIDS, LPCWSTR lpsz1, LPCWSTR lpsz2)
+{
+    CString strFormat;
+    AfxLoadString(strFormat, nIDS);
+    rString = AfxSubstitutePlaceholders(strFormat.View(), CString(lpsz1 ? lpsz1 : u""), CString(lpsz2 ? lpsz2 : u""));
 }
 
 BOOL CWinApp::InitInstance() { return TRUE; }
