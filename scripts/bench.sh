@@ -45,6 +45,7 @@ run() { # name, command...
 # so that a change of the machine's load falls on all of them alike.
 run draw "$bin/app/bench_draw" --benchmark_enable_random_interleaving=true
 run insert "$bin/app/bench_insert"
+run zoom "$bin/app/bench_zoom"
 run startup "$bin/app/bench_startup" "$runs"
 run cli "$bin/app/bench_cli" "$runs" "$root/build/release/src/app/korvalith" ${KORVALITH_BEFORE:+"$KORVALITH_BEFORE"}
 run export "$bin/app/bench_export"
