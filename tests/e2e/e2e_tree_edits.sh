@@ -1,0 +1,160 @@
+#!/usr/bin/env bash
+# The view's context menu on a private X server with a window manager
+# (openbox), driven with xdotool as a user drives it:
+#   - the Menu key and Shift+F10 open it;
+#   - "키 삽입" with a bad token tells one message and inserts nothing, then
+#     "5, 15, 25, 35, 45" goes in and its last entry shows highlighted;
+#   - "키 찾기" highlights the path to 25;
+#   - "삽입 단계" opens the step window, Left and Home move it, Escape closes it;
+#   - Ctrl+Plus, Ctrl+Minus and Ctrl+0 zoom, and at 100 % with nothing
+#     highlighted the window is pixel for pixel what it was.
+# Screenshots go to OUTPUT_DIR.
+# Usage: e2e_tree_edits.sh PROGRAM OUTPUT_DIR
+set -euo pipefail
+program=$1
+out=$2
+mkdir -p "$out"
+for tool in openbox xprop; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/deps.sh installs it)"; exit 1; }
+done
+
+. "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+
+home=$(mktemp -d)
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$home"; }
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+start_xvfb 1024x768x24
+pids+=("$xvfb_pid")
+
+HOME=$home XDG_CONFIG_HOME=$home/.config openbox --sm-disable &
+pids+=($!)
+for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.1; done
+xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id" || fail "the window manager did not start"
+
+HOME=$home XDG_CONFIG_HOME=$home/.config XDG_RUNTIME_DIR=$home QT_QPA_PLATFORM=xcb \
+  "$program" --seed 1 &
+app=$!
+pids+=($app)
+
+window=$(wait_for_window "제목 없음 - Korvalith") || fail "the window did not appear"
+xdotool windowactivate --sync "$window"
+xdotool windowmove --sync "$window" 40 40
+sleep 0.5
+
+shot() { import -window root "$out/$1"; }
+window_shot() { import -window "$window" "$out/$1"; }
+same() { cmp -s <(convert "$out/$1" rgb:-) <(convert "$out/$2" rgb:-); }
+# The count of pixels of one colour in a screenshot.
+count() { convert "$out/$1" -fill black +opaque "$2" -fill white -opaque "$2" -format "%[fx:round(w*h*mean)]" info:; }
+gone() { # waits up to 5 s for no shown window titled $1
+  for _ in $(seq 50); do
+    [ -z "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true)" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+# The view's menu, opened with Shift+F10, and an item chosen by its mnemonic.
+choose() {
+  xdotool key shift+F10
+  sleep 0.5
+  xdotool key "$1"
+  sleep 0.3
+}
+
+window_shot e2e_edits_start.png
+
+# The Menu key and Shift+F10 each open the menu; Escape closes it.
+for key in Menu shift+F10; do
+  xdotool key "$key"
+  sleep 0.5
+  shot "e2e_edits_menu_$key.png"
+  xdotool key Escape
+  sleep 0.3
+  shot e2e_edits_menu_closed.png
+  same "e2e_edits_menu_$key.png" e2e_edits_menu_closed.png && fail "$key showed no menu"
+done
+echo "the Menu key and Shift+F10 open the view's menu"
+
+# A bad token: one message, nothing inserted.
+choose k
+dialog=$(wait_for_window "키 삽입") || fail "the insert dialog did not open"
+xdotool type --delay 20 "5 x 7"
+xdotool key Return
+box=$(wait_for_window "Korvalith") || fail "no message for the bad token"
+sleep 0.3
+shot e2e_edits_insert_error.png
+xdotool key Return
+gone "Korvalith" || fail "the message did not close"
+# The dialog is still there, its field's text chosen: typing replaces it.
+xdotool search --onlyvisible --name "^키 삽입\$" >/dev/null || fail "the dialog closed on a bad token"
+xdotool type --delay 20 "5, 15, 25, 35, 45"
+xdotool key Return
+gone "키 삽입" || fail "the insert dialog did not close"
+sleep 0.5
+window_shot e2e_edits_inserted.png
+[ "$(count e2e_edits_inserted.png 'rgb(255,196,72)')" -gt 100 ] || fail "the last new key's entry is not highlighted"
+echo "a bad token is refused with one message; the keys went in and the last entry is highlighted"
+
+# Find 25: the path is highlighted.
+choose f
+wait_for_window "키 찾기" >/dev/null || fail "the find dialog did not open"
+xdotool type --delay 20 "25"
+xdotool key Return
+gone "키 찾기" || fail "the find dialog did not close"
+sleep 0.5
+window_shot e2e_edits_find.png
+[ "$(count e2e_edits_find.png 'rgb(255,240,168)')" -gt 100 ] || fail "the path of the find is not highlighted"
+echo "find highlights the path"
+
+# The step window: its caption follows Left and Home; Escape closes it.
+choose s
+steps=""
+for _ in $(seq 50); do
+  steps=$(xdotool search --onlyvisible --name "^단계 " 2>/dev/null | head -n1 || true)
+  [ -n "$steps" ] && break
+  sleep 0.1
+done
+[ -n "$steps" ] || fail "the step window did not open"
+title=$(xdotool getwindowname "$steps")
+[ "$title" = "단계 6 / 6: 키 45 삽입" ] || [[ "$title" == "단계 6 / 6: 키 45 삽입,"* ]] || fail "the last step reads '$title'"
+xdotool windowactivate --sync "$steps" 2>/dev/null || true
+xdotool key Left
+sleep 0.3
+title=$(xdotool getwindowname "$steps")
+[[ "$title" == "단계 5 / 6: 키 35 삽입"* ]] || fail "Left shows '$title'"
+xdotool key Home
+sleep 0.3
+title=$(xdotool getwindowname "$steps")
+[[ "$title" == "단계 1 / 6: "* ]] || fail "Home shows '$title'"
+shot e2e_edits_steps.png
+xdotool key Escape
+gone "$title" || fail "Escape did not close the step window"
+echo "the step window goes through the steps and closes with Escape"
+
+# Zoom, and back to 100 %: closing the step window left nothing
+# highlighted, and the window is what it was.
+xdotool windowactivate --sync "$window"
+sleep 0.3
+xdotool key ctrl+Home
+sleep 0.3
+window_shot e2e_edits_plain.png
+xdotool key ctrl+plus ctrl+plus ctrl+plus ctrl+plus ctrl+plus ctrl+plus ctrl+plus ctrl+plus
+sleep 0.5
+window_shot e2e_edits_zoom_in.png
+xdotool key ctrl+0
+for _ in $(seq 12); do xdotool key ctrl+minus; done
+sleep 0.5
+window_shot e2e_edits_zoom_25.png
+same e2e_edits_plain.png e2e_edits_zoom_in.png && fail "Ctrl+Plus did not zoom"
+same e2e_edits_plain.png e2e_edits_zoom_25.png && fail "Ctrl+Minus did not zoom"
+xdotool key ctrl+0 ctrl+Home
+sleep 0.5
+window_shot e2e_edits_back.png
+same e2e_edits_plain.png e2e_edits_back.png || fail "at 100 % the window is not what it was"
+echo "Ctrl+Plus, Ctrl+Minus and Ctrl+0 zoom; back at 100 % the pixels are the same"
+
+kill -0 "$app" 2>/dev/null || fail "the program ended"
+echo "the view's menu works end to end"
