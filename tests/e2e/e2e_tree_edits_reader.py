@@ -1,0 +1,118 @@
+#!/usr/bin/env python3
+"""Reads the view's context menu and a find over AT-SPI as a screen reader
+does: the menu's items by their names with the disabled ones so marked, and
+after a find the leaf found, highlighted in its description, is the node
+the reader is on and was announced. Usage: e2e_tree_edits_reader.py WINDOW_ID"""
+import subprocess
+import sys
+import time
+
+import pyatspi
+from gi.repository import GLib
+
+window = sys.argv[1]
+failures = []
+
+
+def check(ok, what):
+    print(("ok    " if ok else "FAIL  ") + what)
+    if not ok:
+        failures.append(what)
+
+
+def walk(node, depth=0):
+    yield node
+    if depth > 20:
+        return
+    for i in range(node.childCount):
+        child = node.getChildAtIndex(i)
+        if child is not None:
+            yield from walk(child, depth + 1)
+
+
+def find_app():
+    desktop = pyatspi.Registry.getDesktop(0)
+    for _ in range(50):
+        for i in range(desktop.childCount):
+            app = desktop.getChildAtIndex(i)
+            if app is not None and "korvalith" in (app.name or "").lower():
+                return app
+        time.sleep(0.2)
+    sys.exit("korvalith is not on the desktop")
+
+
+def key(*keys):
+    subprocess.run(["xdotool", "key"] + list(keys), check=True)
+    time.sleep(0.5)
+
+
+def state(obj, s):
+    return obj.getState().contains(s)
+
+
+app = find_app()
+
+# Shift+F10, then Down: a reader hears the item it is on, and finds the
+# menu's other items beside it. (A pop-up menu is no child of the
+# application: readers meet it through its events.)
+events = []
+
+
+def heard_item(event):
+    if event.source is not None and event.source.getRole() == pyatspi.ROLE_MENU_ITEM:
+        events.append(event.source)
+
+
+pyatspi.Registry.registerEventListener(heard_item, "object:state-changed:focused", "focus:",
+                                       "object:state-changed:selected")
+
+
+def open_menu():
+    subprocess.run(["xdotool", "key", "shift+F10"], check=True)
+    time.sleep(0.5)
+    subprocess.run(["xdotool", "key", "Down"], check=True)
+    return False
+
+
+GLib.timeout_add(300, open_menu)
+GLib.timeout_add(2000, lambda: pyatspi.Registry.stop() or False)
+pyatspi.Registry.start()
+pyatspi.Registry.deregisterEventListener(heard_item, "object:state-changed:focused", "focus:",
+                                         "object:state-changed:selected")
+check(bool(events), "a reader hears the menu item it is on")
+names, enabled = [], {}
+if events:
+    print("heard:", [e.name for e in events])
+    check(events[-1].name == "키 삽입(K)...", "the first item reads '키 삽입(K)...' (%r)" % events[-1].name)
+    menu = events[-1].parent
+    items = [menu.getChildAtIndex(i) for i in range(menu.childCount)] if menu is not None else []
+    items = [o for o in items if o is not None and o.getRole() == pyatspi.ROLE_MENU_ITEM]
+    names = [o.name for o in items]
+    enabled = {o.name: state(o, pyatspi.STATE_ENABLED) for o in items}
+print("menu items:", names)
+expected = ["키 삽입(K)...", "키 찾기(F)...", "삽입 단계(S)...", "확대(+)", "축소(-)", "원래 크기(0)", "강조 지우기(C)"]
+check(names == expected, "the view's menu reads its seven items")
+check(enabled.get("키 찾기(F)...") is True and enabled.get("강조 지우기(C)") is False,
+      "'강조 지우기(C)' reads as disabled with nothing highlighted, '키 찾기(F)...' as enabled")
+key("Escape")
+
+# A find: the leaf found says it is highlighted, and the reader is on it.
+key("shift+F10")
+key("f")
+subprocess.run(["xdotool", "type", "--delay", "20", sys.argv[2]], check=True)
+key("Return")
+time.sleep(1)
+drawing = next((o for o in walk(app) if o.getRole() == pyatspi.ROLE_LIST and o.name == "B+ 트리"), None)
+check(drawing is not None, "the drawing is there")
+if drawing is not None:
+    nodes = [drawing.getChildAtIndex(i) for i in range(drawing.childCount)]
+    marked = [n for n in nodes if "강조" in (n.description or "")]
+    print("highlighted nodes:", [(n.name, n.description) for n in marked])
+    check(any("강조된 항목: 키 " + sys.argv[2] in (n.description or "") for n in marked),
+          "the leaf found tells its highlighted entry")
+    focused = [n for n in nodes if state(n, pyatspi.STATE_FOCUSED)]
+    check(len(focused) == 1 and "강조" in (focused[0].description or ""), "the reader is on the leaf found")
+
+if failures:
+    sys.exit("%d checks failed" % len(failures))
+print("a screen reader reads the view's menu and the find")

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The view's context menu and a find read over AT-SPI: the real program on a
+# private X server with its own D-Bus session and accessibility bus
+# (e2e_tree_edits_reader.py).
+# Usage: e2e_tree_edits_reader.sh PROGRAM
+set -euo pipefail
+program=$1
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+. "$here/xvfb.sh"
+
+home=$(mktemp -d)
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$home"; }
+trap cleanup EXIT
+
+start_xvfb 1024x768x24
+pids+=("$xvfb_pid")
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+# A window manager gives the focus back to the main window when a dialog closes.
+HOME=$home XDG_CONFIG_HOME=$home/.config openbox --sm-disable &
+pids+=($!)
+for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.1; done
+
+export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_RUNTIME_DIR=$home XDG_DATA_HOME=$home/.local/share
+dbus-run-session -- bash -c '
+  set -euo pipefail
+  program=$1; here=$2
+  # --seed 1 starts the tree with the key 383.
+  QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$program" --seed 1 &
+  app=$!
+  trap "kill $app 2>/dev/null || true" EXIT
+  . "$here/xvfb.sh"
+  window=$(wait_for_window "제목 없음 - Korvalith") || { echo "the window did not appear"; exit 1; }
+  xdotool windowactivate --sync "$window"
+  sleep 1
+  /usr/bin/python3 "$here/e2e_tree_edits_reader.py" "$window" 383
+' bash "$program" "$here"
