@@ -9,15 +9,16 @@
 #include <functional>
 #include <vector>
 
-// "키 삽입": the keys (one, a list, ranges) and their value (one of the
-// sample names, a text of one's own, or "무작위"). OK only with keys that
+// Insert (IDD_INSERT_KEYS): the keys (one, a list, ranges) and their value
+// (one of the sample names, a text of one's own, or IDS_VALUE_RANDOM, the
+// random one). OK only with keys that
 // parse: a fault is told once, naming the token, and the dialog stays.
 class CInsertKeysDlg : public CDialog {
 public:
     explicit CInsertKeysDlg(CWnd* pParent = nullptr);
 
     CString m_strKeys;
-    CString m_strValue; // "무작위" unless chosen otherwise
+    CString m_strValue; // IDS_VALUE_RANDOM's text unless chosen otherwise
     // After IDOK: the keys, and the value as the batch takes it.
     std::vector<CKeyToken> m_tokens;
     CValueChoice m_value;
@@ -27,7 +28,7 @@ protected:
     void DoDataExchange(CDataExchange* pDX) override;
 };
 
-// "키 찾기": one key.
+// Find (IDD_FIND_KEY): one key.
 class CFindKeyDlg : public CDialog {
 public:
     explicit CFindKeyDlg(CWnd* pParent = nullptr);
@@ -59,7 +60,7 @@ private:
     BOOL m_bCancelled = FALSE;
 };
 
-// "삽입 단계": a small window of the frame that says which step is shown
+// The steps (IDD_STEPS): a small window of the frame that says which step is shown
 // and takes the keys that move between them: Left and Right one step,
 // Home and End to the first and last, Escape closes it. Made with new, it
 // deletes itself once its window is gone.
