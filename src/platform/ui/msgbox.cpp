@@ -11,11 +11,16 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <cstdio>
+#include <string>
+
 #include <utility>
 #include <vector>
 
 namespace {
 AfxMessageBoxHook g_hook;
+// The innermost redirection of boxes to standard error, or null.
+CMessageBoxesToStderr* g_pToStderr = nullptr;
 // The box showing now (the innermost one when boxes nest).
 std::vector<QPointer<QMessageBox>> g_openBoxes;
 
@@ -90,6 +95,36 @@ CString AppCaption()
     return AfxFromQString(name);
 }
 
+// The answer of a box that nobody saw: the one that changes least.
+int UnansweredResult(UINT nType)
+{
+    switch (nType & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+    case MB_YESNOCANCEL:
+    case MB_RETRYCANCEL:
+        return IDCANCEL;
+    case MB_YESNO:
+        return IDNO;
+    case MB_ABORTRETRYIGNORE:
+        return IDABORT;
+    default:
+        return IDOK;
+    }
+}
+
+void WriteToStderr(const CString& strPrefix, const CString& strText)
+{
+    std::string line = strPrefix.ToUtf8();
+    if (!line.empty())
+        line += ": ";
+    for (char c : strText.ToUtf8())
+        line += c == '\n' ? ' ' : c;
+    line += '\n';
+    // Nothing else can be told when standard error fails.
+    (void)!std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
 int ShowBox(const AfxMessageBoxRecord& record)
 {
     QMessageBox box(AfxGetDialogOwner(nullptr));
@@ -143,6 +178,10 @@ int AfxMessageBox(LPCWSTR lpszText, UINT nType, UINT nIDHelp)
     record.nIDHelp = nIDHelp;
     if (g_hook)
         return g_hook(record);
+    if (g_pToStderr) {
+        WriteToStderr(g_pToStderr->Prefix(), record.strText);
+        return UnansweredResult(nType);
+    }
     return ShowBox(record);
 }
 
@@ -159,6 +198,17 @@ int AfxMessageBox(UINT nIDPrompt, UINT nType, UINT nIDHelp)
 AfxMessageBoxHook AfxSetMessageBoxHook(AfxMessageBoxHook hook)
 {
     return std::exchange(g_hook, std::move(hook));
+}
+
+CMessageBoxesToStderr::CMessageBoxesToStderr(const CString& strPrefix)
+    : m_strPrefix(strPrefix), m_pOuter(std::exchange(g_pToStderr, this))
+{
+}
+
+CMessageBoxesToStderr::~CMessageBoxesToStderr()
+{
+    ASSERT(g_pToStderr == this);
+    g_pToStderr = m_pOuter;
 }
 
 BOOL AfxEndMessageBox(int nResult)

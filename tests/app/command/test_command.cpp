@@ -363,3 +363,63 @@ TEST(Command, ClosedStandardDescriptorsStayClosedToWriting)
         EXPECT_EQ(fd, "/dev/null");
     EXPECT_EQ(window.err, "");
 }
+
+TEST(Command, APrintFromTheCommandLineThatFailsSaysWhyOnStandardErrorAndEnds)
+{
+    // Under the offscreen platform nobody could close a message box: a
+    // failing print waited for ever. Each failure is one line on standard
+    // error, naming what failed and why, and the status is 1.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString doc = dir.filePath(QStringLiteral("tree.kvl"));
+    QFile(doc).open(QIODevice::WriteOnly);
+    const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
+    const QString noFolder = dir.filePath(QStringLiteral("no/such/folder/out.pdf"));
+    const QString noDoc = dir.filePath(QStringLiteral("missing.kvl"));
+    const struct {
+        QStringList args;
+        int nExit;
+        QStringList told; // what the line on standard error names
+    } cases[] = {
+        {{"-pt", pdf, doc}, 0, {}},
+        {{"-pt", noFolder, doc}, 1, {noFolder, QString::fromUtf8("쓸 수 없습니다."), QString::fromUtf8("없습니다.")}},
+        {{"-pt", "korvalith-no-such-printer", doc},
+         1,
+         {"korvalith-no-such-printer", QString::fromUtf8("이 이름의 프린터가 없습니다.")}},
+        // The tests' own empty printing system has no printer at all.
+        {{"-p", doc}, 1, {QString::fromUtf8("사용할 수 있는 프린터가 없습니다.")}},
+        {{"-p", noDoc}, 1, {noDoc, QString::fromUtf8("파일이나 폴더가 없습니다.")}},
+        {{"-pt", pdf, noDoc}, 1, {noDoc}},
+    };
+    for (const auto& c : cases) {
+        const std::string line = c.args.join(' ').toStdString();
+        QFile::remove(pdf);
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("HOME", dir.path());
+        env.insert("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")));
+        process.setProcessEnvironment(env);
+        process.start(kCommand, c.args);
+        ASSERT_TRUE(process.waitForStarted()) << line;
+        if (!process.waitForFinished(15000)) {
+            process.kill();
+            process.waitForFinished();
+            ADD_FAILURE() << "did not end: " << line;
+            continue;
+        }
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << line;
+        EXPECT_EQ(process.exitCode(), c.nExit) << line << "\n" << err.toStdString();
+        EXPECT_EQ(QFileInfo(pdf).isFile(), c.nExit == 0) << line;
+        if (c.told.isEmpty()) {
+            EXPECT_TRUE(err.isEmpty()) << line << "\n" << err.toStdString();
+            continue;
+        }
+        // One line, the command's name first.
+        EXPECT_TRUE(err.startsWith(QStringLiteral("korvalith: "))) << err.toStdString();
+        EXPECT_EQ(err.count(QLatin1Char('\n')), 1) << err.toStdString();
+        for (const QString& word : c.told)
+            EXPECT_TRUE(err.contains(word)) << line << "\n" << err.toStdString() << "\nwants " << word.toStdString();
+    }
+}

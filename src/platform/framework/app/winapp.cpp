@@ -7,6 +7,7 @@
 #include "diag.h"
 #include "doctemplate.h"
 #include "firstpaint_p.h"
+#include "msgbox.h"
 #include "recentfilelist.h"
 #include "resource.h"
 #include "stdids.h"
@@ -111,6 +112,7 @@ int CWinApp::ExitInstance()
     CloseAllDocuments(TRUE);
     m_pMainWnd = nullptr;
     DeleteDocTemplates();
+    m_pUnattendedBoxes.reset();
     return m_nExitCode;
 }
 

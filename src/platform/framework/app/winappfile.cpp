@@ -276,6 +276,8 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo)
     case CCommandLineInfo::FilePrint:
     case CCommandLineInfo::FilePrintTo: {
         bResult = FALSE; // the program ends after printing
+        // Whatever fails is told on standard error, and the status says so.
+        m_pUnattendedBoxes = std::make_unique<CMessageBoxesToStderr>(strCommand);
         if (!OpenDocumentFile(rCmdInfo.m_strFileName))
             break;
         auto* pFrame = dynamic_cast<CFrameWnd*>(m_pMainWnd);

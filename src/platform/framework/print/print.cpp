@@ -294,7 +294,7 @@ BOOL PrintView(CView* pView, CPrintInfo& info)
     if (s.m_outputFile.isEmpty() && s.m_printerName.isEmpty())
         return fail(AfxToQString(u"사용할 수 있는 프린터가 없습니다. 인쇄 설정에서 프린터나 PDF 파일을 고르십시오."));
     if (s.m_outputFile.isEmpty() && !pModule->pfnPrinterExists(s.m_printerName))
-        return fail(Where(s));
+        return fail(Where(s) + QLatin1Char('\n') + AfxToQString(u"이 이름의 프린터가 없습니다."));
 
     auto failWith = [&](int nErrno) {
         QString text = Where(s);

@@ -30,6 +30,25 @@ struct AfxMessageBoxRecord {
 using AfxMessageBoxHook = std::function<int(const AfxMessageBoxRecord&)>;
 AfxMessageBoxHook AfxSetMessageBoxHook(AfxMessageBoxHook hook);
 
+// For a run that nobody answers (a print from the command line, which ends by
+// itself, with no one at a screen perhaps: under the offscreen platform a box
+// would wait for ever). While one of these lives, a box is not shown: its
+// text goes to standard error as one line, "strPrefix: text" (the box's lines
+// joined by spaces), and it answers as Escape would, or with its safest
+// button (cancel, no, abort, OK). A test hook set before stays in force.
+class CMessageBoxesToStderr {
+public:
+    explicit CMessageBoxesToStderr(const CString& strPrefix);
+    ~CMessageBoxesToStderr();
+    CMessageBoxesToStderr(const CMessageBoxesToStderr&) = delete;
+    CMessageBoxesToStderr& operator=(const CMessageBoxesToStderr&) = delete;
+    const CString& Prefix() const { return m_strPrefix; }
+
+private:
+    CString m_strPrefix;
+    CMessageBoxesToStderr* m_pOuter;
+};
+
 // Ends the message box that is showing as if button nResult had been
 // pressed. FALSE when no box is showing or it has no such button. For tests
 // (and scripted runs) on platforms where nobody can click.

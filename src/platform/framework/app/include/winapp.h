@@ -14,6 +14,7 @@
 class CCmdUI;
 class CDocTemplate;
 class CDocument;
+class CMessageBoxesToStderr;
 class CRecentFileList;
 
 class CWinApp : public CWinThread {
@@ -88,6 +89,9 @@ private:
     CString m_strAppName;
     CString m_strRegistryKey;
     CString m_strCmdLine;
+    // While the command line prints (and until the program has ended), its
+    // messages go to standard error: nobody is there to close a box.
+    std::unique_ptr<CMessageBoxesToStderr> m_pUnattendedBoxes;
     friend BOOL AfxWinInit(HINSTANCE, HINSTANCE, LPWSTR, int);
 
     DECLARE_MESSAGE_MAP()
