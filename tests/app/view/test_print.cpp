@@ -187,6 +187,30 @@ TEST_F(PrintTest, ThreeLevelsDirectToPdfKeepTheScreenGeometry)
     EXPECT_FALSE(IsRed(img.pixel(red.x(), red.y() + 300 + 51)));
 }
 
+TEST_F(PrintTest, APdfsTitleIsTheDocumentsTitle)
+{
+    // What a printer's queue shows as the job's name is the document's
+    // title too (the printing module gives it to the printer).
+    const auto dv = MakeTree(kThreeLevels);
+    const struct {
+        const char16_t* pszTitle;
+        const char* pszShown;
+    } cases[] = {
+        {u"숲의 나무.kvl", "숲의 나무.kvl"},
+        {u"a (b) \\ c.kvl", "a (b) \\ c.kvl"},
+    };
+    for (const auto& c : cases) {
+        dv->pDoc->SetTitle(c.pszTitle);
+        const QString pdf = Path("titled.pdf");
+        ASSERT_TRUE(AfxPrintViewDirect(dv->pView, C(pdf).GetString()));
+        const QString info = ::Run(QStringLiteral("pdfinfo"), {pdf});
+        const QRegularExpression re(QStringLiteral("^Title:\\s+(.*)$"), QRegularExpression::MultilineOption);
+        const auto m = re.match(info);
+        ASSERT_TRUE(m.hasMatch()) << info.toStdString();
+        EXPECT_EQ(m.captured(1).toStdString(), c.pszShown);
+    }
+}
+
 // A 1000-key tree is many pages tall. Every leaf is on exactly one page,
 // whole: each value once, and on each page every red box at the leaf
 // column's edge is a whole box (51 rows), never a part.

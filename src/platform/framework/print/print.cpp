@@ -302,6 +302,9 @@ BOOL PrintView(CView* pView, CPrintInfo& info)
             text += QLatin1Char('\n') + AfxToQString(AfxErrnoText(nErrno));
         return fail(text);
     };
+    // The print job's name in the printer's queue, and the title of the PDF.
+    const CDocument* pDoc = pView->GetDocument();
+    const QString docName = pDoc ? AfxToQString(pDoc->GetTitle()) : QString();
     int nErrno = 0;
     if (s.m_outputFile.isEmpty()) {
         // Drawn at 96 dots per inch, one unit of the drawing per dot,
@@ -310,7 +313,7 @@ BOOL PrintView(CView* pView, CPrintInfo& info)
             return AfxDrawPrintJob(pView, info, printer, nErrno) != FALSE;
         };
         if (!pModule->pfnPrintOn(s.m_printerName, s.m_layout, CDC::kScreenDpi, QCoreApplication::applicationName(),
-                                 draw))
+                                 docName, draw))
             return failWith(nErrno);
         return TRUE;
     }
@@ -326,6 +329,7 @@ BOOL PrintView(CView* pView, CPrintInfo& info)
         writer.setPageLayout(s.m_layout);
         writer.setResolution(CDC::kScreenDpi);
         writer.setCreator(QCoreApplication::applicationName());
+        writer.setTitle(docName);
         bOk = AfxDrawPrintJob(pView, info, writer, nErrno);
         if (!device.Finish())
             bOk = FALSE;

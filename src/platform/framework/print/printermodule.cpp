@@ -41,10 +41,11 @@ void Aim(QPrinter& printer, const QString& printerName, const QString& outputFil
 }
 
 bool PrintOn(const QString& printerName, const QPageLayout& layout, int nDpi, const QString& creator,
-             const std::function<bool(QPagedPaintDevice&)>& draw)
+             const QString& docName, const std::function<bool(QPagedPaintDevice&)>& draw)
 {
     QPrinter printer(QPrinter::HighResolution);
     Aim(printer, printerName, QString(), layout, nDpi, creator);
+    printer.setDocName(docName);
     return draw(printer);
 }
 

@@ -35,7 +35,7 @@ struct AfxPrintDialogJob {
 };
 
 // The table's layout; a module of another layout is refused.
-constexpr int AFX_PRINTER_MODULE_VERSION = 1;
+constexpr int AFX_PRINTER_MODULE_VERSION = 2;
 
 struct AfxPrinterModule {
     int nVersion; // AFX_PRINTER_MODULE_VERSION of the module's build
@@ -44,10 +44,11 @@ struct AfxPrinterModule {
     bool (*pfnPrinterExists)(const QString& name);
     QStringList (*pfnPrinterNames)();
     // Aims a printer at the named one (the layout, nDpi dots per inch, the
-    // creator's name) and hands it to draw; returns what draw returns. The
-    // painter is begun and ended by draw.
+    // creator's name, the document's name: the print job's name in the
+    // printer's queue and the title of what is sent) and hands it to draw;
+    // returns what draw returns. The painter is begun and ended by draw.
     bool (*pfnPrintOn)(const QString& printerName, const QPageLayout& layout, int nDpi, const QString& creator,
-                       const std::function<bool(QPagedPaintDevice&)>& draw);
+                       const QString& docName, const std::function<bool(QPagedPaintDevice&)>& draw);
     // Qt's print dialog on job's choice: true when accepted, with job
     // holding the user's choice.
     bool (*pfnRunPrintDialog)(AfxPrintDialogJob& job, int nDpi, const QString& creator);
