@@ -197,17 +197,11 @@ memory_of() { # kind
   mkdir -p "$m"
   # Fontconfig that finds a folder's cache stale rewrites it, and under these
   # limits it may read no font of the folder: the system's caches (written as
-  # root) would then list none. The limited runs write caches here instead,
-  # and read the system's as always.
-  cat >"$m/fonts.conf" <<CONF
-<?xml version="1.0"?>
-<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
-<fontconfig>
-  <cachedir>$m/font-cache</cachedir>
-  <include ignore_missing="no">/etc/fonts/fonts.conf</include>
-</fontconfig>
-CONF
-  export FONTCONFIG_FILE=$m/fonts.conf
+  # root) would then list none. The limited runs write caches of their own,
+  # apart from the other tests' too.
+  local saved_fontconfig_file=${FONTCONFIG_FILE-}
+  FONTCONFIG_FILE=$("$(dirname "$0")/../support/fonts_conf.sh" "$m/fonts")
+  export FONTCONFIG_FILE
   if (ulimit -v 400000; QT_QPA_PLATFORM=offscreen timeout 20 "$program" --version >/dev/null 2>&1); then
     limits=0; told=0; drawn=0; unstarted=0; crashed=0
     QT_QPA_PLATFORM=offscreen "$program" --seed 3 --insert 100000 --render "$m/ref.$kind"
@@ -233,7 +227,8 @@ CONF
     done
     pass "$limits runs of --render $kind under memory limits: $drawn drew the whole picture, $told told once that memory ran out and kept the old file, $crashed crashed inside Qt (which does not check every allocation of its own) with the old file kept, $unstarted could not start; no temporary file left, no hang"
   else echo "skipped: the program does not start within an address-space limit here (a sanitizer build)"; fi
-  unset FONTCONFIG_FILE
+  # Back to the tests' own (or, run by hand, the system's).
+  if [ -n "$saved_fontconfig_file" ]; then FONTCONFIG_FILE=$saved_fontconfig_file; else unset FONTCONFIG_FILE; fi
 }
 
 # --- the windowed program ----------------------------------------------------

@@ -18,6 +18,13 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/run" "$work/home"
 chmod 700 "$work/run"
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/run
+# No printer of the machine's: the print dialog offers the PDF file whatever
+# queues the machine has (a CUPS server setting that reaches no server). And
+# fontconfig's caches of its own (fonts_conf.sh).
+export CUPS_SERVER=$work/no-printing-system/cups.sock
+unset PRINTER LPDEST
+FONTCONFIG_FILE=$("$(dirname "${BASH_SOURCE[0]}")/../support/fonts_conf.sh" "$work/fonts")
+export FONTCONFIG_FILE
 # The terminal modes are checked without a display.
 unset DISPLAY WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=offscreen
