@@ -74,4 +74,6 @@ string(REPLACE ";" "" CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_DEBIAN_PACKAGE_D
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-nanum, qt6-translations-l10n, qt6-wayland, libfontconfig1, libfreetype6")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# No maintainer scripts: CPack's ldconfig calls have no library to serve.
+set(CPACK_POST_BUILD_SCRIPTS ${korvalith_pkg_dir}/drop_ldconfig_scripts.cmake)
 include(CPack)

@@ -2,6 +2,7 @@
 // The command (korvalith) becomes this program for everything but the
 // terminal drawing; run directly, it does all of it.
 #include "appmain.h"
+#include "desktopcategories.h"
 #include "desktopentry.h"
 #include "korvalith.h"
 #include "programpaths.h"
@@ -14,5 +15,7 @@ int main(int argc, char** argv)
         return -1;
     // The desktop entry starts the command, which is in the PATH.
     AfxSetDesktopEntryCommand(CString::FromSystem(FindCommandProgram()));
+    // Listed in the same menus as the package's entry (res/korvalith.desktop).
+    AfxSetDesktopEntryCategories(CString::FromUtf8(KORVALITH_DESKTOP_CATEGORIES));
     return AfxRunMain(argc, argv);
 }

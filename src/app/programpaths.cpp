@@ -17,6 +17,20 @@ bool Exists(const std::string& path)
     return ::access(path.c_str(), F_OK) == 0;
 }
 
+// folder (with its closing slash) and a relative path from it, the leading
+// ".." of the path taken off the folder's end: "/usr/lib/korvalith/" and
+// "../../bin/korvalith" give "/usr/bin/korvalith". Only names, no look at the
+// disk: the folder comes from /proc/self/exe, with its links resolved.
+std::string Join(std::string folder, std::string relative)
+{
+    while (folder.size() > 1 && (relative == ".." || relative.compare(0, 3, "../") == 0)) {
+        folder.pop_back();
+        folder.erase(folder.rfind('/') + 1);
+        relative.erase(0, relative.size() > 2 ? 3 : 2);
+    }
+    return folder + relative;
+}
+
 // The program beside this one when there is one (the build tree), else where
 // it is installed relative to this one.
 std::string Find(const std::string& folder, const char* pszName, const char* pszInstalledFolder)
@@ -24,7 +38,7 @@ std::string Find(const std::string& folder, const char* pszName, const char* psz
     const std::string beside = folder + pszName;
     if (Exists(beside))
         return beside;
-    return folder + pszInstalledFolder + "/" + pszName;
+    return Join(folder, std::string(pszInstalledFolder) + "/" + pszName);
 }
 
 } // namespace

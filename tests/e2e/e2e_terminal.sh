@@ -134,6 +134,13 @@ run none -register
 expect "-register" 0 '' ''
 grep -q '^Exec=".*korvalith" %f$' "$data/applications/korvalith.desktop" 2>/dev/null || fail "-register: no desktop entry"
 grep -q '^Icon=korvalith$' "$data/applications/korvalith.desktop" 2>/dev/null || fail "-register: the entry names no icon"
+# Listed where the package's entry is, and valid as desktop entries go.
+categories=$(grep '^Categories=' "$(dirname "$0")/../../src/app/res/korvalith.desktop")
+grep -qx -- "$categories" "$data/applications/korvalith.desktop" || fail "-register: no \"$categories\" line"
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$data/applications/korvalith.desktop" >"$work/validate" 2>&1 && [ ! -s "$work/validate" ] ||
+    fail "-register: desktop-file-validate: $(cat "$work/validate")"
+fi
 ls "$data"/icons/hicolor/*/apps/korvalith.png >/dev/null 2>&1 || fail "-register: no icons"
 # An entry kept elsewhere and linked in is written through (the link stays);
 # a read-only one is refused with its name and the reason, and keeps its bytes.

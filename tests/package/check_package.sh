@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Checks the Debian package as a user gets it: lintian reports no error, the
-# package unpacks (dpkg -x) into a temporary root where its program prints its
-# version and renders the same pictures as the program it was built from
+# Checks the Debian package as a user gets it: lintian (pedantic) reports no
+# error or warning, the package unpacks (dpkg -x) into a temporary root where
+# its program prints its version and renders the same pictures as the program
+# it was built from
 # (an SVG by the command itself, without Qt), its
 # manual pages read without a warning and name every option of --help, and its
 # desktop entry and AppStream data validate; its window program links no
@@ -44,14 +45,14 @@ check() { # name, command...
   fi
 }
 
-# lintian: errors fail; the warnings and other remarks are shown.
+# lintian, pedantic: errors and warnings fail; the other remarks are shown.
 lintian_clean() {
-  lintian --info "$deb" >"$work/lintian" 2>&1
+  lintian --info --pedantic --fail-on error,warning "$deb" >"$work/lintian" 2>&1
   local status=$?
   grep -v 'running with root privileges' "$work/lintian" || true
-  [ "$status" -eq 0 ] && ! grep -q '^E:' "$work/lintian"
+  [ "$status" -eq 0 ] && ! grep -qE '^[EW]:' "$work/lintian"
 }
-check "lintian reports no error" lintian_clean
+check "lintian --pedantic reports no error or warning" lintian_clean
 
 root=$work/root
 check "dpkg -x unpacks the package" dpkg -x "$deb" "$root"
@@ -216,6 +217,21 @@ quiet() { # command... : succeeds and prints nothing
   [ "$status" -eq 0 ] && [ ! -s "$work/quiet" ]
 }
 check "desktop-file-validate reports nothing" quiet desktop-file-validate "$root/usr/share/applications/korvalith.desktop"
+
+# -register from the installed layout: the entry starts the command in the
+# PATH's folder by its plain path (the window program finds it at
+# ../../bin from its own folder), and is listed where the package's is.
+register_ok() {
+  local data=$work/register entry
+  XDG_DATA_HOME=$data "$program" -register || return 1
+  entry=$data/applications/korvalith.desktop
+  cat "$entry"
+  grep -qxF "Exec=\"$(realpath "$program")\" %f" "$entry" || { echo "not Exec=\"$(realpath "$program")\" %f"; return 1; }
+  grep -qxF "$(grep '^Categories=' "$root/usr/share/applications/korvalith.desktop")" "$entry" ||
+    { echo "not the package's categories"; return 1; }
+  quiet desktop-file-validate "$entry"
+}
+check "-register writes an entry that starts the installed command and is listed as the package's" register_ok
 check "appstreamcli validate --no-net passes" \
   appstreamcli validate --no-net "$root/usr/share/metainfo/org.korvalith.Korvalith.metainfo.xml"
 

@@ -177,8 +177,10 @@ TEST(Command, SaysWhyTheWindowProgramCannotStart)
         const char* expected;
     };
     const Case cases[] = {
-        {"alone", false, "alone/../lib/korvalith/korvalith-window\"을(를) 실행할 수 없습니다. 파일이나 폴더가 없습니다."},
-        {"notrun", true, "notrun/korvalith-window\"을(를) 실행할 수 없습니다. 접근 권한이 없습니다."},
+        // Where the package puts it from the command's folder, by its plain
+        // path (the folder's "../lib/korvalith" resolved).
+        {"alone", false, "/lib/korvalith/korvalith-window\"을(를) 실행할 수 없습니다. 파일이나 폴더가 없습니다."},
+        {"notrun", true, "/notrun/korvalith-window\"을(를) 실행할 수 없습니다. 접근 권한이 없습니다."},
     };
     for (const Case& c : cases) {
         const QString folder = dir.filePath(QString::fromUtf8(c.folder));
@@ -195,7 +197,7 @@ TEST(Command, SaysWhyTheWindowProgramCannotStart)
             EXPECT_TRUE(run.out.isEmpty());
             const QString err = QString::fromUtf8(run.err);
             EXPECT_TRUE(err.startsWith(QStringLiteral("korvalith: 프로그램 파일 \""))) << err.toStdString();
-            EXPECT_TRUE(err.endsWith(QString::fromUtf8(c.expected) + "\n")) << err.toStdString();
+            EXPECT_TRUE(err.endsWith(dir.path() + QString::fromUtf8(c.expected) + "\n")) << err.toStdString();
             EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
         }
         const ProgramRun dump = RunProgram(folder + "/korvalith", {"--seed", "1", "--insert", "20", "--dump"}, dir, "unused.svg");

@@ -88,6 +88,7 @@ QString EntryValue(QString value)
 }
 
 CString g_strEntryCommand;
+CString g_strEntryCategories;
 
 // The executable for Exec, quoted as desktop entries quote it.
 QString ExecValue()
@@ -158,12 +159,19 @@ BOOL AfxRegisterDesktopEntry(CString& strError)
     if (bIcon)
         entry += QStringLiteral("Icon=%1\n").arg(CommandName());
     entry += QStringLiteral("Terminal=false\n");
+    if (!g_strEntryCategories.IsEmpty())
+        entry += QStringLiteral("Categories=%1\n").arg(EntryValue(AfxToQString(g_strEntryCategories)));
     return WriteFile(EntryPath(), entry.toUtf8(), strError);
 }
 
 void AfxSetDesktopEntryCommand(const CString& strPath)
 {
     g_strEntryCommand = strPath;
+}
+
+void AfxSetDesktopEntryCategories(const CString& strCategories)
+{
+    g_strEntryCategories = strCategories;
 }
 
 BOOL AfxUnregisterDesktopEntry(CString& strError)

@@ -8,13 +8,17 @@
 #include "cstring.h"
 
 // Writes the entry (the application's name, its description from the
-// version block, this executable, its icon) and the icons. FALSE with a
+// version block, this executable, its icon, its categories) and the icons. FALSE with a
 // Korean message naming the file and the reason.
 BOOL AfxRegisterDesktopEntry(CString& strError);
 
 // The executable the entry starts, when it is not this one (a program whose
 // command starts it from another file); empty: this executable.
 void AfxSetDesktopEntryCommand(const CString& strPath);
+
+// The menus the entry is listed in ("Education;ComputerScience;", as the
+// Categories key of a desktop entry); empty: none.
+void AfxSetDesktopEntryCategories(const CString& strCategories);
 
 // Removes what AfxRegisterDesktopEntry wrote; what is not there is no fault.
 BOOL AfxUnregisterDesktopEntry(CString& strError);
