@@ -82,6 +82,27 @@ std::multiset<QString> DumpedKeys(int nSeed, int nInsert)
 
 bool IsPen(QRgb c) { return (c & 0xffffff) == 0x0000ff || (c & 0xffffff) == 0xff0000; }
 
+// The outline pixels of picture a, and how many pixels of either picture's
+// outlines differ in the other (over the area both cover).
+struct Outlines {
+    int nPixels = 0;
+    int nDiffer = 0;
+};
+Outlines CompareOutlines(const QImage& a, const QImage& b)
+{
+    Outlines result;
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x) {
+            const QRgb pa = a.pixel(x, y);
+            const QRgb pb = b.pixel(x, y);
+            if (IsPen(pa))
+                ++result.nPixels;
+            if ((IsPen(pa) || IsPen(pb)) && (pa & 0xffffff) != (pb & 0xffffff))
+                ++result.nDiffer;
+        }
+    return result;
+}
+
 // The ink of a text: dark pixels (pen colours are not dark in all channels).
 bool IsInk(QRgb c) { return qRed(c) < 160 && qGreen(c) < 160 && qBlue(c) < 160; }
 
@@ -157,19 +178,9 @@ TEST(Pictures, SvgInLibrsvgLooksLikeThePng)
     ASSERT_EQ(a.size(), b.size());
 
     // The outlines: the same pixels in the same colours, none pale or doubled.
-    int nOutline = 0;
-    int nDiffer = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb pa = a.pixel(x, y);
-            const QRgb pb = b.pixel(x, y);
-            if (IsPen(pa))
-                ++nOutline;
-            if ((IsPen(pa) || IsPen(pb)) && (pa & 0xffffff) != (pb & 0xffffff))
-                ++nDiffer;
-        }
-    EXPECT_GT(nOutline, 10000);
-    EXPECT_EQ(nDiffer, 0) << "of " << nOutline << " outline pixels";
+    const Outlines outlines = CompareOutlines(a, b);
+    EXPECT_GT(outlines.nPixels, 10000);
+    EXPECT_EQ(outlines.nDiffer, 0) << "of " << outlines.nPixels << " outline pixels";
     // Where nothing is drawn the page is white, not transparent.
     EXPECT_EQ(QImage(rasterised).pixel(a.width() - 1, a.height() - 1) & 0xffffffff, 0xffffffffu);
 
@@ -201,6 +212,42 @@ TEST(Pictures, SvgInLibrsvgLooksLikeThePng)
         EXPECT_LE(std::abs(centreA.x() - centreB.x()), 1.0) << what;
         EXPECT_LE(std::abs(centreA.y() - centreB.y()), 1.0) << what;
         EXPECT_LE(std::abs(inkA.right() - inkB.right()), 1) << what << ": " << inkA.right() << " " << inkB.right();
+    }
+}
+
+TEST(Pictures, PdfAtOneDotPerUnitHasThePngsOutlinesInPopplerAndMuPdf)
+{
+    // One-unit lines are centred on the units' middles, so readers without
+    // poppler's stroke adjustment draw each on one full pixel (MuPDF showed
+    // two pale ones); the boxes' corners are whole, and the white behind the
+    // texts covers the units it covers on the screen, never a box's edge.
+    QTemporaryDir dir;
+    const QString png = dir.filePath("tree.png");
+    const QString pdf = dir.filePath("tree.pdf");
+    Render(42, 200, png);
+    Render(42, 200, pdf);
+    const QImage a = QImage(png).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(a.isNull());
+    const struct {
+        const char* reader;
+        const char* tool;
+        QStringList args;
+        const char* output;
+    } readers[] = {
+        {"poppler", "pdftoppm", {"-r", "96", "-png", "-singlefile", pdf, dir.filePath("poppler")}, "poppler.png"},
+        {"MuPDF", "mutool", {"draw", "-q", "-r", "96", "-o", dir.filePath("mupdf.png"), pdf}, "mupdf.png"},
+    };
+    for (const auto& r : readers) {
+        ASSERT_TRUE(HaveTool(r.tool)) << r.tool << " is not installed (scripts/packages.txt)";
+        ASSERT_EQ(RunTool(QString::fromLatin1(r.tool), r.args).nExit, 0) << r.reader;
+        const QImage b = QImage(dir.filePath(r.output)).convertToFormat(QImage::Format_RGB32);
+        // The page is in whole points: a reader may round it to one pixel
+        // more or less than the picture.
+        ASSERT_LE(std::abs(a.width() - b.width()), 1) << r.reader;
+        ASSERT_LE(std::abs(a.height() - b.height()), 1) << r.reader;
+        const Outlines outlines = CompareOutlines(a, b);
+        EXPECT_GT(outlines.nPixels, 10000) << r.reader;
+        EXPECT_EQ(outlines.nDiffer, 0) << r.reader << ": of " << outlines.nPixels << " outline pixels";
     }
 }
 

@@ -238,6 +238,10 @@ void CQtPainterBackend::UseOutlinePen()
             QPen pen = m_bNullPen ? QPen(Qt::NoPen) : QPen(QBrush(ToQColor(lp.lopnColor)), m_nPenWidth, style);
             if (lp.lopnWidth <= 1)
                 pen.setCosmetic(true);
+            // Square corners, as the screen's: Qt's bevelled joins leave a
+            // box's corner units half drawn in a PDF.
+            if (!DrawsPixels())
+                pen.setJoinStyle(Qt::MiterJoin);
             i = m_nMadePens < static_cast<int>(std::size(m_madePens)) ? m_nMadePens++ : 0;
             m_madePens[i] = MadePen{lp, pen};
         }
@@ -286,7 +290,12 @@ void CQtPainterBackend::Rectangle(const RECT& rc)
         return;
     }
     const int nInset = m_nPenWidth / 2;
-    m_pPainter->drawRect(box.adjusted(nInset, nInset, -(m_nPenWidth - 1 - nInset) - 1, -(m_nPenWidth - 1 - nInset) - 1));
+    const QRect outline =
+        box.adjusted(nInset, nInset, -(m_nPenWidth - 1 - nInset) - 1, -(m_nPenWidth - 1 - nInset) - 1);
+    if (DrawsPixels())
+        m_pPainter->drawRect(outline);
+    else
+        m_pPainter->drawRect(QRectF(outline).translated(kToPixelMiddle, kToPixelMiddle));
 }
 
 void CQtPainterBackend::TextOut(int x, int y, const CString& text)
@@ -308,6 +317,8 @@ void CQtPainterBackend::TextOut(int x, int y, const CString& text)
     else if (const QPaintEngine* pEngine = m_pPainter->paintEngine();
              pEngine && pEngine->type() == QPaintEngine::Pdf && text.View().find(u' ') != std::u16string_view::npos)
         DrawDocumentText(x, y, AfxToQString(text));
+    else if (!DrawsPixels() && m_pPainter->backgroundMode() == Qt::OpaqueMode)
+        DrawDocumentText(x, y, AfxToQString(text));
     else
         m_pPainter->drawText(QPoint(x, y + m_nAscent), AfxToQString(text));
 }
@@ -323,9 +334,8 @@ void CQtPainterBackend::DrawDocumentText(int x, int y, const QString& text)
     const QPointF baseline(x, y + m_nAscent);
     const bool bOpaque = m_pPainter->backgroundMode() == Qt::OpaqueMode;
     if (bOpaque) {
-        m_pPainter->fillRect(QRectF(baseline.x(), baseline.y() - m_dAscent, fm.horizontalAdvance(text),
-                                    m_dAscent + m_dDescent),
-                             m_pPainter->background());
+        FillTextBackground(
+            QRectF(baseline.x(), baseline.y() - m_dAscent, fm.horizontalAdvance(text), m_dAscent + m_dDescent));
         m_pPainter->setBackgroundMode(Qt::TransparentMode);
     }
     qsizetype nStart = 0;
@@ -434,7 +444,7 @@ void CQtPainterBackend::DrawKeptText(int x, int y, const CString& text)
     // An opaque painter would also misplace it: in a child widget painted
     // into its window's backing store, Qt drops the child's offset from
     // static text drawn over an opaque background.
-    m_pPainter->fillRect(QRectF(topLeft.x(), topLeft.y(), kept.dWidth, m_dAscent + m_dDescent), m_pPainter->background());
+    FillTextBackground(QRectF(topLeft.x(), topLeft.y(), kept.dWidth, m_dAscent + m_dDescent));
     m_pPainter->setBackgroundMode(Qt::TransparentMode);
     m_pPainter->drawStaticText(topLeft, kept.text);
     m_pPainter->setBackgroundMode(Qt::OpaqueMode);
@@ -533,14 +543,28 @@ void CQtPainterBackend::Line(const POINT& from, const POINT& to)
     UseOutlinePen();
     if (m_bNullPen)
         return;
-    // On an image the pen covers the pixels whose corners the points name;
-    // elsewhere (a PDF, a printer) the points are those pixels' middles, so
-    // that a reader draws the line on the same pixels.
-    const QPaintEngine* pEngine = m_pPainter->paintEngine();
-    if (pEngine && pEngine->type() == QPaintEngine::Raster)
+    if (DrawsPixels())
         m_pPainter->drawLine(QPoint(from.x, from.y), QPoint(to.x, to.y));
     else
-        m_pPainter->drawLine(QPointF(from.x + 0.5, from.y + 0.5), QPointF(to.x + 0.5, to.y + 0.5));
+        m_pPainter->drawLine(QPointF(from.x + kToPixelMiddle, from.y + kToPixelMiddle),
+                             QPointF(to.x + kToPixelMiddle, to.y + kToPixelMiddle));
+}
+
+bool CQtPainterBackend::DrawsPixels() const
+{
+    const QPaintEngine* pEngine = m_pPainter->paintEngine();
+    return pEngine && pEngine->type() == QPaintEngine::Raster;
+}
+
+void CQtPainterBackend::FillTextBackground(const QRectF& rc)
+{
+    // The rectangle rounded as the raster engine rounds it (QRectF::toRect):
+    // elsewhere the same units are filled, and a text's background never
+    // reaches into the outline of the box around it.
+    if (DrawsPixels())
+        m_pPainter->fillRect(rc, m_pPainter->background());
+    else
+        m_pPainter->fillRect(rc.toRect(), m_pPainter->background());
 }
 
 BOOL CQtPainterBackend::GetClipBox(RECT& rc) const

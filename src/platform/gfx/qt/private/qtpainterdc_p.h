@@ -76,8 +76,18 @@ private:
                          const QColor& fg, QPoint& offset) const;
     QImage PaintTextImage(const QStaticText& text, qreal dWidth, const QImage& like, const QColor& under,
                           const QColor& bk, const QColor& fg, bool bFill, int nPad) const;
-    // A text with spaces into a PDF, word by word.
+    // A text into a PDF, word by word (a text with spaces), or on a
+    // background of its own (FillTextBackground).
     void DrawDocumentText(int x, int y, const QString& text);
+    // Whether the device is drawn in pixels (the screen, images). On the
+    // others (a PDF, a printer) a one-unit pen is centred on the points it
+    // is given: the outlines and lines go through the middles of the units,
+    // kToPixelMiddle past the points, so that a reader at one dot per unit
+    // (poppler and MuPDF alike) draws them on the same pixels as the screen.
+    bool DrawsPixels() const;
+    static constexpr double kToPixelMiddle = 0.5;
+    // Fills the background of an opaque text, on whole units everywhere.
+    void FillTextBackground(const QRectF& rc);
     void RealizeFont();
 
     QPainter* m_pPainter;
