@@ -12,7 +12,7 @@ program=$1
 out=$2
 shift 2
 mkdir -p "$out"
-for tool in cupsd lpadmin lpstat ipptool pdfinfo; do
+for tool in cupsd lpadmin lpstat pdfinfo python3; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 
@@ -52,15 +52,13 @@ WebInterface No
 DefaultAuthType None
 PreserveJobHistory Yes
 PreserveJobFiles Yes
+# Each job's control file written at once (its name is read from there).
+DirtyCleanInterval 0
 <Location />
   Order allow,deny
   Allow all
 </Location>
 <Policy default>
-  JobPrivateAccess all
-  JobPrivateValues none
-  SubscriptionPrivateAccess all
-  SubscriptionPrivateValues none
   <Limit All>
     Order deny,allow
   </Limit>
@@ -95,28 +93,32 @@ lpadmin -p KorvalithTest -E -v file:///dev/null -m raw 2>/dev/null
 lpadmin -d KorvalithTest
 [ "$(lpstat -d)" = "system default destination: KorvalithTest" ] || { echo "FAIL: no default queue"; lpstat -t; exit 1; }
 
-uri="ipp://$(printf %s "$CUPS_SERVER" | sed 's|/|%2F|g')/printers/KorvalithTest"
-cat >"$work/jobs.test" <<'TEST'
-{
-  OPERATION Get-Jobs
-  GROUP operation-attributes-tag
-  ATTR charset attributes-charset utf-8
-  ATTR naturalLanguage attributes-natural-language en
-  ATTR uri printer-uri $uri
-  ATTR keyword which-jobs completed
-  ATTR keyword requested-attributes job-id,job-name
-  STATUS successful-ok
-  DISPLAY job-name
+# The name job n has in the queue, as the server keeps it in the job's
+# control file (IPP attributes: a tag, the name's length and the name, then
+# the value's length and the value).
+job_name() { # n
+  python3 - "$c/spool/c$(printf %05d "$1")" <<'PY'
+import struct, sys
+try:
+    data = open(sys.argv[1], 'rb').read()
+except OSError:
+    sys.exit(1)
+at = data.find(b'\x00\x08job-name')
+if at < 0:
+    sys.exit(1)
+at += len(b'\x00\x08job-name')
+(size,) = struct.unpack('>H', data[at:at + 2])
+print(data[at + 2:at + 2 + size].decode('utf-8', 'replace'))
+PY
 }
-TEST
-# The name of the newest job.
-last_job_name() {
-  ipptool -t "$uri" "$work/jobs.test" | sed -n 's/^ *job-name ([a-zA-Z]*) = //p' | tail -n1
-}
-# What the newest job sent: the PDF Qt made, kept in the spool.
-last_job_file() { find "$c/spool" -maxdepth 1 -name 'd*-001' -printf '%T@ %p\n' | sort -n | tail -n1 | cut -d' ' -f2; }
-wait_jobs_done() {
-  for _ in $(seq 100); do [ -z "$(lpstat -o 2>/dev/null)" ] && return 0; sleep 0.1; done
+# What job n sent: the PDF Qt made, kept in the spool.
+job_file() { echo "$c/spool/d$(printf %05d "$1")-001"; }
+# Waits up to 10 s for job n to be done.
+wait_job_done() { # n
+  for _ in $(seq 100); do
+    [ -f "$(job_file "$1")" ] && [ -z "$(lpstat -o 2>/dev/null)" ] && return 0
+    sleep 0.1
+  done
   return 1
 }
 
@@ -124,6 +126,7 @@ wait_jobs_done() {
 d=$work/docs
 mkdir -p "$d"
 : >"$d/숲의 나무.kvl"
+jobs=0
 for how in "-pt KorvalithTest" "-p"; do
   # shellcheck disable=SC2086
   if QT_QPA_PLATFORM=offscreen timeout 30 "$program" $how "$d/숲의 나무.kvl" 2>"$work/err" && [ ! -s "$work/err" ]; then
@@ -131,11 +134,12 @@ for how in "-pt KorvalithTest" "-p"; do
   else
     fail "korvalith $how FILE: $(cat "$work/err")"
   fi
-  wait_jobs_done || fail "the job of $how did not finish: $(lpstat -o)"
-  name=$(last_job_name)
+  jobs=$((jobs + 1))
+  wait_job_done "$jobs" || fail "job $jobs of $how did not finish: $(lpstat -W all -o)"
+  name=$(job_name "$jobs" || true)
   if [ "$name" = "숲의 나무.kvl" ]; then pass "$how: the job's name in the queue is the document's name"
   else fail "$how: the job's name is \"$name\""; fi
-  title=$(pdfinfo "$(last_job_file)" 2>/dev/null | sed -n 's/^Title: *//p')
+  title=$(pdfinfo "$(job_file "$jobs")" 2>/dev/null | sed -n 's/^Title: *//p')
   if [ "$title" = "숲의 나무.kvl" ]; then pass "$how: what the queue got is a PDF titled with the document's name"
   else fail "$how: the PDF's title is \"$title\""; fi
 done
@@ -143,7 +147,7 @@ done
 # --- the tests with a default queue on the machine ---------------------------
 # The test programs give themselves an empty printing system, whatever
 # CUPS_SERVER says: the machine's queue is not offered and gets no job.
-jobs_before=$(lpstat -W all -o | wc -l)
+jobs_before=$(find "$c/spool" -maxdepth 1 -name 'c*' | wc -l)
 while [ $# -ge 2 ]; do
   test_program=$1 filter=$2
   shift 2
@@ -153,10 +157,11 @@ while [ $# -ge 2 ]; do
     fail "$(basename "$test_program") $filter with a default queue on the machine:"; tail -n 30 "$work/test.out"
   fi
 done
-jobs_after=$(lpstat -W all -o | wc -l)
+jobs_after=$(find "$c/spool" -maxdepth 1 -name 'c*' | wc -l)
 [ "$jobs_after" = "$jobs_before" ] && pass "the tests sent no job to the machine's queue" ||
   fail "the tests sent $((jobs_after - jobs_before)) jobs to the machine's queue"
 
+[ "$failures" -eq 0 ] || { echo "the server's log:"; tail -n 40 "$c/log/error_log" 2>/dev/null; }
 cp "$c/log/error_log" "$out/cups-error_log" 2>/dev/null || true
 echo "printing system: $failures failures"
 [ "$failures" -eq 0 ]
