@@ -39,4 +39,6 @@ else echo "FAIL: no cache was written in $own"; failures=$((failures + 1)); fi
 system=$(find /var/cache/fontconfig -maxdepth 1 -newer "$work/marker" 2>/dev/null | wc -l)
 if [ "$system" -eq 0 ]; then echo "ok: nothing in /var/cache/fontconfig was written"
 else echo "FAIL: written in /var/cache/fontconfig:"; find /var/cache/fontconfig -maxdepth 1 -newer "$work/marker"; failures=$((failures + 1)); fi
+# The caches of the folder that is gone with this run.
+find "$own" -maxdepth 1 -name '*.cache-*' -newer "$work/marker" -delete
 [ "$failures" -eq 0 ]

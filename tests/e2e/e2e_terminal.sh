@@ -183,19 +183,12 @@ done
 # Memory too short for the toolkit: said as such, not as a platform missing.
 # The limits around the least one that still draws a small picture, where the
 # toolkit's platform is the next thing that cannot be mapped. Fontconfig
-# keeps its caches in a folder of this run's: short of memory it reads no
-# font, and as root it would write the system's caches with none in them.
-mkdir -p "$work/font-cache"
-cat >"$work/fonts.conf" <<CONF
-<?xml version="1.0"?>
-<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
-<fontconfig>
-  <cachedir>$work/font-cache</cachedir>
-  <include ignore_missing="no">/etc/fonts/fonts.conf</include>
-</fontconfig>
-CONF
+# keeps its caches in a folder of this run's (fonts_conf.sh): short of memory
+# it reads no font, and would write caches with none in them where the other
+# tests (or, as root, every program) read them.
+limited_fonts=$("$(dirname "$0")/../support/fonts_conf.sh" "$work/limited-fonts")
 draws_within() {
-  (ulimit -v "$1"; cd "$work" && env QT_QPA_PLATFORM=offscreen HOME="$work/home" FONTCONFIG_FILE="$work/fonts.conf" \
+  (ulimit -v "$1"; cd "$work" && env QT_QPA_PLATFORM=offscreen HOME="$work/home" FONTCONFIG_FILE="$limited_fonts" \
      timeout 20 "$program" --insert 3 --render "$work/limit.png" >"$work/so" 2>"$work/se")
 }
 if draws_within 400000; then
