@@ -1,13 +1,16 @@
 # Sourced by the end-to-end scripts: starts a private X server on a display
 # number the server picks itself (-displayfd), so that runs side by side never
 # share or race for a display, and exports DISPLAY. The caller kills
-# $xvfb_pid when it is done (its EXIT trap).
+# $xvfb_pid when it is done (its EXIT trap). -noreset: by default the server
+# resets when its last client leaves, and a client that connects during the
+# reset is dropped before it is answered ("cannot connect to display"); the
+# tests start and end many clients one after another.
 # Usage: start_xvfb [WIDTHxHEIGHTxDEPTH]
 start_xvfb() {
   local screen=${1:-1024x768x24} fifo
   fifo=$(mktemp -u)
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$fifo" &
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$fifo" &
   xvfb_pid=$!
   local number
   if ! read -r -t 10 number <"$fifo"; then
