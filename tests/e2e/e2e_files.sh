@@ -37,13 +37,13 @@ finish() {
 # Now in milliseconds; a pause of a random share of $1 milliseconds.
 ms() { date +%s%3N; }
 pause_within() { sleep "$(awk -v r="$RANDOM" -v t="$1" 'BEGIN { printf "%.4f", r / 32767 * t / 1000 }')"; }
-# Waits (at most 10 s) until process $2 has a temporary file in folder $1,
-# or with "gone" as $3 until it has none. A process that has ended (a zombie
+# Waits (at most $4 s, 10 unless told) until process $2 has a temporary file
+# in folder $1, or with "gone" as $3 until it has none. A process that has ended (a zombie
 # until it is waited for) makes none any more: the wait ends with it. The
 # folder is looked at every few milliseconds, leaving the processor to the
 # program.
 wait_temp() {
-  local end=$((SECONDS + 10)) state
+  local end=$((SECONDS + ${4:-10})) state
   while [ "$SECONDS" -lt "$end" ]; do
     if compgen -G "$1/.korvalith-$2-*" >/dev/null; then [ "${3:-}" = gone ] || return 0
     else [ "${3:-}" = gone ] && return 0; fi
@@ -336,10 +336,12 @@ print_kills() { # the kills of this half
     # How long the write takes here, from its temporary file to the file in
     # place: the kills are spread over that time and a little more.
     # (A write too quick to be seen is spread over a tenth of a second.)
+    # A whole print of this tree takes a minute under the sanitizers on a
+    # loaded machine: the waits for a whole one are long.
     span=100
-    if wait_temp "$k" "$p"; then
+    if wait_temp "$k" "$p" "" 120; then
       t0=$(ms)
-      wait_temp "$k" "$p" gone || true
+      wait_temp "$k" "$p" gone 120 || true
       span=$(( ($(ms) - t0) * 3 / 2 + 2 ))
     fi
     kill -TERM "$p"; finish "$p"; signals=$((signals + 1))
@@ -370,7 +372,7 @@ print_kills() { # the kills of this half
     if w=$(wait_window "tree.kvl - Korvalith"); then
       print_to_pdf
       # Done when its temporary file has come and gone (or after 1.5 s).
-      if wait_temp "$k" "$p"; then wait_temp "$k" "$p" gone || true; else sleep 1.5; fi
+      if wait_temp "$k" "$p" "" 120; then wait_temp "$k" "$p" gone 120 || true; else sleep 1.5; fi
       sleep 0.3
       import -window root "$out/e2e_files_after_print_kills.png"
       kill -TERM "$p"; finish "$p"; signals=$((signals + 1))

@@ -7,6 +7,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <system_error>
+
 #include <unistd.h>
 
 class FreshConfigHome : public ::testing::Test {
@@ -23,6 +26,10 @@ protected:
     {
         qputenv("HOME", m_oldHome);
         qputenv("XDG_CONFIG_HOME", m_oldConfig);
+        // By the names' bytes: QTemporaryDir goes through QString and leaves a
+        // file whose name is not UTF-8 behind, and with it the whole folder.
+        std::error_code ec;
+        std::filesystem::remove_all(m_home.path().toLocal8Bit().toStdString(), ec);
     }
 
     QString Home() const { return m_home.path(); }

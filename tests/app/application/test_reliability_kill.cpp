@@ -75,6 +75,10 @@ QByteArray StartHelper(QProcess& helper, const QString& dir)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(kLoopVariable, dir);
+    // The helper's temporary home inside the test's folder: a killed helper
+    // cannot remove it, the test's folder takes it along.
+    QDir(dir).mkpath("tmp");
+    env.insert("TMPDIR", dir + "/tmp");
     helper.setProcessEnvironment(env);
     helper.start(QCoreApplication::applicationFilePath(),
                  {"--gtest_also_run_disabled_tests", "--gtest_filter=ReliabilityKillDuringSave.DISABLED_SaveLoop"});
@@ -118,7 +122,7 @@ TEST(ReliabilityKillDuringSave, KilledSavesLeaveOldOrNewContent)
         ASSERT_TRUE(helper.waitForFinished());
         ASSERT_EQ(helper.exitStatus(), QProcess::CrashExit) << "the helper stopped before it was killed";
         // The helper's own temporary home, which a killed process cannot remove.
-        if (home.contains("app_tests-"))
+        if (QString::fromLocal8Bit(home).startsWith(work.path() + "/tmp/"))
             QDir(QString::fromLocal8Bit(home)).removeRecursively();
 
         // The target: content A (the one before the first save, and every
