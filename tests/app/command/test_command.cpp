@@ -296,10 +296,11 @@ ClosedRun RunWithDescriptorsClosed(const QString& program, const std::vector<std
         }
         ::kill(pid, SIGTERM);
     }
-    // Its errors, for at most 10 s.
+    // Its errors until it ends, for at most 60 s (a sanitizer build on a
+    // loaded machine takes seconds over a large picture; a hang takes all).
     pollfd pfd{fdErr[0], POLLIN, 0};
     char buf[4096];
-    for (int nWaited = 0; nWaited < 10000;) {
+    for (int nWaited = 0; nWaited < 60000;) {
         if (::poll(&pfd, 1, 100) == 0) {
             nWaited += 100;
             continue;
@@ -311,7 +312,7 @@ ClosedRun RunWithDescriptorsClosed(const QString& program, const std::vector<std
     }
     ::close(fdErr[0]);
     int nStatus = 0;
-    for (int nTry = 0; nTry < 100 && ::waitpid(pid, &nStatus, WNOHANG) == 0; ++nTry)
+    for (int nTry = 0; nTry < 1000 && ::waitpid(pid, &nStatus, WNOHANG) == 0; ++nTry)
         ::usleep(10000);
     if (::waitpid(pid, &nStatus, WNOHANG) == 0) {
         ::kill(pid, SIGKILL);
