@@ -49,7 +49,7 @@ start_weston() { # socket, backend options...
   weston --socket="$socket" --idle-time=0 --no-config --debug --log="$work/$socket.log" "$@" \
     >"$work/$socket.out.log" 2>&1 &
   pids+=($!)
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     [ -S "$XDG_RUNTIME_DIR/$socket" ] && WAYLAND_DISPLAY=$socket weston-info >/dev/null 2>&1 && return 0
     sleep 0.1
   done
@@ -84,9 +84,10 @@ shows_drawing() { # screenshot, expected
   [ "$differing" = 0 ]
 }
 
-# Takes screenshots until the drawing shows (at most 15 s); the last one is kept.
+# Takes screenshots until the drawing shows (at most 60 s: a sanitizer build
+# on a loaded machine starts slowly); the last one is kept.
 wait_for_drawing() { # socket, expected, kept screenshot, program's pid
-  for _ in $(seq 75); do
+  for _ in $(seq 300); do
     kill -0 "$4" 2>/dev/null || fail "the program ended (see $work)"
     if screenshot "$1" "$3" && shows_drawing "$3" "$2"; then
       return 0
