@@ -253,9 +253,9 @@ void CTreeHighlight::AddMarks(const void* pNode, unsigned nMarks)
 bool CTreeHighlight::BoxFillOf(const void* pNode, COLORREF& crFill) const
 {
     const unsigned nMarks = MarksOf(pNode);
-    if (nMarks & kNewRoot)
+    if (nMarks & (kNewRoot | kMerged | kRootShrank))
         crFill = kTreeNewRootFill;
-    else if (nMarks & kSplit)
+    else if (nMarks & (kSplit | kBorrowed | kLent))
         crFill = kTreeSplitFill;
     else if (nMarks & kPath)
         crFill = kTreePathFill;

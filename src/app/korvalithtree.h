@@ -171,6 +171,13 @@ struct CTreeHighlight {
         kPath = 1,     // a node the search or the insertion went through
         kSplit = 2,    // a node that split in the step, or the new node it split into
         kNewRoot = 4,  // the root that the step made
+        // A deletion's mending: the node that was short and took a key from
+        // its sibling, the sibling that lent it, the node that holds both
+        // halves of a merge, and the root that is left when the root shrank.
+        kBorrowed = 8,
+        kLent = 16,
+        kMerged = 32,
+        kRootShrank = 64,
     };
     struct CNodeMark {
         const void* pNode = nullptr;
@@ -190,7 +197,11 @@ struct CTreeHighlight {
     unsigned MarksOf(const void* pNode) const;
     void AddMarks(const void* pNode, unsigned nMarks);
     // The fill of a node's box, false when it has none: the new root's
-    // before a split's, a split's before the path's.
+    // before a split's, a split's before the path's. A deletion's marks
+    // take the fills of the insertion's marks they mirror: a merged node
+    // and the root a shrink left the new root's (one node now where there
+    // were two), the nodes of a borrow the split's (a key moved between
+    // two neighbours).
     bool BoxFillOf(const void* pNode, COLORREF& crFill) const;
 };
 

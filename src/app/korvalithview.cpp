@@ -26,6 +26,7 @@ BEGIN_MESSAGE_MAP(CKorvalithView, CScrollView)
     ON_WM_CONTEXTMENU()
     ON_WM_DESTROY()
     ON_COMMAND(ID_TREE_INSERT_KEYS, &CKorvalithView::OnInsertKeys)
+    ON_COMMAND(ID_TREE_DELETE_KEYS, &CKorvalithView::OnDeleteKeys)
     ON_COMMAND(ID_TREE_FIND_KEY, &CKorvalithView::OnFindKey)
     ON_COMMAND(ID_TREE_STEPS, &CKorvalithView::OnSteps)
     ON_COMMAND(ID_VIEW_ZOOM_IN, &CKorvalithView::OnZoomIn)
@@ -36,6 +37,7 @@ BEGIN_MESSAGE_MAP(CKorvalithView, CScrollView)
     ON_UPDATE_COMMAND_UI(ID_VIEW_ZOOM_OUT, &CKorvalithView::OnUpdateZoomOut)
     ON_UPDATE_COMMAND_UI(ID_VIEW_ZOOM_RESET, &CKorvalithView::OnUpdateZoomReset)
     ON_UPDATE_COMMAND_UI(ID_TREE_CLEAR_HIGHLIGHT, &CKorvalithView::OnUpdateClearHighlight)
+    ON_UPDATE_COMMAND_UI(ID_TREE_DELETE_KEYS, &CKorvalithView::OnUpdateDeleteKeys)
 END_MESSAGE_MAP()
 
 CKorvalithView::CKorvalithView()
@@ -258,7 +260,11 @@ CString CKorvalithView::get_accDescription(long idChild) const
     // A highlighted node says so, and which of its lines is the entry.
     const unsigned nMarks = m_highlight.MarksOf(node.pNode);
     const std::pair<unsigned, UINT> marks[] = {{CTreeHighlight::kNewRoot, IDS_ACC_MARK_NEW_ROOT},
+                                               {CTreeHighlight::kRootShrank, IDS_ACC_MARK_ROOT_SHRANK},
                                                {CTreeHighlight::kSplit, IDS_ACC_MARK_SPLIT},
+                                               {CTreeHighlight::kMerged, IDS_ACC_MARK_MERGED},
+                                               {CTreeHighlight::kBorrowed, IDS_ACC_MARK_BORROWED},
+                                               {CTreeHighlight::kLent, IDS_ACC_MARK_LENT},
                                                {CTreeHighlight::kPath, IDS_ACC_MARK_PATH}};
     for (const auto& [nMark, nIDS] : marks)
         if (nMarks & nMark) {
@@ -407,17 +413,37 @@ void CKorvalithView::OnInsertKeys()
 
 void CKorvalithView::InsertKeys(std::vector<CKeyToken> tokens, const CValueChoice& value)
 {
+    CKeyBatch batch(std::move(tokens), value);
+    RunBatch(batch);
+}
+
+void CKorvalithView::OnDeleteKeys()
+{
+    CDeleteKeysDlg dlg(this);
+    if (dlg.DoModal() != IDOK)
+        return;
+    DeleteKeys(std::move(dlg.m_tokens));
+}
+
+void CKorvalithView::DeleteKeys(std::vector<CKeyToken> tokens)
+{
+    CKeyBatch batch = CKeyBatch::Deleting(std::move(tokens));
+    RunBatch(batch);
+}
+
+void CKorvalithView::RunBatch(CKeyBatch& batch)
+{
     CKorvalithDoc* pDoc = GetDocument();
     if (!pDoc)
         return;
     CloseSteps();
     m_highlight = CTreeHighlight();
-    CKeyBatch batch(std::move(tokens), value);
+    const bool bDelete = batch.IsDeleting();
     if (batch.GetTotal() > kProgressAbove) {
         // In slices, the window repainting and the cancel button heard
-        // between them; what went in stays when it is pressed.
+        // between them; what was done stays when it is pressed.
         CInsertProgressDlg progress;
-        const BOOL bShown = progress.Open(GetParentFrame(), batch.GetTotal());
+        const BOOL bShown = progress.Open(GetParentFrame(), batch.GetTotal(), bDelete);
         while (batch.Run(pDoc->m_tree, pDoc->m_history, kInsertSlice)) {
             if (!bShown)
                 continue;
@@ -432,12 +458,13 @@ void CKorvalithView::InsertKeys(std::vector<CKeyToken> tokens, const CValueChoic
     }
     // The document is never modified: the tree is not saved.
     pDoc->UpdateAllViews(this);
-    CString strStatus = FormatBatchResult(batch.GetNew(), batch.GetPresent());
+    CString strStatus = FormatBatchResult(batch.GetNew(), batch.GetPresent(), bDelete);
     if (batch.IsCancelled())
-        AfxFormatString1(strStatus, IDS_INSERT_CANCELLED, CString(strStatus));
+        AfxFormatString1(strStatus, bDelete ? IDS_DELETE_CANCELLED : IDS_INSERT_CANCELLED, CString(strStatus));
     const void* pLeaf = nullptr;
     if (batch.HasLastNewKey()) {
-        // The last new key's entry, in its leaf.
+        // The last new key's entry, in its leaf; the last deleted key's
+        // place, where it was.
         const CTreeFindResult found = FindKey(pDoc->m_tree, batch.GetLastNewKey());
         pLeaf = found.pLeaf;
         m_highlight.AddMarks(found.pLeaf, CTreeHighlight::kPath);
@@ -445,7 +472,7 @@ void CKorvalithView::InsertKeys(std::vector<CKeyToken> tokens, const CValueChoic
         m_highlight.nEntrySlot = found.nSlot;
         m_highlight.bEntryFound = found.bFound;
     }
-    SetFocus(); // a reader goes on from the new key
+    SetFocus(); // a reader goes on from the last key
     ShowNode(pLeaf, strStatus);
 }
 
@@ -547,6 +574,13 @@ void CKorvalithView::OnUpdateZoomIn(CCmdUI* pCmdUI) { pCmdUI->Enable(CanZoomIn()
 void CKorvalithView::OnUpdateZoomOut(CCmdUI* pCmdUI) { pCmdUI->Enable(CanZoomOut()); }
 void CKorvalithView::OnUpdateZoomReset(CCmdUI* pCmdUI) { pCmdUI->Enable(GetZoom() != 100); }
 void CKorvalithView::OnUpdateClearHighlight(CCmdUI* pCmdUI) { pCmdUI->Enable(!m_highlight.IsEmpty()); }
+
+// Only a tree with a key has one to delete (a root index node holds one at least).
+void CKorvalithView::OnUpdateDeleteKeys(CCmdUI* pCmdUI)
+{
+    CKorvalithDoc* pDoc = GetDocument();
+    pCmdUI->Enable(pDoc && pDoc->m_tree.GetRoot()->m_nCount > 0);
+}
 
 #ifdef _DEBUG
 void CKorvalithView::AssertValid() const

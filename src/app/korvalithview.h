@@ -46,8 +46,10 @@ public:
     CStepsDlg* GetStepsWindow() const { return m_pSteps; }
 
     // The context menu's commands (also for tests and scripted runs): a
-    // batch of keys inserted as the insert dialog inserts them, a find.
+    // batch of keys inserted as the insert dialog inserts them, or deleted
+    // as the delete dialog deletes them, a find.
     void InsertKeys(std::vector<CKeyToken> tokens, const CValueChoice& value);
+    void DeleteKeys(std::vector<CKeyToken> tokens);
     void FindAndShow(int nKey);
     // Shows step nStep of the history (1 .. its count) in the step window's place.
     void ShowStep(long long nStep);
@@ -72,6 +74,7 @@ public:
     afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
     afx_msg void OnDestroy();
     afx_msg void OnInsertKeys();
+    afx_msg void OnDeleteKeys();
     afx_msg void OnFindKey();
     afx_msg void OnSteps();
     afx_msg void OnZoomIn();
@@ -82,6 +85,7 @@ public:
     afx_msg void OnUpdateZoomOut(CCmdUI* pCmdUI);
     afx_msg void OnUpdateZoomReset(CCmdUI* pCmdUI);
     afx_msg void OnUpdateClearHighlight(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateDeleteKeys(CCmdUI* pCmdUI);
 
 protected:
     DECLARE_MESSAGE_MAP()
@@ -94,6 +98,9 @@ private:
     mutable std::vector<CPlacedNode> m_accNodes;
     mutable std::vector<int> m_accLevelSizes;
     mutable bool m_bAccNodesPlaced = false;
+    // Runs a batch of the context menu on the live tree, with its progress
+    // when it is long, and shows what it did.
+    void RunBatch(CKeyBatch& batch);
     // The step window went: the view shows the live tree again.
     void OnStepsClosed();
     void CloseSteps();

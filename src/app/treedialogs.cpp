@@ -28,6 +28,20 @@ void FailOn(CDataExchange* pDX, int nIDC, const CString& strMessage)
     }
     pDX->Fail();
 }
+
+// The keys of a field in the key syntax (ParseKeyList, no values): false
+// after telling the fault, naming its token.
+bool ExchangeKeyList(CDataExchange* pDX, int nIDC, const CString& strKeys, std::vector<CKeyToken>& tokens)
+{
+    std::vector<CKeyToken> parsed;
+    CKeyListError error;
+    if (!ParseKeyList(strKeys, false, parsed, error)) {
+        FailOn(pDX, nIDC, FormatKeyListError(error));
+        return false;
+    }
+    tokens = std::move(parsed);
+    return true;
+}
 } // namespace
 
 CInsertKeysDlg::CInsertKeysDlg(CWnd* pParent) : CDialog(IDD_INSERT_KEYS, pParent), m_strValue(LoadText(IDS_VALUE_RANDOM))
@@ -51,13 +65,8 @@ void CInsertKeysDlg::DoDataExchange(CDataExchange* pDX)
     DDX_Text(pDX, IDC_VALUE, m_strValue);
     if (!pDX->m_bSaveAndValidate)
         return;
-    std::vector<CKeyToken> tokens;
-    CKeyListError error;
-    if (!ParseKeyList(m_strKeys, false, tokens, error)) {
-        FailOn(pDX, IDC_KEYS, FormatKeyListError(error));
+    if (!ExchangeKeyList(pDX, IDC_KEYS, m_strKeys, m_tokens))
         return;
-    }
-    m_tokens = std::move(tokens);
     m_value = CValueChoice();
     if (m_strValue == LoadText(IDS_VALUE_RANDOM))
         return;
@@ -71,6 +80,16 @@ void CInsertKeysDlg::DoDataExchange(CDataExchange* pDX)
     m_value.strText = m_strValue;
 }
 
+CDeleteKeysDlg::CDeleteKeysDlg(CWnd* pParent) : CDialog(IDD_DELETE_KEYS, pParent) {}
+
+void CDeleteKeysDlg::DoDataExchange(CDataExchange* pDX)
+{
+    CDialog::DoDataExchange(pDX);
+    DDX_Text(pDX, IDC_KEYS, m_strKeys);
+    if (pDX->m_bSaveAndValidate)
+        ExchangeKeyList(pDX, IDC_KEYS, m_strKeys, m_tokens);
+}
+
 CFindKeyDlg::CFindKeyDlg(CWnd* pParent) : CDialog(IDD_FIND_KEY, pParent) {}
 
 void CFindKeyDlg::DoDataExchange(CDataExchange* pDX)
@@ -80,11 +99,8 @@ void CFindKeyDlg::DoDataExchange(CDataExchange* pDX)
     if (!pDX->m_bSaveAndValidate)
         return;
     std::vector<CKeyToken> tokens;
-    CKeyListError error;
-    if (!ParseKeyList(m_strKey, false, tokens, error)) {
-        FailOn(pDX, IDC_FIND_KEY, FormatKeyListError(error));
+    if (!ExchangeKeyList(pDX, IDC_FIND_KEY, m_strKey, tokens))
         return;
-    }
     if (tokens.size() != 1 || tokens.front().GetCount() != 1) {
         // The text as written, without the blanks around it.
         const std::u16string_view text = m_strKey.View();
@@ -100,11 +116,14 @@ void CFindKeyDlg::DoDataExchange(CDataExchange* pDX)
     m_nKey = tokens.front().nFirst;
 }
 
-BOOL CInsertProgressDlg::Open(CWnd* pParent, long long nTotal)
+BOOL CInsertProgressDlg::Open(CWnd* pParent, long long nTotal, bool bDelete)
 {
     m_nTotal = nTotal;
+    m_bDelete = bDelete;
     if (!CreateWindowModal(IDD_INSERT_PROGRESS, pParent))
         return FALSE;
+    if (bDelete)
+        SetWindowText(LoadText(IDS_DELETE_PROGRESS_TITLE));
     if (auto* pBar = DYNAMIC_DOWNCAST(CProgressCtrl, GetDlgItem(IDC_PROGRESS)))
         pBar->SetRange32(0, 1000);
     Show(0);
@@ -117,7 +136,7 @@ void CInsertProgressDlg::Show(long long nDone)
         pBar->SetPos(m_nTotal > 0 ? static_cast<int>(nDone * 1000 / m_nTotal) : 0);
     if (CWnd* pText = GetDlgItem(IDC_PROGRESS_TEXT)) {
         CString strText;
-        AfxFormatString2(strText, IDS_INSERT_PROGRESS, CString::FromUtf8(std::to_string(nDone)),
+        AfxFormatString2(strText, m_bDelete ? IDS_DELETE_PROGRESS : IDS_INSERT_PROGRESS, CString::FromUtf8(std::to_string(nDone)),
                          CString::FromUtf8(std::to_string(m_nTotal)));
         pText->SetWindowText(strText);
     }

@@ -1,6 +1,6 @@
-// The dialogs of the view's context menu: choosing keys to insert, a key
-// to find, the progress of a long insert, and the window that goes through
-// the insertion's steps. Their templates and texts are in the resources.
+// The dialogs of the view's context menu: choosing keys to insert or to
+// delete, a key to find, the progress of a long batch, and the window that
+// goes through the steps. Their templates and texts are in the resources.
 #pragma once
 
 #include "dialog.h"
@@ -28,6 +28,19 @@ protected:
     void DoDataExchange(CDataExchange* pDX) override;
 };
 
+// Delete (IDD_DELETE_KEYS): the keys (one, a list, ranges), in the insert
+// dialog's syntax, told and refused alike.
+class CDeleteKeysDlg : public CDialog {
+public:
+    explicit CDeleteKeysDlg(CWnd* pParent = nullptr);
+
+    CString m_strKeys;
+    std::vector<CKeyToken> m_tokens; // after IDOK
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+};
+
 // Find (IDD_FIND_KEY): one key.
 class CFindKeyDlg : public CDialog {
 public:
@@ -40,14 +53,14 @@ protected:
     void DoDataExchange(CDataExchange* pDX) override;
 };
 
-// The progress of a long insert, with its cancel button; the window stays
-// responsive while the insert goes on in slices, and the user reaches no
-// other window meanwhile.
+// The progress of a long insert (or delete), with its cancel button; the
+// window stays responsive while the batch goes on in slices, and the user
+// reaches no other window meanwhile.
 class CInsertProgressDlg : public CDialog {
 public:
     CInsertProgressDlg() = default;
     // Shows the dialog over pParent; FALSE when it could not be made.
-    BOOL Open(CWnd* pParent, long long nTotal);
+    BOOL Open(CWnd* pParent, long long nTotal, bool bDelete = false);
     void Show(long long nDone);
     BOOL IsCancelled() const { return m_bCancelled; }
 
@@ -57,6 +70,7 @@ protected:
 
 private:
     long long m_nTotal = 0;
+    bool m_bDelete = false;
     BOOL m_bCancelled = FALSE;
 };
 

@@ -638,11 +638,20 @@ CTreeHighlight CTreeHistoryT<Order>::StepHighlight(long long nStep)
         highlight.bEntryFound = where.bFound;
         for (int i = 0; !(record.nFlags & kDuplicate) && i < deletion.nSteps; ++i) {
             const auto& step = deletion.aSteps[i];
-            const unsigned nMark =
-                step.nStep == BPT_STEP_ROOT_SHRANK ? CTreeHighlight::kNewRoot : CTreeHighlight::kSplit;
-            highlight.AddMarks(step.pNode, nMark);
-            if (step.pSibling)
-                highlight.AddMarks(step.pSibling, nMark);
+            switch (step.nStep) {
+            case BPT_STEP_BORROWED:
+                highlight.AddMarks(step.pNode, CTreeHighlight::kBorrowed);
+                highlight.AddMarks(step.pSibling, CTreeHighlight::kLent);
+                break;
+            case BPT_STEP_MERGED:
+                highlight.AddMarks(step.pNode, CTreeHighlight::kMerged);
+                break;
+            case BPT_STEP_ROOT_SHRANK:
+                highlight.AddMarks(step.pNode, CTreeHighlight::kRootShrank);
+                break;
+            default:
+                break;
+            }
         }
         return highlight;
     }

@@ -170,9 +170,9 @@ public:
     // What step nStep did, marked on TreeAfter(nStep): the inserted key's
     // entry (its leaf kPath), the nodes that split with the nodes they split
     // into (kSplit), and the new root (kNewRoot); for a deletion, the place
-    // where the key was (its leaf kPath), the nodes that borrowed and lent
-    // or merged (kSplit), and the root that shrank (kNewRoot). Calls
-    // TreeAfter(nStep).
+    // where the key was (its leaf kPath), the nodes that borrowed (kBorrowed)
+    // and lent (kLent), the nodes that merged (kMerged), and the root left
+    // when the root shrank (kRootShrank). Calls TreeAfter(nStep).
     CTreeHighlight StepHighlight(long long nStep);
 
     // Frees the tree of the steps (the window's step view was closed).

@@ -14,6 +14,7 @@
 #define IDD_FIND_KEY                132
 #define IDD_INSERT_PROGRESS         133
 #define IDD_STEPS                   134
+#define IDD_DELETE_KEYS             135
 
 #define ID_TREE_INSERT_KEYS         32773
 #define ID_TREE_FIND_KEY            32774
@@ -22,6 +23,7 @@
 #define ID_VIEW_ZOOM_OUT            32777
 #define ID_VIEW_ZOOM_RESET          32778
 #define ID_TREE_CLEAR_HIGHLIGHT     32779
+#define ID_TREE_DELETE_KEYS         32780
 
 #define IDC_KEYS                    1000
 #define IDC_VALUE                   1001
@@ -41,3 +43,10 @@
 #define IDS_ACC_ENTRY_FOUND         207
 #define IDS_ACC_ENTRY_PLACE         208
 #define IDS_STEPS_LIVE              209
+#define IDS_DELETE_PROGRESS         210
+#define IDS_DELETE_CANCELLED        211
+#define IDS_DELETE_PROGRESS_TITLE   212
+#define IDS_ACC_MARK_BORROWED       213
+#define IDS_ACC_MARK_LENT           214
+#define IDS_ACC_MARK_MERGED         215
+#define IDS_ACC_MARK_ROOT_SHRANK    216

@@ -415,10 +415,17 @@ TEST(TreeHistory, ADeletionSaysHowTheTreeMendedAndTheEmptyTreeDrawsAsOneBox)
     EXPECT_EQ(tree.DumpKeys(), "[10 20 30]");
     EXPECT_EQ(FormatStepCaption(7, 7, merge).ToUtf8(), "단계 7 / 7: 키 40 삭제, 합치기, 루트 줄어듦");
     EXPECT_EQ(FormatStepCaption(8, 8, history.Delete(tree, 99)).ToUtf8(), "단계 8 / 8: 키 99 삭제, 없는 키");
+    // The leaf that was short took 30 from its left neighbour, which lent it.
+    const CTreeHighlight borrowed = history.StepHighlight(6);
+    auto* pBorrowRoot = static_cast<CBPTreeIndex<int, CString, 4>*>(history.TreeAfter(6).GetRoot());
+    EXPECT_EQ(borrowed.MarksOf(pBorrowRoot), 0u);
+    EXPECT_EQ(borrowed.MarksOf(pBorrowRoot->m_pChild[0]), unsigned(CTreeHighlight::kLent));
+    EXPECT_EQ(borrowed.MarksOf(pBorrowRoot->m_pChild[1]), unsigned(CTreeHighlight::kBorrowed | CTreeHighlight::kPath));
     const CTreeHighlight mended = history.StepHighlight(7);
-    // The merged leaf is the new root.
+    // The merged leaf is the root the shrink left.
     EXPECT_EQ(mended.MarksOf(history.TreeAfter(7).GetRoot()),
-              unsigned(CTreeHighlight::kNewRoot | CTreeHighlight::kSplit | CTreeHighlight::kPath));
+              unsigned(CTreeHighlight::kRootShrank | CTreeHighlight::kMerged | CTreeHighlight::kPath));
+    EXPECT_EQ(mended.nodes.size(), 1u);
 
     CKeyBatch all = CKeyBatch::Deleting(Parse("10 20 30 30"));
     all.RunAll(tree, history);

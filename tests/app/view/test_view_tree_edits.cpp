@@ -130,6 +130,21 @@ protected:
             pfnWhileOpen(pDialog);
         });
     }
+    // Once a batch's progress has moved, pfnSeen looks at it and its cancel
+    // button is pressed (the batch stops at its next slice).
+    static void CancelWhenProgressShows(std::function<void(QDialog*, QProgressBar*)> pfnSeen)
+    {
+        QTimer::singleShot(1, [pfnSeen] {
+            auto* pDialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            QProgressBar* pBar = pDialog ? pDialog->findChild<QProgressBar*>() : nullptr;
+            if (!pBar || pBar->value() == 0) {
+                CancelWhenProgressShows(pfnSeen);
+                return;
+            }
+            pfnSeen(pDialog, pBar);
+            pDialog->findChild<QPushButton*>()->click();
+        });
+    }
     void RightClick(QPoint pt)
     {
         QContextMenuEvent e(QContextMenuEvent::Mouse, pt, ViewWidget()->viewport()->mapToGlobal(pt));
@@ -165,6 +180,21 @@ protected:
         });
         Choose(Qt::Key_K);
     }
+    // The delete dialog, given keys, ended with Enter (Escape after a refusal).
+    void DeleteThroughDialog(const QString& strKeys, const char* pszKeep = nullptr)
+    {
+        WhenDialogShows([this, strKeys, pszKeep](QDialog* pDialog) {
+            auto* pKeys = pDialog->findChild<QLineEdit*>();
+            ASSERT_NE(pKeys, nullptr);
+            pKeys->setText(strKeys);
+            if (pszKeep)
+                Keep(pszKeep, pDialog);
+            QTest::keyClick(pKeys, Qt::Key_Return);
+            if (pDialog->isVisible())
+                QTest::keyClick(pKeys, Qt::Key_Escape);
+        });
+        Choose(Qt::Key_D);
+    }
     void FindThroughDialog(const QString& strKey)
     {
         WhenDialogShows([strKey](QDialog* pDialog) {
@@ -176,6 +206,20 @@ protected:
                 QTest::keyClick(pKey, Qt::Key_Escape);
         });
         Choose(Qt::Key_F);
+    }
+    // The highlight cleared through the menu, the drawing's top painted.
+    QImage PaintedPlain()
+    {
+        Choose(Qt::Key_C);
+        ViewWidget()->verticalScrollBar()->setValue(0);
+        return Painted();
+    }
+    // The step window opened through the menu; null when it did not open.
+    QDialog* OpenSteps()
+    {
+        Choose(Qt::Key_S);
+        CStepsDlg* pSteps = View()->GetStepsWindow();
+        return pSteps ? qobject_cast<QDialog*>(AfxWidgetOf(pSteps)) : nullptr;
     }
     // The reader's part for a node of the shown tree.
     QAccessibleInterface* PartOf(const void* pNode)
@@ -195,7 +239,7 @@ protected:
 
 TEST_F(TreeEdits, TheContextMenuOpensByButtonMenuKeyAndShiftF10WithItsItemsAndStates)
 {
-    const QStringList expected = {Q(u"키 삽입(&K)..."), Q(u"키 찾기(&F)..."), Q(u"삽입 단계(&S)..."),
+    const QStringList expected = {Q(u"키 삽입(&K)..."), Q(u"키 삭제(&D)..."), Q(u"키 찾기(&F)..."), Q(u"삽입 단계(&S)..."),
                                   Q(u"확대(&+)"), Q(u"축소(&-)"), Q(u"원래 크기(&0)"), Q(u"강조 지우기(&C)")};
     const std::vector<std::function<void()>> ways = {[this] { RightClick(QPoint(30, 30)); }, [this] { MenuKey(); },
                                                      [this] {
@@ -227,7 +271,7 @@ TEST_F(TreeEdits, TheContextMenuOpensByButtonMenuKeyAndShiftF10WithItsItemsAndSt
         EXPECT_EQ(texts, expected);
         EXPECT_EQ(names.value(0), Q(u"키 삽입(K)..."));
         // Nothing highlighted, at 100 %: nothing to clear and no size to go back to.
-        EXPECT_EQ(enabled, (QList<bool>{true, true, true, true, true, false, false}));
+        EXPECT_EQ(enabled, (QList<bool>{true, true, true, true, true, true, false, false}));
         EXPECT_EQ(strPrompt, Q(u"고른 키를 트리에 넣습니다."));
         ++nWay;
     }
@@ -311,21 +355,12 @@ TEST_F(TreeEdits, ALongInsertShowsItsProgressAndItsCancelKeepsWhatWentIn)
     int nMaximum = 0;
     bool bWindowBlocked = false;
     // Pressed once the progress shows: the batch stops at its next slice.
-    std::function<void()> pressCancel;
-    pressCancel = [&] {
-        auto* pDialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        QProgressBar* pBar = pDialog ? pDialog->findChild<QProgressBar*>() : nullptr;
-        if (!pBar || pBar->value() == 0) {
-            QTimer::singleShot(1, pressCancel);
-            return;
-        }
+    CancelWhenProgressShows([&](QDialog* pDialog, QProgressBar* pBar) {
         bSawProgress = true;
         nMaximum = pBar->maximum();
         bWindowBlocked = QApplication::activeModalWidget() == pDialog && pDialog->isModal();
         Keep("insert-progress", pDialog);
-        pDialog->findChild<QPushButton*>()->click();
-    };
-    QTimer::singleShot(0, pressCancel);
+    });
     CKeyToken range;
     range.nFirst = 1;
     range.nLast = 2000000;
@@ -346,9 +381,7 @@ TEST_F(TreeEdits, FindHighlightsThePathAndTellsFoundOrNotWithTheNodesVisited)
     CKeyListError error;
     ASSERT_TRUE(ParseKeyList(u"1-60", false, tokens, error));
     View()->InsertKeys(tokens, CValueChoice());
-    Choose(Qt::Key_C);
-    ViewWidget()->verticalScrollBar()->setValue(0);
-    const QImage plain = Painted();
+    const QImage plain = PaintedPlain();
 
     FindThroughDialog(QStringLiteral("42"));
     EXPECT_TRUE(Status().startsWith(Q(u"키 42"))) << Status().toStdString();
@@ -387,14 +420,9 @@ TEST_F(TreeEdits, TheStepWindowGoesThroughTheHistoryAndClosingItShowsTheLiveTree
     View()->InsertKeys(tokens, CValueChoice());
     const long long nSteps = Doc()->m_history.GetCount();
     ASSERT_EQ(nSteps, 6);
-    Choose(Qt::Key_C);
-    ViewWidget()->verticalScrollBar()->setValue(0);
-    const QImage live = Painted();
+    const QImage live = PaintedPlain();
 
-    Choose(Qt::Key_S);
-    CStepsDlg* pSteps = View()->GetStepsWindow();
-    ASSERT_NE(pSteps, nullptr);
-    auto* pWindow = qobject_cast<QDialog*>(AfxWidgetOf(pSteps));
+    QDialog* pWindow = OpenSteps();
     ASSERT_NE(pWindow, nullptr);
     EXPECT_FALSE(pWindow->isModal());
     EXPECT_EQ(View()->GetShownStep(), 6);
@@ -434,9 +462,7 @@ TEST_F(TreeEdits, ZoomFollowsTheMenuAndTheKeysAndTheReadersBoxesFollowTheZoom)
     CKeyListError error;
     ASSERT_TRUE(ParseKeyList(u"1-200", false, tokens, error));
     View()->InsertKeys(tokens, CValueChoice());
-    Choose(Qt::Key_C);
-    ViewWidget()->verticalScrollBar()->setValue(0);
-    const QImage plain = Painted();
+    const QImage plain = PaintedPlain();
     QAccessibleInterface* pRoot = QAccessible::queryAccessibleInterface(ViewWidget())->child(0);
     const QRect rcRoot = pRoot->rect();
 
@@ -474,4 +500,186 @@ TEST_F(TreeEdits, ZoomFollowsTheMenuAndTheKeysAndTheReadersBoxesFollowTheZoom)
     ViewWidget()->verticalScrollBar()->setValue(0);
     EXPECT_EQ(Painted(), plain);
     EXPECT_EQ(pRoot->rect(), rcRoot);
+}
+
+TEST_F(TreeEdits, TheDeleteDialogTakesTheInsertDialogsKeysAndCountsTheAbsentOnes)
+{
+    std::vector<CKeyToken> tokens;
+    CKeyListError error;
+    ASSERT_TRUE(ParseKeyList(u"1-20", false, tokens, error));
+    View()->InsertKeys(tokens, CValueChoice());
+    ASSERT_EQ(CountTreeKeys(Doc()->m_tree), 21); // and the first key, 500
+    const long long nSteps = Doc()->m_history.GetCount();
+
+    // A bad token is told once, in the insert dialog's words, and nothing goes.
+    const char16_t* const bad[] = {u"5 x 7", u"9-3", u"   "};
+    for (const char16_t* pszKeys : bad) {
+        SCOPED_TRACE(QString::fromUtf16(pszKeys).toStdString());
+        m_boxes.clear();
+        DeleteThroughDialog(QString::fromUtf16(pszKeys), pszKeys == bad[0] ? "delete-dialog" : nullptr);
+        ASSERT_EQ(m_boxes.size(), 1u);
+        CKeyListError expected;
+        std::vector<CKeyToken> none;
+        ASSERT_FALSE(ParseKeyList(CString(pszKeys), false, none, expected));
+        EXPECT_EQ(m_boxes[0], FormatKeyListError(expected));
+        EXPECT_EQ(Doc()->m_history.GetCount(), nSteps);
+        EXPECT_EQ(CountTreeKeys(Doc()->m_tree), 21);
+    }
+
+    // A list with ranges, three keys of it absent: the first pane counts both.
+    m_boxes.clear();
+    DeleteThroughDialog(QStringLiteral("3, 5-7 1000-1002"));
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_EQ(Status(), Q(u"키 4개를 지웠습니다. 없는 키 3개."));
+    EXPECT_EQ(CountTreeKeys(Doc()->m_tree), 17);
+    EXPECT_FALSE(FindKey(Doc()->m_tree, 6).bFound);
+    EXPECT_EQ(Doc()->m_history.GetCount(), nSteps + 7);
+    EXPECT_FALSE(Doc()->IsModified());
+    // The place where the last key deleted, 7, was is highlighted, and a
+    // reader hears it so.
+    const CTreeHighlight& highlight = View()->GetHighlight();
+    const CTreeFindResult place = FindKey(Doc()->m_tree, 7);
+    EXPECT_EQ(highlight.pEntryLeaf, place.pLeaf);
+    EXPECT_FALSE(highlight.bEntryFound);
+    EXPECT_EQ(highlight.nEntrySlot, place.nSlot);
+    QAccessibleInterface* pPart = PartOf(place.pLeaf);
+    ASSERT_NE(pPart, nullptr);
+    EXPECT_TRUE(pPart->text(QAccessible::Description).contains(Q(u"강조된 자리")))
+        << pPart->text(QAccessible::Description).toStdString();
+    Keep("delete-done");
+
+    // Only absent keys: nothing changes, and the pane says so.
+    const std::string before = Doc()->m_tree.DumpKeys();
+    DeleteThroughDialog(QStringLiteral("6, 2000"));
+    EXPECT_EQ(Status(), Q(u"키 0개를 지웠습니다. 없는 키 2개."));
+    EXPECT_EQ(Doc()->m_tree.DumpKeys(), before);
+    EXPECT_TRUE(View()->GetHighlight().IsEmpty());
+
+    // Every key gone: the empty tree has nothing to delete, and the item says so.
+    EXPECT_TRUE(Frame()->IsCommandEnabled(ID_TREE_DELETE_KEYS));
+    tokens.clear();
+    ASSERT_TRUE(ParseKeyList(u"-5-25 500", false, tokens, error));
+    View()->DeleteKeys(tokens);
+    EXPECT_EQ(Doc()->m_tree.DumpKeys(), "[]");
+    EXPECT_EQ(Status(), Q(u"키 17개를 지웠습니다. 없는 키 15개."));
+    EXPECT_FALSE(Frame()->IsCommandEnabled(ID_TREE_DELETE_KEYS));
+    WithMenu([this] { RightClick(QPoint(30, 30)); }, [](QMenu* pMenu) {
+        EXPECT_FALSE(pMenu->actions().at(1)->isEnabled()) << pMenu->actions().at(1)->text().toStdString();
+    });
+    View()->DeleteKeys(tokens);
+    EXPECT_EQ(Status(), Q(u"키 0개를 지웠습니다. 없는 키 32개."));
+    EXPECT_EQ(Doc()->m_tree.DumpKeys(), "[]");
+    Keep("delete-empty");
+    // Keys go in again.
+    InsertThroughDialog(QStringLiteral("8"));
+    EXPECT_EQ(Doc()->m_tree.DumpKeys(), "[8]");
+    EXPECT_TRUE(Frame()->IsCommandEnabled(ID_TREE_DELETE_KEYS));
+    EXPECT_FALSE(Doc()->IsModified());
+}
+
+TEST_F(TreeEdits, ALongDeleteShowsItsProgressAndItsCancelKeepsWhatWasDeleted)
+{
+    CKeyToken range;
+    range.nFirst = 1;
+    range.nLast = 60000;
+    View()->InsertKeys({range}, CValueChoice());
+    QString strTitle;
+    QString strText;
+    CancelWhenProgressShows([&](QDialog* pDialog, QProgressBar*) {
+        strTitle = pDialog->windowTitle();
+        strText = pDialog->findChild<QLabel*>()->text();
+        Keep("delete-progress", pDialog);
+    });
+    range.nLast = 2000000;
+    View()->DeleteKeys({range});
+    EXPECT_EQ(strTitle, Q(u"키 삭제"));
+    EXPECT_TRUE(strText.startsWith(Q(u"키 2000000개 중 "))) << strText.toStdString();
+    EXPECT_TRUE(strText.endsWith(Q(u"개를 지웠습니다."))) << strText.toStdString();
+    // What was deleted before the cancel stays deleted, and is counted.
+    const int nKeys = CountTreeKeys(Doc()->m_tree);
+    EXPECT_GT(nKeys, 0);
+    EXPECT_LT(nKeys, 60000); // 1 .. 60000, the first key among them
+    EXPECT_TRUE(Status().startsWith(Q(u"삭제를 취소했습니다. 키 %1개를 지웠습니다.").arg(60000 - nKeys)))
+        << Status().toStdString();
+    EXPECT_EQ(Doc()->m_tree.Verify(), "");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(TreeEdits, DeletionStepsTellAndMarkTheBorrowTheMergeAndTheRootThatShrank)
+{
+    std::vector<CKeyToken> tokens;
+    CKeyListError error;
+    ASSERT_TRUE(ParseKeyList(u"10 20 30 40", false, tokens, error));
+    View()->InsertKeys(tokens, CValueChoice());
+    ASSERT_EQ(Doc()->m_tree.DumpKeys(), "[40]\n[10 20 30] [40 500]");
+    DeleteThroughDialog(QStringLiteral("500 40 77"));
+    ASSERT_EQ(Doc()->m_tree.DumpKeys(), "[10 20 30]");
+    ASSERT_EQ(Doc()->m_history.GetCount(), 8);
+    const QImage live = PaintedPlain();
+
+    QDialog* pWindow = OpenSteps();
+    ASSERT_NE(pWindow, nullptr);
+    EXPECT_EQ(pWindow->windowTitle(), Q(u"단계 8 / 8: 키 77 삭제, 없는 키"));
+    EXPECT_EQ(View()->GetHighlight().nodes.size(), 1u); // the place alone
+
+    // What a reader hears of each node of the step shown, in drawing order.
+    const auto Descriptions = [this] {
+        QStringList texts;
+        QAccessibleInterface* pView = QAccessible::queryAccessibleInterface(ViewWidget());
+        for (int i = 0; i < pView->childCount(); ++i)
+            texts << pView->child(i)->text(QAccessible::Description);
+        return texts;
+    };
+    using Index = CBPTreeIndex<int, CString, 4>;
+
+    // Step 7: 40 went, the two leaves merged, and the root shrank to the merged leaf.
+    QTest::keyClick(pWindow, Qt::Key_Left);
+    EXPECT_EQ(pWindow->windowTitle(), Q(u"단계 7 / 8: 키 40 삭제, 합치기, 루트 줄어듦"));
+    EXPECT_EQ(Status(), pWindow->windowTitle());
+    {
+        CKorvalithTree* pTree = View()->GetShownTree();
+        EXPECT_EQ(View()->GetHighlight().MarksOf(pTree->GetRoot()),
+                  unsigned(CTreeHighlight::kRootShrank | CTreeHighlight::kMerged | CTreeHighlight::kPath));
+        const QStringList texts = Descriptions();
+        ASSERT_EQ(texts.size(), 1);
+        EXPECT_TRUE(texts[0].contains(Q(u"강조됨: 루트가 줄어들어 새 루트가 된 노드, 강조됨: 형제와 합쳐진 노드")))
+            << texts[0].toStdString();
+    }
+    ViewWidget()->verticalScrollBar()->setValue(0);
+    const QImage merged = Painted();
+    // The merged root is filled as a root the step made.
+    const QRect rcRoot = QAccessible::queryAccessibleInterface(ViewWidget())->child(0)->rect().translated(
+        -ViewWidget()->viewport()->mapToGlobal(QPoint(0, 0)));
+    EXPECT_EQ(merged.pixelColor(rcRoot.left() + 100, rcRoot.bottom() - 3),
+              QColor(GetRValue(kTreeNewRootFill), GetGValue(kTreeNewRootFill), GetBValue(kTreeNewRootFill)));
+    Keep("steps-delete-merge-root-shrank", Window());
+
+    // Step 6: 500 went, and its leaf borrowed 30 from the leaf on its left.
+    QTest::keyClick(pWindow, Qt::Key_Left);
+    EXPECT_EQ(pWindow->windowTitle(), Q(u"단계 6 / 8: 키 500 삭제, 빌림"));
+    {
+        auto* pRoot = static_cast<Index*>(View()->GetShownTree()->GetRoot());
+        const CTreeHighlight& highlight = View()->GetHighlight();
+        EXPECT_EQ(highlight.MarksOf(pRoot), 0u);
+        EXPECT_EQ(highlight.MarksOf(pRoot->m_pChild[0]), unsigned(CTreeHighlight::kLent));
+        EXPECT_EQ(highlight.MarksOf(pRoot->m_pChild[1]), unsigned(CTreeHighlight::kBorrowed | CTreeHighlight::kPath));
+        const QStringList texts = Descriptions();
+        ASSERT_EQ(texts.size(), 3);
+        EXPECT_FALSE(texts[0].contains(Q(u"강조"))) << texts[0].toStdString();
+        EXPECT_TRUE(texts[1].contains(Q(u"강조됨: 키를 빌려준 형제 노드"))) << texts[1].toStdString();
+        EXPECT_TRUE(texts[2].contains(Q(u"강조됨: 형제에게서 키를 빌린 노드, 강조됨: 지나간 노드")))
+            << texts[2].toStdString();
+        EXPECT_TRUE(texts[2].contains(Q(u"강조된 자리"))) << texts[2].toStdString();
+    }
+    ViewWidget()->verticalScrollBar()->setValue(0);
+    const QImage borrowed = Painted();
+    EXPECT_NE(borrowed, merged);
+    Keep("steps-delete-borrow", Window());
+
+    // Escape: the live tree again, as it was.
+    QTest::keyClick(pWindow, Qt::Key_Escape);
+    QTRY_COMPARE(View()->GetStepsWindow(), nullptr);
+    ViewWidget()->verticalScrollBar()->setValue(0);
+    EXPECT_EQ(Painted(), live);
+    EXPECT_EQ(Doc()->m_history.GetCount(), 8);
 }
