@@ -6,6 +6,8 @@
 #     "5, 15, 25, 35, 45" goes in and its last entry shows highlighted;
 #   - "키 찾기" highlights the path to 25;
 #   - "삽입 단계" opens the step window, Left and Home move it, Escape closes it;
+#   - "키 삭제" refuses a bad token, deletes a list, and the steps show the
+#     borrow, the merge and the root that shrank, marked;
 #   - Ctrl+Plus, Ctrl+Minus and Ctrl+0 zoom, and at 100 % with nothing
 #     highlighted the window is pixel for pixel what it was.
 # Screenshots go to OUTPUT_DIR.
@@ -64,6 +66,27 @@ choose() {
   sleep 0.3
 }
 
+# The step window, opened with the menu (its window id in $steps).
+open_steps() {
+  choose s
+  steps=""
+  for _ in $(seq 50); do
+    steps=$(xdotool search --onlyvisible --name "^단계 " 2>/dev/null | head -n1 || true)
+    [ -n "$steps" ] && break
+    sleep 0.1
+  done
+  [ -n "$steps" ] || fail "the step window did not open"
+  xdotool windowactivate --sync "$steps" 2>/dev/null || true
+}
+step_shows() { # presses $1 in the step window and waits for the caption $2
+  xdotool key "$1"
+  for _ in $(seq 30); do
+    [ "$(xdotool getwindowname "$steps")" = "$2" ] && return 0
+    sleep 0.1
+  done
+  fail "$1 shows '$(xdotool getwindowname "$steps")', not '$2'"
+}
+
 window_shot e2e_edits_start.png
 
 # The Menu key and Shift+F10 each open the menu; Escape closes it.
@@ -110,17 +133,9 @@ window_shot e2e_edits_find.png
 echo "find highlights the path"
 
 # The step window: its caption follows Left and Home; Escape closes it.
-choose s
-steps=""
-for _ in $(seq 50); do
-  steps=$(xdotool search --onlyvisible --name "^단계 " 2>/dev/null | head -n1 || true)
-  [ -n "$steps" ] && break
-  sleep 0.1
-done
-[ -n "$steps" ] || fail "the step window did not open"
+open_steps
 title=$(xdotool getwindowname "$steps")
 [ "$title" = "단계 6 / 6: 키 45 삽입" ] || [[ "$title" == "단계 6 / 6: 키 45 삽입,"* ]] || fail "the last step reads '$title'"
-xdotool windowactivate --sync "$steps" 2>/dev/null || true
 xdotool key Left
 sleep 0.3
 title=$(xdotool getwindowname "$steps")
@@ -133,6 +148,45 @@ shot e2e_edits_steps.png
 xdotool key Escape
 gone "$title" || fail "Escape did not close the step window"
 echo "the step window goes through the steps and closes with Escape"
+
+# Delete: a bad token is refused as the insert dialog refuses it; then the
+# tree [35] over [5 15 25] [35 45 383] loses 383, 45 (its leaf borrows 25
+# from the left one) and 25 (the leaves merge and the root shrinks to the
+# merged leaf), and 99 is not there.
+xdotool windowactivate --sync "$window"
+sleep 0.3
+choose d
+wait_for_window "키 삭제" >/dev/null || fail "the delete dialog did not open"
+shot e2e_edits_delete_dialog.png
+xdotool type --delay 20 "3-1"
+xdotool key Return
+wait_for_window "Korvalith" >/dev/null || fail "no message for the bad token"
+sleep 0.3
+shot e2e_edits_delete_error.png
+xdotool key Return
+gone "Korvalith" || fail "the message did not close"
+xdotool search --onlyvisible --name "^키 삭제\$" >/dev/null || fail "the delete dialog closed on a bad token"
+xdotool type --delay 20 "383 45 25 99"
+xdotool key Return
+gone "키 삭제" || fail "the delete dialog did not close"
+sleep 0.5
+window_shot e2e_edits_deleted.png
+[ "$(count e2e_edits_deleted.png 'rgb(255,196,72)')" -gt 100 ] || fail "the last deleted key's place is not highlighted"
+open_steps
+[ "$(xdotool getwindowname "$steps")" = "단계 10 / 10: 키 99 삭제, 없는 키" ] ||
+  fail "the last step reads '$(xdotool getwindowname "$steps")'"
+step_shows Left "단계 9 / 10: 키 25 삭제, 합치기, 루트 줄어듦"
+sleep 0.3
+shot e2e_edits_steps_merge.png
+[ "$(count e2e_edits_steps_merge.png 'rgb(140,180,255)')" -gt 1000 ] || fail "the merged root is not marked"
+step_shows Left "단계 8 / 10: 키 45 삭제, 빌림"
+sleep 0.3
+shot e2e_edits_steps_borrow.png
+[ "$(count e2e_edits_steps_borrow.png 'rgb(200,228,255)')" -gt 2000 ] || fail "the leaves of the borrow are not marked"
+[ "$(count e2e_edits_steps_borrow.png 'rgb(140,180,255)')" -eq 0 ] || fail "the borrow marks a merge"
+xdotool key Escape
+gone "단계 8 / 10: 키 45 삭제, 빌림" || fail "Escape did not close the step window"
+echo "delete refuses a bad token, deletes a list, and its steps show the borrow, the merge and the root that shrank"
 
 # Zoom, and back to 100 %: closing the step window left nothing
 # highlighted, and the window is what it was.

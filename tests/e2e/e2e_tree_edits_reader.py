@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Reads the view's context menu and a find over AT-SPI as a screen reader
-does: the menu's items by their names with the disabled ones so marked, and
+does: the menu's items by their names with the disabled ones so marked,
 after a find the leaf found, highlighted in its description, is the node
-the reader is on and was announced. Usage: e2e_tree_edits_reader.py WINDOW_ID"""
+the reader is on and was announced, and a deletion's steps tell the nodes
+that borrowed, lent and merged. Usage: e2e_tree_edits_reader.py WINDOW_ID"""
 import subprocess
 import sys
 import time
@@ -90,8 +91,9 @@ if events:
     names = [o.name for o in items]
     enabled = {o.name: state(o, pyatspi.STATE_ENABLED) for o in items}
 print("menu items:", names)
-expected = ["키 삽입(K)...", "키 찾기(F)...", "삽입 단계(S)...", "확대(+)", "축소(-)", "원래 크기(0)", "강조 지우기(C)"]
-check(names == expected, "the view's menu reads its seven items")
+expected = ["키 삽입(K)...", "키 삭제(D)...", "키 찾기(F)...", "삽입 단계(S)...", "확대(+)", "축소(-)", "원래 크기(0)",
+            "강조 지우기(C)"]
+check(names == expected, "the view's menu reads its eight items")
 check(enabled.get("키 찾기(F)...") is True and enabled.get("강조 지우기(C)") is False,
       "'강조 지우기(C)' reads as disabled with nothing highlighted, '키 찾기(F)...' as enabled")
 key("Escape")
@@ -113,6 +115,40 @@ if drawing is not None:
     focused = [n for n in nodes if state(n, pyatspi.STATE_FOCUSED)]
     check(len(focused) == 1 and "강조" in (focused[0].description or ""), "the reader is on the leaf found")
 
+
+
+def descriptions():
+    """What a reader hears of each node of the drawing now."""
+    drawing = next((o for o in walk(app) if o.getRole() == pyatspi.ROLE_LIST and o.name == "B+ 트리"), None)
+    if drawing is None:
+        return []
+    return [drawing.getChildAtIndex(i).description or "" for i in range(drawing.childCount)]
+
+
+# A deletion's steps: the tree is [40] over [10 20 30] [40 383]; deleting
+# 383 borrows 30 from the left leaf, deleting 40 then merges the leaves and
+# the root shrinks to the merged one. The step window shows the last step
+# first, Left the one before.
+key("shift+F10")
+key("d")
+subprocess.run(["xdotool", "type", "--delay", "20", "383 40"], check=True)
+key("Return")
+time.sleep(1)
+key("shift+F10")
+key("s")
+time.sleep(1)
+texts = descriptions()
+print("the merge's nodes:", texts)
+check(len(texts) == 1 and "강조됨: 루트가 줄어들어 새 루트가 된 노드" in texts[0] and "강조됨: 형제와 합쳐진 노드" in texts[0],
+      "the merged leaf that is the root now says both")
+key("Left")
+time.sleep(0.5)
+texts = descriptions()
+print("the borrow's nodes:", texts)
+check(len(texts) == 3 and "강조됨: 키를 빌려준 형제 노드" in texts[1] and "강조됨: 형제에게서 키를 빌린 노드" in texts[2],
+      "the leaf that borrowed and the one that lent say so")
+key("Escape")
+
 if failures:
     sys.exit("%d checks failed" % len(failures))
-print("a screen reader reads the view's menu and the find")
+print("a screen reader reads the view's menu, the find and a deletion's steps")

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The view's context menu and a find read over AT-SPI: the real program on a
+# The view's context menu, a find and a deletion's steps read over AT-SPI: the real program on a
 # private X server with its own D-Bus session and accessibility bus
 # (e2e_tree_edits_reader.py).
 # Usage: e2e_tree_edits_reader.sh PROGRAM
@@ -27,7 +27,7 @@ dbus-run-session -- bash -c '
   set -euo pipefail
   program=$1; here=$2
   # --seed 1 starts the tree with the key 383.
-  QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$program" --seed 1 &
+  QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$program" --seed 1 --keys 10,20,30,40 &
   app=$!
   trap "kill $app 2>/dev/null || true" EXIT
   . "$here/xvfb.sh"

@@ -21,14 +21,16 @@ constexpr UINT kAboutBox = IDD_ABOUTBOX;
 constexpr UINT kInsertRandom = ID_EDIT_INSERT_RANDOM;
 
 // The view's context menu and its dialogs, and their strings: the
-// resources the program has beyond those of its main window.
+// resources the program has beyond those of its main window, numbered
+// after the window's (resources from 130, commands from 32773 below the
+// platform's standard ids, texts from 200).
 bool IsViewResource(WORD wType, WORD wID)
 {
-    return (wType == RT_MENU || wType == RT_DIALOG) && wID >= 130 && wID <= 134;
+    return (wType == RT_MENU || wType == RT_DIALOG) && wID >= 130 && wID < 200;
 }
 bool IsViewString(UINT nID)
 {
-    return (nID >= 32773 && nID <= 32779) || (nID >= 200 && nID <= 209);
+    return (nID >= 32773 && nID < 0xE000) || (nID >= 200 && nID < 1000);
 }
 
 std::u16string Load(UINT nID)
@@ -80,9 +82,9 @@ TEST(ProgramResources, EveryResourceIsKoreanButTheManifest)
     EXPECT_EQ(types[RT_DIALOG], 1);
     EXPECT_EQ(types[RT_VERSION], 1);
     EXPECT_EQ(types[RT_MANIFEST], 1);
-    // Beside them, the view's context menu and its four dialogs.
+    // Beside them, the view's context menu and its five dialogs.
     EXPECT_EQ(viewTypes[RT_MENU], 1);
-    EXPECT_EQ(viewTypes[RT_DIALOG], 4);
+    EXPECT_EQ(viewTypes[RT_DIALOG], 5);
 }
 
 TEST(ProgramResources, ToolbarIsTheFourteenWords)
@@ -168,7 +170,7 @@ TEST(ProgramResources, StringTableHasTheSixtyThreeStrings)
             ++(IsViewString(id) ? nViewCount : nCount);
     }
     EXPECT_EQ(nCount, 63);
-    EXPECT_EQ(nViewCount, 17); // the context menu's prompts and the view's own texts
+    EXPECT_EQ(nViewCount, 25); // the context menu's prompts and the view's own texts
     EXPECT_EQ(Load(32773), u"고른 키를 트리에 넣습니다.\n키 삽입");
     EXPECT_EQ(Load(100), u"OLE를 초기화할 수 없습니다. OLE 라이브러리 버전이 올바른지 확인하십시오.");
     EXPECT_EQ(Load(128), u"Korvalith\n\nKorvalith\n\n\nKorvalith.Document\nKorvalith.Document");
