@@ -229,6 +229,39 @@ TEST(DrawingHighlight, FillsLieUnderTheOutlinesAndTexts)
 // The fills differ from each other and from white in lightness, not only
 // in hue, so that they stay apart without colour vision; black text keeps
 // a contrast of 10:1 or more on each.
+// Each mark's fill, and which wins on a node with several: a root (made or
+// left) before a change of shape, a change of shape before the way.
+TEST(DrawingHighlight, EveryMarkHasTheFillOfWhatItMirrors)
+{
+    using H = CTreeHighlight;
+    struct Case {
+        unsigned nMarks;
+        COLORREF crFill;
+    };
+    const Case cases[] = {
+        {H::kPath, kTreePathFill},
+        {H::kSplit, kTreeSplitFill},
+        {H::kBorrowed, kTreeSplitFill},
+        {H::kLent, kTreeSplitFill},
+        {H::kNewRoot, kTreeNewRootFill},
+        {H::kMerged, kTreeNewRootFill},
+        {H::kRootShrank, kTreeNewRootFill},
+        {H::kBorrowed | H::kPath, kTreeSplitFill},
+        {H::kMerged | H::kBorrowed | H::kPath, kTreeNewRootFill},
+        {H::kRootShrank | H::kMerged | H::kPath, kTreeNewRootFill},
+    };
+    int nNode = 0;
+    for (const Case& c : cases) {
+        H highlight;
+        highlight.AddMarks(&nNode, c.nMarks);
+        COLORREF crFill = 0;
+        ASSERT_TRUE(highlight.BoxFillOf(&nNode, crFill)) << c.nMarks;
+        EXPECT_EQ(crFill, c.crFill) << c.nMarks;
+    }
+    COLORREF crFill = 0;
+    EXPECT_FALSE(H().BoxFillOf(&nNode, crFill));
+}
+
 TEST(DrawingHighlight, TheFillsDifferInLightnessAndKeepTextReadable)
 {
     const auto Luminance = [](COLORREF cr) {

@@ -670,6 +670,9 @@ TEST_F(TreeEdits, DeletionStepsTellAndMarkTheBorrowTheMergeAndTheRootThatShrank)
         EXPECT_TRUE(texts[2].contains(Q(u"강조됨: 형제에게서 키를 빌린 노드, 강조됨: 지나간 노드")))
             << texts[2].toStdString();
         EXPECT_TRUE(texts[2].contains(Q(u"강조된 자리"))) << texts[2].toStdString();
+        // A deletion splits nothing and makes no root.
+        for (const QString& text : texts)
+            EXPECT_FALSE(text.contains(Q(u"분할")) || text.contains(Q(u"강조됨: 새 루트"))) << text.toStdString();
     }
     ViewWidget()->verticalScrollBar()->setValue(0);
     const QImage borrowed = Painted();
