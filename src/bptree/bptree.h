@@ -87,7 +87,9 @@ struct CBPTreeNode {
     Key m_Keys[Sizes::nKeySlots];  // ascending in slots 0 .. m_nCount - 1
     int m_nCount;                  // keys held, 0 .. Order + 1
 
-    CBPTreeNode() : m_nCount(0) {}
+    // Every key slot holds a key from the start, so that a scan may read the
+    // slots past m_nCount (and count none of them).
+    CBPTreeNode() : m_Keys{}, m_nCount(0) {}
     CBPTreeNode(const CBPTreeNode&) = delete;
     CBPTreeNode& operator=(const CBPTreeNode&) = delete;
 
@@ -103,9 +105,13 @@ struct CBPTreeNode {
             // The keys ascend, so the slots before it are those whose key is
             // less: counted over every key without a branch on any of them
             // (a cheap comparison, which the compiler can do many at a time).
+            // Every slot is looked at, those past the count counting none, so
+            // that the loop's length is the node's and not its count's, which
+            // changes from node to node and would be a branch guessed wrong.
+            const int nCount = m_nCount;
             int nLess = 0;
-            for (int i = 0; i < m_nCount; ++i)
-                nLess += m_Keys[i] < key;
+            for (int i = 0; i < Sizes::nKeySlots; ++i)
+                nLess += (i < nCount) & (m_Keys[i] < key);
             return nLess;
         } else {
             int i = 0;
@@ -121,9 +127,10 @@ struct CBPTreeNode {
     int FindChild(const Key& key) const
     {
         if constexpr (std::is_arithmetic_v<Key>) {
+            const int nCount = m_nCount;
             int nNotGreater = 0;
-            for (int i = 0; i < m_nCount; ++i)
-                nNotGreater += !(key < m_Keys[i]);
+            for (int i = 0; i < Sizes::nKeySlots; ++i)
+                nNotGreater += (i < nCount) & !(key < m_Keys[i]);
             return nNotGreater;
         } else {
             int pos = FindPos(key);
@@ -500,12 +507,19 @@ public:
             sp[nDepth] = pIndex;
             n = pIndex->m_pChild[pIndex->FindChild(k)];
 #if defined(__GNUC__)
-            // A node spans two cache lines (its keys, then its children or
-            // values); in a tree larger than the caches both are misses, and
-            // asking for the second at once overlaps them.
-            __builtin_prefetch(reinterpret_cast<const char*>(n) + 64);
+            // A node spans several cache lines (its keys, then its children
+            // or values: two at order 4); in a tree larger than the caches
+            // each is a miss, and asking for them at once overlaps them. Of
+            // an index node the descent reads the keys and one child.
+            for (std::size_t nLine = 64; nLine < sizeof(Node) + 64; nLine += 64)
+                __builtin_prefetch(reinterpret_cast<const char*>(n) + nLine);
 #endif
         }
+#if defined(__GNUC__)
+        // Of a leaf the insert's shift touches every line.
+        for (std::size_t nLine = sizeof(Node) + 64; nLine < sizeof(Leaf); nLine += 64)
+            __builtin_prefetch(reinterpret_cast<const char*>(n) + nLine);
+#endif
         Leaf* pLeaf = static_cast<Leaf*>(n);
         if (pLeaf->m_nCount < Sizes::nMaxKeys) {
             pLeaf->Leaf::Insert(k, value, bOverwrite);
