@@ -50,6 +50,7 @@ run startup "$bin/app/bench_startup" "$runs"
 run cli "$bin/app/bench_cli" "$runs" "$root/build/release/src/app/korvalith" ${KORVALITH_BEFORE:+"$KORVALITH_BEFORE"}
 run export "$bin/app/bench_export"
 run scale "$bin/app/bench_scale"
+run edit_scale "$bin/app/bench_edit_scale"
 run tree "$bin/app/bench_tree"
 run shape "$bin/app/bench_shape"
 run treeedit "$bin/app/bench_treeedit"
@@ -96,10 +97,10 @@ if [[ -x "$bin/bptree/bptree_bench" ]]; then
 fi
 
 # A program that printed no figure at all failed to measure: its row says so.
-for name in draw insert startup cli export scale tree shape work; do
+for name in draw insert zoom startup cli export scale edit_scale tree shape treeedit work; do
   grep -q '^FIGURE|' "$logs/$name.txt" || echo "FIGURE|$name: no figure was measured (see $logs/$name.err)|did not run|-|NO" >>"$logs/$name.txt"
 done
-table=$(cat "$logs"/{draw,insert,startup,cli,export,scale,tree,shape,work}.txt | grep '^FIGURE|' | cut -d'|' -f2-)
+table=$(cat "$logs"/{draw,insert,zoom,startup,cli,export,scale,edit_scale,tree,shape,treeedit,work}.txt | grep '^FIGURE|' | cut -d'|' -f2-)
 {
   echo "| figure | value | budget | holds |"
   echo "|---|---|---|---|"

@@ -43,12 +43,6 @@ double OneInsertToPixelsMs(QMainWindow* pWindow, PaintCounter& counter)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-double Median(std::vector<double> samples)
-{
-    std::sort(samples.begin(), samples.end());
-    return samples.empty() ? 0 : samples[samples.size() / 2];
-}
-
 // Median of nTimes presses.
 double InsertToPixelsMs(QMainWindow* pWindow, PaintCounter& counter, int nTimes)
 {
@@ -64,22 +58,12 @@ int main(int argc, char** argv)
 {
     PrepareHeadlessEnvironment();
     QApplication app(argc, argv);
-    static WCHAR szCmdLine[] = u"";
-    AfxWinInit(nullptr, nullptr, szCmdLine, SW_SHOWNORMAL);
-    AfxFixTickCount(20261222);
-    if (!theApp.InitInstance()) {
-        std::fprintf(stderr, "bench_insert: the program did not start\n");
+    BenchWindow window;
+    if (!StartBenchWindow("bench_insert", window))
         return 1;
-    }
-    AfxResetTickCount();
-    auto* pFrame = static_cast<CFrameWnd*>(theApp.m_pMainWnd);
-    auto* pWindow = static_cast<QMainWindow*>(AfxWidgetOf(pFrame));
-    auto* pDoc = static_cast<CKorvalithDoc*>(pFrame->GetActiveDocument());
-    auto* pView = static_cast<QAbstractScrollArea*>(AfxWidgetOf(pFrame->GetActiveView()));
-    if (!QTest::qWaitForWindowExposed(pWindow)) {
-        std::fprintf(stderr, "bench_insert: the window was not shown\n");
-        return 1;
-    }
+    QMainWindow* pWindow = window.pWindow;
+    CKorvalithDoc* pDoc = window.pDoc;
+    QAbstractScrollArea* pView = window.pArea;
     PaintCounter counter(pView->viewport());
     QCoreApplication::processEvents();
 

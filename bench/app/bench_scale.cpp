@@ -209,13 +209,7 @@ int main(int argc, char** argv)
             const std::string name = "growth, " + op.name + " " + std::to_string(sizes[s - 1]) + " -> " +
                                      std::to_string(sizes[s]) + " keys";
             const std::string budget = op.bConstant ? op.budget : op.budget + " (" + FormatRatio(dWork) + ")";
-            if (op.ms[s] < 0 || op.ms[s - 1] < 0) {
-                PrintFigure(name, "did not run", budget, "NO");
-                continue;
-            }
-            const double r = op.ms[s] / op.ms[s - 1];
-            PrintFigure(name + " (" + FormatUnit(op.ms[s - 1], "ms") + " -> " + FormatUnit(op.ms[s], "ms") + ")",
-                        FormatRatio(r), budget, Holds(r <= 1.25 * dWork));
+            PrintGrowth(name, op.ms[s - 1], op.ms[s], dWork, budget);
         }
     }
     if (nLargest >= 1000000)

@@ -2,18 +2,48 @@
 
 #include "app_fixture.h"
 #include "dc.h"
+#include "frame.h"
+#include "korvalith.h"
+#include "korvalithdoc.h"
 #include "korvalithview.h"
+#include "win32.h"
+#include "wnd_p.h"
 #include "qtpainterdc_p.h"
 #include "toolkitrenderfile.h"
 
+#include <QAbstractScrollArea>
 #include <QImage>
+#include <QMainWindow>
 #include <QPainter>
+#include <QTest>
 
 #include <cstdio>
 
 #include <QDir>
 #include <QTemporaryDir>
 
+
+bool StartBenchWindow(const char* pszProgram, BenchWindow& window)
+{
+    static WCHAR szCmdLine[] = u"";
+    AfxWinInit(nullptr, nullptr, szCmdLine, SW_SHOWNORMAL);
+    AfxFixTickCount(20261222);
+    if (!theApp.InitInstance()) {
+        std::fprintf(stderr, "%s: the program did not start\n", pszProgram);
+        return false;
+    }
+    AfxResetTickCount();
+    window.pFrame = static_cast<CFrameWnd*>(theApp.m_pMainWnd);
+    window.pWindow = static_cast<QMainWindow*>(AfxWidgetOf(window.pFrame));
+    window.pDoc = static_cast<CKorvalithDoc*>(window.pFrame->GetActiveDocument());
+    window.pView = static_cast<CKorvalithView*>(window.pFrame->GetActiveView());
+    window.pArea = static_cast<QAbstractScrollArea*>(AfxWidgetOf(window.pView));
+    if (!QTest::qWaitForWindowExposed(window.pWindow)) {
+        std::fprintf(stderr, "%s: the window was not shown\n", pszProgram);
+        return false;
+    }
+    return true;
+}
 
 BenchDocument::BenchDocument(DWORD dwSeed, int nKeys) : pMade(std::make_unique<DocAndView>(dwSeed))
 {

@@ -13,8 +13,11 @@
 #include <string>
 #include <vector>
 
+class CFrameWnd;
 class CKorvalithDoc;
+class QAbstractScrollArea;
 class QImage;
+class QMainWindow;
 class CKorvalithView;
 struct DocAndView;
 
@@ -46,6 +49,19 @@ CSize ViewDrawingSize(CKorvalithView* pView);
 // format by its extension), as --render writes it; a failure is told on
 // standard error.
 bool ExportPicture(CKorvalithView* pView, const std::string& path);
+
+// The program's main window, started as the program starts it (the tick
+// count that seeds its keys fixed) and shown.
+struct BenchWindow {
+    CFrameWnd* pFrame = nullptr;
+    QMainWindow* pWindow = nullptr;
+    CKorvalithDoc* pDoc = nullptr;
+    CKorvalithView* pView = nullptr;
+    QAbstractScrollArea* pArea = nullptr; // the view's widget
+};
+// Needs the application object; tells why on standard error, naming
+// pszProgram, when the window did not start or show.
+bool StartBenchWindow(const char* pszProgram, BenchWindow& window);
 
 // A console reporter that also keeps the median of every benchmark run with
 // repetitions (real time, in nanoseconds per iteration), by run name.

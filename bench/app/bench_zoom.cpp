@@ -40,34 +40,17 @@ double RepaintMs(QAbstractScrollArea* pView, PaintCounter& counter)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-double Median(std::vector<double> samples)
-{
-    std::sort(samples.begin(), samples.end());
-    return samples.empty() ? 0 : samples[samples.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     PrepareHeadlessEnvironment();
     QApplication app(argc, argv);
-    static WCHAR szCmdLine[] = u"";
-    AfxWinInit(nullptr, nullptr, szCmdLine, SW_SHOWNORMAL);
-    AfxFixTickCount(20261222);
-    if (!theApp.InitInstance()) {
-        std::fprintf(stderr, "bench_zoom: the program did not start\n");
+    BenchWindow window;
+    if (!StartBenchWindow("bench_zoom", window))
         return 1;
-    }
-    AfxResetTickCount();
-    auto* pFrame = static_cast<CFrameWnd*>(theApp.m_pMainWnd);
-    auto* pWindow = static_cast<QMainWindow*>(AfxWidgetOf(pFrame));
-    auto* pView = static_cast<CKorvalithView*>(pFrame->GetActiveView());
-    auto* pArea = static_cast<QAbstractScrollArea*>(AfxWidgetOf(pView));
-    if (!QTest::qWaitForWindowExposed(pWindow)) {
-        std::fprintf(stderr, "bench_zoom: the window was not shown\n");
-        return 1;
-    }
+    CKorvalithView* pView = window.pView;
+    QAbstractScrollArea* pArea = window.pArea;
     std::vector<CKeyToken> tokens;
     CKeyListError error;
     ParseKeyList(u"1-1000000", false, tokens, error);

@@ -1,5 +1,6 @@
 #include "figures.h"
 
+#include <algorithm>
 #include <cstdio>
 
 void PrintFigure(const std::string& name, const std::string& value, const std::string& budget, const char* holds)
@@ -32,4 +33,21 @@ std::string FormatUnit(double d, const char* unit)
     char buf[48];
     std::snprintf(buf, sizeof buf, "%.1f %s", d, unit);
     return buf;
+}
+
+double Median(std::vector<double> samples)
+{
+    std::sort(samples.begin(), samples.end());
+    return samples.empty() ? 0 : samples[samples.size() / 2];
+}
+
+void PrintGrowth(const std::string& name, double dBeforeMs, double dAfterMs, double dWork, const std::string& budget)
+{
+    if (dBeforeMs < 0 || dAfterMs < 0) {
+        PrintFigure(name, "did not run", budget, "NO");
+        return;
+    }
+    const double r = dAfterMs / dBeforeMs;
+    PrintFigure(name + " (" + FormatUnit(dBeforeMs, "ms") + " -> " + FormatUnit(dAfterMs, "ms") + ")", FormatRatio(r),
+                budget, Holds(r <= 1.25 * dWork));
 }
