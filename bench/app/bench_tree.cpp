@@ -21,6 +21,9 @@
 // erase of the key): order 64 against absl's B-tree, order 4 against
 // std::map.
 //
+// `bench_tree --sizes N,...` times the inserts and deletions at those key
+// counts only, without the memory rows, for running one row again.
+//
 // Work: `bench_tree --work N` builds one tree of N random keys inside
 // InsertWork and nothing else, for callgrind to count the instructions of
 // exactly those inserts (scripts/bench.sh runs it with --toggle-collect). It
@@ -158,12 +161,6 @@ double DeleteSampleNs(const std::vector<int>& keys, const std::vector<int>& vict
     return std::chrono::duration<double, std::nano>(t1 - t0).count() / double(victims.size());
 }
 
-double MedianOf(std::vector<double> samples)
-{
-    std::sort(samples.begin(), samples.end());
-    return samples[samples.size() / 2];
-}
-
 // The inserts alone, for callgrind's --toggle-collect; not inlined, so that
 // its name stays in the program.
 [[gnu::noinline]] void InsertWork(Tree& tree, const std::vector<int>& keys)
@@ -188,18 +185,37 @@ int main(int argc, char** argv)
 {
     if (argc > 2 && std::string(argv[1]) == "--work")
         return RunWork(std::max(1, std::atoi(argv[2])));
+    std::vector<int> insertSizes = {10, 100, 1000, 100000, 1000000};
+    std::vector<int> deleteSizes = {100000, 1000000};
+    const bool bSizes = argc > 2 && std::string(argv[1]) == "--sizes";
+    if (bSizes) {
+        insertSizes.clear();
+        for (const char* p = argv[2]; *p != '\0';) {
+            char* pEnd = nullptr;
+            const long n = std::strtol(p, &pEnd, 10);
+            if (pEnd == p || n < 1 || n > 100000000) {
+                std::fprintf(stderr, "--sizes takes key counts separated by commas\n");
+                return 2;
+            }
+            insertSizes.push_back(static_cast<int>(n));
+            p = *pEnd == ',' ? pEnd + 1 : pEnd;
+        }
+        deleteSizes = insertSizes;
+    }
     SampleValues(); // allocated before anything is counted
-    std::printf("Memory (usable heap bytes of the blocks, per entry; values shared)\n");
-    std::printf("%10s %22s %22s %8s\n", "keys", "CBPTree<int,CString,4>", "std::map<int,CString>", "ratio");
-    for (int n : {1000, 1000000}) {
-        const Footprint t = TreeFootprint(n);
-        const Footprint m = MapFootprint(n);
-        std::printf("%10d %12.1f B %5.2f blk %12.1f B %5.2f blk %7.2fx\n", n, t.dBytesPerEntry, t.dBlocksPerEntry,
-                    m.dBytesPerEntry, m.dBlocksPerEntry, t.dBytesPerEntry / m.dBytesPerEntry);
-        const std::string keys = n == 1000 ? "1000" : "10^6";
-        PrintFigure("tree bytes per entry, " + keys + " keys (std::map " + FormatUnit(m.dBytesPerEntry, "B") + ")",
-                    FormatUnit(t.dBytesPerEntry, "B") + " (" + FormatRatio(t.dBytesPerEntry / m.dBytesPerEntry) + ")", "report",
-                    "-");
+    if (!bSizes) {
+        std::printf("Memory (usable heap bytes of the blocks, per entry; values shared)\n");
+        std::printf("%10s %22s %22s %8s\n", "keys", "CBPTree<int,CString,4>", "std::map<int,CString>", "ratio");
+        for (int n : {1000, 1000000}) {
+            const Footprint t = TreeFootprint(n);
+            const Footprint m = MapFootprint(n);
+            std::printf("%10d %12.1f B %5.2f blk %12.1f B %5.2f blk %7.2fx\n", n, t.dBytesPerEntry, t.dBlocksPerEntry,
+                        m.dBytesPerEntry, m.dBlocksPerEntry, t.dBytesPerEntry / m.dBytesPerEntry);
+            const std::string keys = n == 1000 ? "1000" : "10^6";
+            PrintFigure("tree bytes per entry, " + keys + " keys (std::map " + FormatUnit(m.dBytesPerEntry, "B") + ")",
+                        FormatUnit(t.dBytesPerEntry, "B") + " (" + FormatRatio(t.dBytesPerEntry / m.dBytesPerEntry) + ")", "report",
+                        "-");
+        }
     }
 
     std::printf("\nInsert time (median ns per insert while building a tree of N random keys, CString values)\n");
@@ -214,7 +230,7 @@ int main(int argc, char** argv)
         double dAbsl;
     };
     std::vector<Row> rows;
-    for (int n : {10, 100, 1000, 100000, 1000000}) {
+    for (int n : insertSizes) {
         const int nRep = n >= 100000 ? 7 : 15;
         Row row{n, 0, 0, 0, 0, 0};
         {
@@ -249,10 +265,10 @@ int main(int argc, char** argv)
                 }
             }
         }
-        row.dTree = MedianOf(samples[0]);
-        row.dTree64 = MedianOf(samples[1]);
-        row.dMap = MedianOf(samples[2]);
-        row.dAbsl = MedianOf(samples[3]);
+        row.dTree = Median(samples[0]);
+        row.dTree64 = Median(samples[1]);
+        row.dMap = Median(samples[2]);
+        row.dAbsl = Median(samples[3]);
         std::printf("%10d %8d %9.1f ns %9.1f ns %9.1f ns %9.1f ns\n", n, row.nLevels, row.dTree, row.dTree64, row.dMap,
                     row.dAbsl);
         rows.push_back(row);
@@ -267,8 +283,8 @@ int main(int argc, char** argv)
                     bBudget ? Holds(row.dTree <= 0.5 * row.dMap) : "-");
         std::snprintf(name, sizeof name, "insert, %s random keys: order 64 against absl::btree_map (%.0f ns, %.0f ns)",
                       keys.c_str(), row.dTree64, row.dAbsl);
-        PrintFigure(name, FormatRatio(row.dTree64 / row.dAbsl), bBudget ? "<= 1.0x" : "report",
-                    bBudget ? Holds(row.dTree64 <= 1.0 * row.dAbsl) : "-");
+        PrintFigure(name, FormatRatio(row.dTree64 / row.dAbsl), bBudget ? "<= 0.6x" : "report",
+                    bBudget ? Holds(row.dTree64 <= 0.6 * row.dAbsl) : "-");
     }
     // Each step against the one before. While the tree stays in the caches
     // (1000 keys: 41 kB) the time per insert may grow as the levels an insert
@@ -296,7 +312,7 @@ int main(int argc, char** argv)
     std::printf("\nDelete time (median ns per delete while every key of a tree of N random keys is deleted in "
                 "another random order)\n");
     std::printf("%10s %12s %12s %12s %12s\n", "keys", "CBPTree<4>", "CBPTree<64>", "std::map", "absl::btree");
-    for (int n : {100000, 1000000}) {
+    for (int n : deleteSizes) {
         const int nRep = 7;
         const std::vector<int> keys = ShuffledKeys(n, 11);
         const std::vector<int> victims = ShuffledKeys(n, 13);
@@ -327,12 +343,12 @@ int main(int argc, char** argv)
                 }
             }
         }
-        const double dTree = MedianOf(samples[0]);
-        const double dTree64 = MedianOf(samples[1]);
-        const double dMap = MedianOf(samples[2]);
-        const double dAbsl = MedianOf(samples[3]);
+        const double dTree = Median(samples[0]);
+        const double dTree64 = Median(samples[1]);
+        const double dMap = Median(samples[2]);
+        const double dAbsl = Median(samples[3]);
         std::printf("%10d %9.1f ns %9.1f ns %9.1f ns %9.1f ns\n", n, dTree, dTree64, dMap, dAbsl);
-        const std::string strKeys = n == 1000000 ? "10^6" : "10^5";
+        const std::string strKeys = n == 1000000 ? "10^6" : n == 100000 ? "10^5" : std::to_string(n);
         char name[200];
         std::snprintf(name, sizeof name,
                       "delete, %s random keys: order 64 against absl::btree_map erase (%.0f ns, %.0f ns; %.1f M/s)",
