@@ -110,12 +110,6 @@ std::string DotOf(CKorvalithDoc* pDoc)
     return out + "}\n";
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 double TimeMs(const std::function<bool()>& run, bool& bOk)
 {
     QElapsedTimer timer;

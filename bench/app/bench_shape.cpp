@@ -33,12 +33,6 @@ struct CSized {
     std::vector<double> place, draw, repaint;
 };
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 double TimeNs(const std::function<void()>& fn)
 {
     const auto t0 = Clock::now();

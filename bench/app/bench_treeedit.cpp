@@ -41,12 +41,6 @@ double NsSince(Clock::time_point start)
     return std::chrono::duration<double, std::nano>(Clock::now() - start).count();
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 constexpr int kKeys = 1000000;
 
 std::vector<int> RandomDistinctKeys(int n)

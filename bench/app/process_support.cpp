@@ -68,8 +68,3 @@ ProcessRun RunProcess(const std::string& program, const std::vector<std::string>
     return run;
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}

@@ -19,4 +19,3 @@ long long MonotonicNs();
 // Standard error goes to /dev/null.
 ProcessRun RunProcess(const std::string& program, const std::vector<std::string>& args);
 
-double Median(std::vector<double> v);
