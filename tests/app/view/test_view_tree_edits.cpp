@@ -510,6 +510,13 @@ TEST_F(TreeEdits, TheDeleteDialogTakesTheInsertDialogsKeysAndCountsTheAbsentOnes
     View()->InsertKeys(tokens, CValueChoice());
     ASSERT_EQ(CountTreeKeys(Doc()->m_tree), 21); // and the first key, 500
     const long long nSteps = Doc()->m_history.GetCount();
+    // The item, second in the menu, tells what it does as it is chosen.
+    QString strPrompt;
+    WithMenu([this] { RightClick(QPoint(30, 30)); }, [&](QMenu* pMenu) {
+        pMenu->setActiveAction(pMenu->actions().at(1));
+        strPrompt = Status();
+    });
+    EXPECT_EQ(strPrompt, Q(u"고른 키를 트리에서 지웁니다."));
 
     // A bad token is told once, in the insert dialog's words, and nothing goes.
     const char16_t* const bad[] = {u"5 x 7", u"9-3", u"   "};
