@@ -42,7 +42,11 @@ public:
     {
         if (&tree != &m_pDoc->m_tree || pHighlight)
             return CTreeDrawingSource::MeasureDrawing(tree, pHighlight);
-        // A first pass without output sets the scrollable size, which covers the whole drawing.
+        // The tree may have changed without the view hearing of it (a batch
+        // of --keys runs on the tree itself): it is told, and places the
+        // nodes anew. A first pass without output sets the scrollable size,
+        // which covers the whole drawing.
+        m_pDoc->UpdateAllViews(nullptr, 0, nullptr);
         CDC measure;
         m_pView->OnPrepareDC(&measure);
         m_pView->OnDraw(&measure);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <limits>
+#include <new>
 #include <ostream>
 #include <unistd.h>
 
@@ -28,6 +29,21 @@ bool ParseNumber(const std::string& text, unsigned long long nMax, unsigned long
 
 const char16_t kKorvalithAppName[] = u"Korvalith";
 const char kDrawNoMemory[] = "korvalith: 메모리가 부족합니다.\n";
+
+void TellDrawNoMemory(const CKorvalithCommandLineInfo& info, std::ostream& err)
+{
+    // The memory the run held is free again by now, but the message may
+    // still not fit: then the reason alone is told.
+    try {
+        if (info.m_bRender) {
+            err << AfxGetCommandName().ToUtf8() << ": " << AfxPictureNotWrittenText(info.m_strRenderPath, ENOMEM).ToUtf8()
+                << "\n";
+            return;
+        }
+    } catch (const std::bad_alloc&) {
+    }
+    err << kDrawNoMemory;
+}
 
 CCommandLineInfo::OptionKind CKorvalithCommandLineInfo::FindOption(const CString& strName) const
 {
@@ -310,14 +326,19 @@ CString StepFileName(const CString& strPattern, long long nStep)
 template <int Order>
 CSize CTreeDrawingSourceT<Order>::MeasureDrawing(Tree& tree, const CTreeHighlight* pHighlight)
 {
-    CDC measure;
-    return DrawTreeT<Order>(&measure, tree, pHighlight);
+    (void)pHighlight; // a highlight fills behind what is drawn, in the same size
+    m_placements.reset();
+    m_placements.emplace(tree);
+    m_pPlacedTree = &tree;
+    return m_placements->GetSize();
 }
 
 template <int Order>
 void CTreeDrawingSourceT<Order>::Draw(CDC& dc, Tree& tree, const CTreeHighlight* pHighlight)
 {
-    DrawTreeT<Order>(&dc, tree, pHighlight);
+    if (!m_placements || m_pPlacedTree != &tree)
+        MeasureDrawing(tree, pHighlight);
+    DrawTreeT<Order>(&dc, *m_placements, pHighlight);
 }
 
 template <int Order>

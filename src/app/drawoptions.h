@@ -30,6 +30,7 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,11 @@ constexpr int kDrawBadArguments = 2;
 constexpr int kDrawStartWindow = -1;
 // What the drawing options print when memory runs out, as one line.
 extern const char kDrawNoMemory[];
+// Tells that memory ran out during a drawing run, as one line: the picture
+// asked for (--render) could not be written, for that reason; the reason
+// alone without one. For memory running out anywhere in the run (while the
+// tree is grown, placed or drawn), after its memory has gone.
+void TellDrawNoMemory(const CKorvalithCommandLineInfo& info, std::ostream& err);
 
 // The application's name, as the window program's resources give it: the
 // command, which loads no resources, registers it while it draws (the file
@@ -120,10 +126,16 @@ public:
     virtual void InsertRandom() = 0;
     virtual Tree& GetTree() = 0;
     virtual CTreeHistoryT<Order>& GetHistory() = 0;
-    // A first pass without output: the size of the whole drawing of tree
-    // (GetTree() or a step's), with a highlight or none.
+    // Before a picture: the size of the whole drawing of tree (GetTree() or
+    // a step's), with a highlight or none. Its nodes are placed here, once
+    // for all the bands or pages Draw then draws, until the next measure.
     virtual CSize MeasureDrawing(Tree& tree, const CTreeHighlight* pHighlight);
+    // The part of the drawing in the context's clip box.
     virtual void Draw(CDC& dc, Tree& tree, const CTreeHighlight* pHighlight);
+
+private:
+    std::optional<CTreePlacementsT<Order>> m_placements;
+    const Tree* m_pPlacedTree = nullptr;
 };
 using CTreeDrawingSource = CTreeDrawingSourceT<4>;
 

@@ -96,7 +96,7 @@ BOOL CKorvalithApp::InitInstance()
             m_nExitCode = RunDrawCommandLine(cmdInfo, AfxStandardOutput(), AfxStandardError());
         } catch (const std::bad_alloc&) {
             // Whatever was being written went with its writer.
-            AfxStandardError() << kDrawNoMemory;
+            TellDrawNoMemory(cmdInfo, AfxStandardError());
             m_nExitCode = kDrawBadArguments;
         }
         return FALSE;

@@ -454,6 +454,11 @@ CSize DrawTree(CDC* pDC, CKorvalithTree& tree, const CTreeHighlight* pHighlight)
     return DrawTreeT<4>(pDC, tree, pHighlight);
 }
 
+CSize DrawTree(CDC* pDC, const CTreePlacements& placements, const CTreeHighlight* pHighlight)
+{
+    return DrawTreeT<4>(pDC, placements, pHighlight);
+}
+
 #define KORVALITH_TREE_DRAWING(Order)                                                                   \
     template long long CountTreeKeysT<Order>(TreeOf<Order>&);                                           \
     template bool TreeCanStillChangeT<Order>(TreeOf<Order>&);                                           \

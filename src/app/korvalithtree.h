@@ -265,8 +265,11 @@ using CTreePlacements = CTreePlacementsT<4>;
 
 // DrawTreeT of the placed tree, visiting only the nodes that meet the
 // context's clip box: the same calls, the same pixels.
+// Every output draws the tree through this: the window's repaint, a band
+// of a PNG picture, a page of a PDF picture, a printed or previewed page.
 template <int Order>
 CSize DrawTreeT(CDC* pDC, const CTreePlacementsT<Order>& placements, const CTreeHighlight* pHighlight = nullptr);
+CSize DrawTree(CDC* pDC, const CTreePlacements& placements, const CTreeHighlight* pHighlight = nullptr);
 
 #define KORVALITH_EXTERN_TREE_DRAWING(Order)                                                              \
     extern template long long CountTreeKeysT<Order>(CBPTree<int, CString, Order>&);                       \

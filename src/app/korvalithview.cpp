@@ -84,14 +84,18 @@ std::vector<int> KeysOf(const std::vector<CPlacedNode>& nodes)
 }
 } // namespace
 
-// Every node of the tree shown with its place, in drawing order; none without a document.
-const std::vector<CPlacedNode>& CKorvalithView::AccNodes() const
+const CTreePlacements* CKorvalithView::Placements() const
 {
-    if (!m_bAccNodesPlaced) {
-        CKorvalithTree* pTree = GetShownTree();
-        m_accNodes = pTree ? PlaceNodes(*pTree) : std::vector<CPlacedNode>();
+    CKorvalithTree* pTree = GetShownTree();
+    if (!m_bAccNodesPlaced || pTree != m_pPlacedTree) {
+        m_placements.reset();
+        m_pPlacedTree = pTree;
+        if (pTree)
+            m_placements.emplace(*pTree);
+        static const std::vector<CPlacedNode> s_none;
+        const std::vector<CPlacedNode>& nodes = m_placements ? m_placements->GetNodes() : s_none;
         m_accLevelSizes.clear();
-        for (const CPlacedNode& node : m_accNodes) {
+        for (const CPlacedNode& node : nodes) {
             if (static_cast<size_t>(node.col) >= m_accLevelSizes.size())
                 m_accLevelSizes.resize(static_cast<size_t>(node.col) + 1);
             ++m_accLevelSizes[static_cast<size_t>(node.col)];
@@ -99,11 +103,19 @@ const std::vector<CPlacedNode>& CKorvalithView::AccNodes() const
         m_bAccNodesPlaced = true;
         // What a reader reads from now on is what the next insert is told against.
         if (!m_bKeysKnown && IsAccessibilityHeard()) {
-            m_keysKnown = KeysOf(m_accNodes);
+            m_keysKnown = KeysOf(nodes);
             m_bKeysKnown = true;
         }
     }
-    return m_accNodes;
+    return m_placements ? &*m_placements : nullptr;
+}
+
+// Every node of the tree shown with its place, in drawing order; none without a document.
+const std::vector<CPlacedNode>& CKorvalithView::AccNodes() const
+{
+    static const std::vector<CPlacedNode> s_none;
+    const CTreePlacements* pPlacements = Placements();
+    return pPlacements ? pPlacements->GetNodes() : s_none;
 }
 
 namespace {
@@ -141,7 +153,10 @@ void CKorvalithView::OnDraw(CDC* pDC)
     ASSERT_VALID(pDoc);
     if (!pDoc)
         return;
-    SetScrollSizes(MM_TEXT, DrawTree(pDC, *GetShownTree(), m_highlight.IsEmpty() ? nullptr : &m_highlight));
+    const CTreePlacements* pPlacements = Placements();
+    if (!pPlacements)
+        return;
+    SetScrollSizes(MM_TEXT, DrawTree(pDC, *pPlacements, m_highlight.IsEmpty() ? nullptr : &m_highlight));
 }
 
 void CKorvalithView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
@@ -192,8 +207,9 @@ long CKorvalithView::TakeNodeOfNewKey()
         return 0;
     long idNew = 0;
     int nNew = 0;
-    for (size_t i = 0; i < m_accNodes.size(); ++i) {
-        Node* pNode = m_accNodes[i].pNode;
+    const std::vector<CPlacedNode>& placed = AccNodes();
+    for (size_t i = 0; i < placed.size(); ++i) {
+        Node* pNode = placed[i].pNode;
         if (!pNode->IsLeaf())
             continue;
         for (int k = 0; k < pNode->m_nCount; ++k)
@@ -386,10 +402,11 @@ void CKorvalithView::SetStatus(const CString& strStatus)
 
 void CKorvalithView::ShowNode(const void* pNode, const CString& strStatus)
 {
+    // The shown tree (or its nodes) may be another now; the status bar may
+    // repaint the view at once.
+    m_bAccNodesPlaced = false;
     Invalidate();
     SetStatus(strStatus);
-    // The shown tree (or its nodes) may be another now.
-    m_bAccNodesPlaced = false;
     CKorvalithTree* pTree = GetShownTree();
     const std::vector<CPlacedNode>& nodes = AccNodes();
     const auto it = std::find_if(nodes.begin(), nodes.end(), [pNode](const CPlacedNode& n) { return n.pNode == pNode; });
@@ -447,6 +464,8 @@ void CKorvalithView::RunBatch(CKeyBatch& batch)
         while (batch.Run(pDoc->m_tree, pDoc->m_history, kInsertSlice)) {
             if (!bShown)
                 continue;
+            // The window may repaint in between: the tree is placed anew.
+            m_bAccNodesPlaced = false;
             progress.Show(batch.GetDone());
             AfxPumpMessages();
             if (progress.IsCancelled())
@@ -456,7 +475,9 @@ void CKorvalithView::RunBatch(CKeyBatch& batch)
     } else {
         batch.RunAll(pDoc->m_tree, pDoc->m_history);
     }
-    // The document is never modified: the tree is not saved.
+    // The document is never modified: the tree is not saved. The other
+    // views hear of the change; this one places the tree anew.
+    m_bAccNodesPlaced = false;
     pDoc->UpdateAllViews(this);
     CString strStatus = FormatBatchResult(batch.GetNew(), batch.GetPresent(), bDelete);
     if (batch.IsCancelled())

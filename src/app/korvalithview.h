@@ -6,8 +6,7 @@
 #include "scrollview.h"
 #include "treeedit.h"
 
-#include <vector>
-
+#include <optional>
 #include <vector>
 
 class CKorvalithDoc;
@@ -91,11 +90,16 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    // The nodes as a reader finds them, placed when first asked for after the
-    // document last changed (OnUpdate), so that reading every node places
-    // them once; and how many each level holds, by column.
+    // The nodes of the tree shown with their places, made when first asked
+    // for after the tree last changed (OnUpdate) or another tree was shown,
+    // so that a repaint, a printed page and a reader's question look up the
+    // nodes in their area instead of walking the tree; and how many each
+    // level holds, by column. Null without a document.
+    const CTreePlacements* Placements() const;
+    // The nodes as a reader finds them, in drawing order.
     const std::vector<CPlacedNode>& AccNodes() const;
-    mutable std::vector<CPlacedNode> m_accNodes;
+    mutable std::optional<CTreePlacements> m_placements;
+    mutable const CKorvalithTree* m_pPlacedTree = nullptr;
     mutable std::vector<int> m_accLevelSizes;
     mutable bool m_bAccNodesPlaced = false;
     // Runs a batch of the context menu on the live tree, with its progress

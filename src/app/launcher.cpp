@@ -95,7 +95,7 @@ int main(int argc, char** argv)
         CTreeOnlyDrawing drawing;
         nExit = RunTreeDrawing(info, drawing, RenderWithoutToolkit, AfxStandardOutput(), AfxStandardError());
     } catch (const std::bad_alloc&) {
-        AfxStandardError() << kDrawNoMemory;
+        TellDrawNoMemory(info, AfxStandardError());
         nExit = kDrawBadArguments;
     }
     return nExit;

@@ -48,6 +48,15 @@ void AfxDrawPictureSafely(CDC& dc, const std::function<void(CDC&)>& draw)
     }
 }
 
+// "그림 파일 "x.png"에 쓸 수 없습니다." with the system's reason when it gave one.
+CString AfxPictureNotWrittenText(const CString& strPath, int nErrno)
+{
+    CString strMessage = CString(u"그림 파일 \"") + strPath.ToDisplay() + u"\"에 쓸 수 없습니다.";
+    if (nErrno != 0)
+        strMessage += CString(u" ") + AfxErrnoText(nErrno);
+    return strMessage;
+}
+
 namespace {
 
 BOOL Fail(CString& strError, const CString& strMessage)
@@ -56,24 +65,14 @@ BOOL Fail(CString& strError, const CString& strMessage)
     return FALSE;
 }
 
-// "그림 파일 "x.png"에 쓸 수 없습니다." with the system's reason when it gave one.
-CString CannotWrite(const CString& strPath, int nErrno)
-{
-    CString strMessage = CString(u"그림 파일 \"") + strPath + u"\"에 쓸 수 없습니다.";
-    if (nErrno != 0)
-        strMessage += CString(u" ") + AfxErrnoText(nErrno);
-    return strMessage;
-}
-
 BOOL RenderPicture(const CString& strPath, CSize size, const std::function<void(CDC&)>& draw,
                    AfxPictureEncoder encode, CString& strError)
 {
-    const CString strShown = strPath.ToDisplay();
     const AfxPictureFormat format = AfxPictureFormatFromPath(strPath);
     if (format == AfxPictureFormat::Unknown)
         return Fail(strError, AfxFormatFileMessage(AfxFileMessage::NotPictureName, strPath, AfxPictureExtensions()));
     if (format != AfxPictureFormat::Svg && !encode)
-        return Fail(strError, CannotWrite(strShown, ENOTSUP));
+        return Fail(strError, AfxPictureNotWrittenText(strPath, ENOTSUP));
     const int cx = size.cx > 0 ? size.cx : 1;
     const int cy = size.cy > 0 ? size.cy : 1;
 
@@ -82,7 +81,7 @@ BOOL RenderPicture(const CString& strPath, CSize size, const std::function<void(
     // name; a device or a pipe (/dev/stdout) is written in place.
     CAtomicFile file;
     if (const int nErrno = file.Open(strPath.ToSystem(), CAtomicFile::writeSpecialInPlace))
-        return Fail(strError, CannotWrite(strShown, nErrno));
+        return Fail(strError, AfxPictureNotWrittenText(strPath, nErrno));
 
     bool bDrawn = false;
     int nErrno = 0;
@@ -104,10 +103,10 @@ BOOL RenderPicture(const CString& strPath, CSize size, const std::function<void(
         if (file.Error())
             nErrno = file.Error();
         file.Abort();
-        return Fail(strError, CannotWrite(strShown, nErrno));
+        return Fail(strError, AfxPictureNotWrittenText(strPath, nErrno));
     }
     if (const int nCommit = file.Commit())
-        return Fail(strError, CannotWrite(strShown, nCommit));
+        return Fail(strError, AfxPictureNotWrittenText(strPath, nCommit));
     return TRUE;
 }
 

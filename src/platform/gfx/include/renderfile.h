@@ -28,6 +28,12 @@ using AfxPictureEncoder = BOOL (*)(AfxPictureFormat format, CAtomicFile& file, C
 BOOL AfxRenderPictureWith(const CString& strPath, CSize size, const std::function<void(CDC&)>& draw,
                           AfxPictureEncoder encode, CString& strError);
 
+// What the writers say when strPath could not be written: the file named as
+// it is shown, with the system's reason for nErrno when not 0. For a
+// caller that fails before the writing (memory running out while the
+// drawing is prepared), so that the reason reads the same.
+CString AfxPictureNotWrittenText(const CString& strPath, int nErrno);
+
 // Runs a picture's drawing; when it throws (memory ran out), the context lets
 // go of what the drawing had selected before the unwinding.
 void AfxDrawPictureSafely(CDC& dc, const std::function<void(CDC&)>& draw);
