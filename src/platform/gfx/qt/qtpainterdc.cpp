@@ -498,24 +498,35 @@ QImage CQtPainterBackend::MakeTextImage(const QStaticText& text, qreal dWidth, c
     // The background's rectangle: the pixels the fill changed.
     const QImage filled32 = filled.convertToFormat(QImage::Format_RGB32);
     const QImage glyphs32 = glyphs.convertToFormat(QImage::Format_RGB32);
-    QRect rcFill;
-    for (int y = 0; y < filled32.height(); ++y) {
-        const QRgb* pRow = reinterpret_cast<const QRgb*>(filled32.constScanLine(y));
-        for (int x = 0; x < filled32.width(); ++x)
-            if ((pRow[x] & 0xffffff) != (opposite.rgb() & 0xffffff))
-                rcFill |= QRect(x, y, 1, 1);
-    }
-    if (rcFill.isEmpty())
+    if (filled32.isNull() || glyphs32.isNull())
         return QImage();
-    for (int y = 0; y < glyphs32.height(); ++y) {
+    const int cx = filled32.width();
+    const int cy = filled32.height();
+    const QRgb rgbUnder = opposite.rgb() & 0xffffff;
+    int nLeft = cx, nTop = cy, nRight = -1, nBottom = -1;
+    for (int y = 0; y < cy; ++y) {
+        const QRgb* pRow = reinterpret_cast<const QRgb*>(filled32.constScanLine(y));
+        for (int x = 0; x < cx; ++x)
+            if ((pRow[x] & 0xffffff) != rgbUnder) {
+                nLeft = std::min(nLeft, x);
+                nRight = std::max(nRight, x);
+                nTop = std::min(nTop, y);
+                nBottom = std::max(nBottom, y);
+            }
+    }
+    if (nRight < 0)
+        return QImage();
+    const QRect rcFill(QPoint(nLeft, nTop), QPoint(nRight, nBottom));
+    for (int y = 0; y < cy; ++y) {
         const QRgb* pGlyph = reinterpret_cast<const QRgb*>(glyphs32.constScanLine(y));
         const QRgb* pFill = reinterpret_cast<const QRgb*>(filled32.constScanLine(y));
-        for (int x = 0; x < glyphs32.width(); ++x) {
+        const bool bRowInRect = y >= nTop && y <= nBottom;
+        for (int x = 0; x < cx; ++x) {
             const bool bGlyph = (pGlyph[x] & 0xffffff) != 0;
-            const bool bInFill = (pFill[x] & 0xffffff) != (opposite.rgb() & 0xffffff);
+            const bool bInFill = (pFill[x] & 0xffffff) != rgbUnder;
             if (bGlyph && !bInFill)
                 return QImage(); // a glyph reaches past the background
-            if (bInFill != rcFill.contains(x, y))
+            if (bInFill != (bRowInRect && x >= nLeft && x <= nRight))
                 return QImage(); // the background is not one rectangle
         }
     }
