@@ -79,6 +79,20 @@ std::function<void(CDC&)> AcrossBands(bool bManyColours)
     };
 }
 
+// A box every 37 rows down the picture, each in a colour of its own of
+// nColors, and a text in the first: a picture of many bands.
+std::function<void(CDC&)> BoxesDown(int nRows, int nColors)
+{
+    return [nRows, nColors](CDC& dc) {
+        for (int y = 0, i = 0; y + 30 < nRows; y += 37, ++i) {
+            const RECT rc{1, y, 40, y + 30};
+            const int c = i % nColors;
+            dc.FillSolidRect(&rc, RGB(c % 256, (c / 256) * 50, 200));
+        }
+        dc.TextOut(2, 2, CString(u"368"));
+    };
+}
+
 } // namespace
 
 TEST(PngPictures, PaletteWhereTheColoursFitFullColourOtherwiseSamePixels)
@@ -96,6 +110,11 @@ TEST(PngPictures, PaletteWhereTheColoursFitFullColourOtherwiseSamePixels)
         {"1000 colours", CSize(1000, 4), Columns(1000), false},
         {"texts across the bands it is drawn in", CSize(200, 900), AcrossBands(false), true},
         {"too many colours from the second band on", CSize(200, 900), AcrossBands(true), false},
+        // Rows go out as their band is drawn: many bands, and bands of
+        // fewer rows where a row is wider than a band holds.
+        {"a picture of hundreds of bands", CSize(45, 70000), BoxesDown(70000, 100), true},
+        {"hundreds of bands in full colour", CSize(45, 70000), BoxesDown(70000, 1000), false},
+        {"rows wider than a band of 256 holds", CSize(600000, 20), BoxAndTexts, true},
     };
     QTemporaryDir dir;
     for (const auto& c : cases) {

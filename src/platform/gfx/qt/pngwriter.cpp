@@ -9,7 +9,7 @@
 #include <QImageWriter>
 #include <QVector>
 
-#include <libdeflate.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -58,29 +58,33 @@ private:
 };
 
 
-// Maps every pixel of a 32-bit image to its index in palette, adding the
-// colours it has not seen: row y at pRows + y * nStride. False when there
-// would be more than 256 colours.
-bool PaletteRows(const QImage& image, CPalette& palette, uchar* pRows, std::size_t nStride)
+// Maps a row of cx pixels to their indices in palette, adding the colours
+// it has not seen. False when there would be more than 256 colours.
+bool PaletteRow(const QRgb* pSrc, int cx, CPalette& palette, uchar* pDst)
 {
-    const int cx = image.width();
-    for (int y = 0; y < image.height(); ++y) {
-        const QRgb* pSrc = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        uchar* pDst = pRows + nStride * static_cast<std::size_t>(y);
-        // A run of one colour (most of a row is the white page) is looked up
-        // once and its indices set at once.
-        for (int x = 0; x < cx;) {
-            const QRgb rgb = pSrc[x];
-            const int nIndex = palette.IndexOf(rgb);
-            if (nIndex < 0)
-                return false;
-            int xEnd = x + 1;
-            while (xEnd < cx && pSrc[xEnd] == rgb)
-                ++xEnd;
-            std::memset(pDst + x, nIndex, static_cast<std::size_t>(xEnd - x));
-            x = xEnd;
-        }
+    // A run of one colour (most of a row is the white page) is looked up
+    // once and its indices set at once.
+    for (int x = 0; x < cx;) {
+        const QRgb rgb = pSrc[x];
+        const int nIndex = palette.IndexOf(rgb);
+        if (nIndex < 0)
+            return false;
+        int xEnd = x + 1;
+        while (xEnd < cx && pSrc[xEnd] == rgb)
+            ++xEnd;
+        std::memset(pDst + x, nIndex, static_cast<std::size_t>(xEnd - x));
+        x = xEnd;
     }
+    return true;
+}
+
+// The colours of an image, added to palette; false beyond 256.
+bool PaletteOf(const QImage& image, CPalette& palette, std::vector<uchar>& indices)
+{
+    indices.resize(static_cast<std::size_t>(image.width()));
+    for (int y = 0; y < image.height(); ++y)
+        if (!PaletteRow(reinterpret_cast<const QRgb*>(image.constScanLine(y)), image.width(), palette, indices.data()))
+            return false;
     return true;
 }
 
@@ -99,14 +103,12 @@ bool IsPaletteSource(const QImage& image)
 }
 
 
-// Compression level of the palette image's pixels (libdeflate 1 .. 12): the
-// fastest levels cost about a third of zlib's default and write a file a
-// tenth larger than the slowest; beyond 3 the time grows faster than the
-// file shrinks.
-constexpr int kDeflateLevel = 3;
-// Quality of the full-colour image for Qt's writer: 0 .. 100 maps onto
-// zlib's levels 9 .. 0, so 70 is level 2.
-constexpr int kFullColourQuality = 70;
+// Compression of the rows (zlib's levels 1 .. 9): a drawing packs a tenth
+// smaller at 6 than at 1, in twice the time; beyond 6 the time grows many
+// times faster than the file shrinks.
+constexpr int kDeflateLevel = 6;
+// The compressed bytes gathered before they go out as one IDAT chunk.
+constexpr std::size_t kChunkBytes = std::size_t(1) << 16;
 
 void PutBigEndian(std::vector<uchar>& out, std::uint32_t n)
 {
@@ -122,88 +124,162 @@ bool WriteChunk(QIODevice* pDevice, const char* pszType, const uchar* pData, std
     std::vector<uchar> head;
     PutBigEndian(head, static_cast<std::uint32_t>(nSize));
     head.insert(head.end(), pszType, pszType + 4);
-    std::uint32_t nCrc = libdeflate_crc32(0, pszType, 4);
-    if (nSize > 0) // with no data libdeflate would start the CRC over
-        nCrc = libdeflate_crc32(nCrc, pData, nSize);
+    uLong nCrc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(pszType), 4);
+    if (nSize > 0)
+        nCrc = crc32(nCrc, pData, static_cast<uInt>(nSize));
     std::vector<uchar> tail;
-    PutBigEndian(tail, nCrc);
+    PutBigEndian(tail, static_cast<std::uint32_t>(nCrc));
     const auto write = [pDevice](const uchar* p, std::size_t n) {
         return pDevice->write(reinterpret_cast<const char*>(p), static_cast<qint64>(n)) == static_cast<qint64>(n);
     };
     return write(head.data(), head.size()) && (nSize == 0 || write(pData, nSize)) && write(tail.data(), tail.size());
 }
 
-// The rows of a palette image as PNG stores them: a filter byte (none),
-// then the indices; and its size.
-struct CPaletteRows {
-    int cx = 0;
-    int cy = 0;
-    std::size_t nRow = 0;
-    std::unique_ptr<uchar[]> pRaw;
-
-    // False when memory ran out.
-    bool Allocate(int cxIn, int cyIn)
+// A PNG file written as its rows come, top to bottom: the header (and the
+// palette of a palette image) first, each row compressed as it is put and
+// written out in IDAT chunks of kChunkBytes, so that no more than a row and
+// a chunk are ever held, however tall the picture. Rows are unfiltered: a
+// drawing's rows repeat their neighbours' runs, which the compression finds
+// without a filter (the filters only made the files larger). False from a
+// call when memory ran out (zlib's own) or the device refused; the file is
+// then of no use.
+class CPngStream {
+public:
+    CPngStream() = default;
+    CPngStream(const CPngStream&) = delete;
+    CPngStream& operator=(const CPngStream&) = delete;
+    ~CPngStream()
     {
-        cx = cxIn;
-        cy = cyIn;
-        nRow = static_cast<std::size_t>(cx) + 1;
-        pRaw.reset(new (std::nothrow) uchar[nRow * static_cast<std::size_t>(cy)]);
-        if (!pRaw)
+        if (m_bStarted)
+            deflateEnd(&m_z);
+    }
+
+    // A palette image (8 bits a pixel, the given colours) when pColors is
+    // given, else 8-bit RGB. nDpm is the resolution (dots per metre), none
+    // when 0.
+    bool Begin(QIODevice* pDevice, int cx, int cy, const QVector<QRgb>* pColors, int nDpm)
+    {
+        m_pDevice = pDevice;
+        m_cx = cx;
+        m_bPalette = pColors != nullptr;
+        m_row.assign(static_cast<std::size_t>(cx) * (m_bPalette ? 1 : 3) + 1, 0);
+        m_out.assign(kChunkBytes, 0);
+        if (deflateInit2(&m_z, kDeflateLevel, Z_DEFLATED, 15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
             return false;
-        for (int y = 0; y < cy; ++y)
-            pRaw[nRow * static_cast<std::size_t>(y)] = 0; // no filter
+        m_bStarted = true;
+        m_z.next_out = m_out.data();
+        m_z.avail_out = static_cast<uInt>(m_out.size());
+
+        static const uchar kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+        std::vector<uchar> header;
+        PutBigEndian(header, static_cast<std::uint32_t>(cx));
+        PutBigEndian(header, static_cast<std::uint32_t>(cy));
+        // 8 bits, palette or RGB, deflate, the filters of PNG (each row
+        // names its own), no interlace.
+        header.insert(header.end(), {8, static_cast<uchar>(m_bPalette ? 3 : 2), 0, 0, 0});
+        bool bOk = pDevice->write(reinterpret_cast<const char*>(kSignature), 8) == 8 &&
+                   WriteChunk(pDevice, "IHDR", header.data(), header.size());
+        if (bOk && m_bPalette) {
+            std::vector<uchar> palette;
+            for (const QRgb rgb : *pColors)
+                palette.insert(palette.end(), {static_cast<uchar>(qRed(rgb)), static_cast<uchar>(qGreen(rgb)),
+                                               static_cast<uchar>(qBlue(rgb))});
+            bOk = WriteChunk(pDevice, "PLTE", palette.data(), palette.size());
+        }
+        if (bOk && nDpm > 0) {
+            std::vector<uchar> physical;
+            PutBigEndian(physical, static_cast<std::uint32_t>(nDpm));
+            PutBigEndian(physical, static_cast<std::uint32_t>(nDpm));
+            physical.push_back(1); // dots per metre
+            bOk = WriteChunk(pDevice, "pHYs", physical.data(), physical.size());
+        }
+        return bOk;
+    }
+
+    // A row of a palette image: cx indices.
+    bool PutIndices(const uchar* pIndices)
+    {
+        std::memcpy(m_row.data() + 1, pIndices, static_cast<std::size_t>(m_cx));
+        return Deflate(m_row.data(), m_row.size(), Z_NO_FLUSH);
+    }
+
+    // A row of an RGB image: cx pixels of a 32-bit image, alpha ignored.
+    bool PutPixels(const QRgb* pPixels)
+    {
+        uchar* p = m_row.data() + 1;
+        for (int x = 0; x < m_cx; ++x, p += 3) {
+            p[0] = static_cast<uchar>(qRed(pPixels[x]));
+            p[1] = static_cast<uchar>(qGreen(pPixels[x]));
+            p[2] = static_cast<uchar>(qBlue(pPixels[x]));
+        }
+        return Deflate(m_row.data(), m_row.size(), Z_NO_FLUSH);
+    }
+
+    // After the last row: the rest of the compressed rows and the end.
+    bool End()
+    {
+        return Deflate(nullptr, 0, Z_FINISH) && Flush() && WriteChunk(m_pDevice, "IEND", nullptr, 0);
+    }
+
+private:
+    bool Deflate(const uchar* p, std::size_t n, int nFlush)
+    {
+        m_z.next_in = const_cast<Bytef*>(p);
+        m_z.avail_in = static_cast<uInt>(n);
+        for (;;) {
+            const int nResult = deflate(&m_z, nFlush);
+            if (nResult == Z_STREAM_END)
+                return true;
+            if (nResult != Z_OK && nResult != Z_BUF_ERROR)
+                return false;
+            if (m_z.avail_out == 0) {
+                if (!Flush())
+                    return false;
+                continue;
+            }
+            if (m_z.avail_in == 0 && nFlush == Z_NO_FLUSH)
+                return true;
+            if (nResult == Z_BUF_ERROR)
+                return false; // no progress with room to write: should not happen
+        }
+    }
+
+    // The compressed bytes gathered so far, as one IDAT chunk.
+    bool Flush()
+    {
+        const std::size_t nBytes = m_out.size() - m_z.avail_out;
+        if (nBytes > 0 && !WriteChunk(m_pDevice, "IDAT", m_out.data(), nBytes))
+            return false;
+        m_z.next_out = m_out.data();
+        m_z.avail_out = static_cast<uInt>(m_out.size());
         return true;
     }
-    uchar* Row(int y) const { return pRaw.get() + nRow * static_cast<std::size_t>(y) + 1; }
-    std::size_t Size() const { return nRow * static_cast<std::size_t>(cy); }
+
+    QIODevice* m_pDevice = nullptr;
+    int m_cx = 0;
+    bool m_bPalette = false;
+    bool m_bStarted = false;
+    z_stream m_z{};
+    std::vector<uchar> m_row; // the filter byte (none), then the row
+    std::vector<uchar> m_out;
 };
 
-// Writes the PNG file of a palette image: 8 bits a pixel, every row
-// unfiltered, its resolution when it has one (dots per metre). False when
-// memory ran out or the device refused.
-bool WritePaletteRows(const CPaletteRows& rows, const QVector<QRgb>& colors, int nDpmX, int nDpmY,
-                      QIODevice* pDevice)
+// Writes a 32-bit image as PNG through CPngStream: as a palette image when
+// colors (every colour of the image, opaque) are given, else in RGB.
+bool StreamImage(const QImage& image, const QVector<QRgb>* pColors, CPalette* pPalette, CPngStream& png)
 {
-    libdeflate_compressor* pCompressor = libdeflate_alloc_compressor(kDeflateLevel);
-    if (pCompressor == nullptr)
-        return false;
-    // A drawing packs to a fraction of its pixels; the bound is tried only
-    // when that guess is too small.
-    const std::size_t nRaw = rows.Size();
-    std::size_t nPacked = 0;
-    std::unique_ptr<uchar[]> pPacked;
-    for (const std::size_t nRoom : {nRaw / 4 + 1024, libdeflate_zlib_compress_bound(pCompressor, nRaw)}) {
-        pPacked.reset(new (std::nothrow) uchar[nRoom]);
-        if (!pPacked)
-            break;
-        nPacked = libdeflate_zlib_compress(pCompressor, rows.pRaw.get(), nRaw, pPacked.get(), nRoom);
-        if (nPacked != 0)
-            break;
+    std::vector<uchar> indices(static_cast<std::size_t>(image.width()));
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb* pRow = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        if (!pColors) {
+            if (!png.PutPixels(pRow))
+                return false;
+            continue;
+        }
+        if (!PaletteRow(pRow, image.width(), *pPalette, indices.data()) || !png.PutIndices(indices.data()))
+            return false;
     }
-    libdeflate_free_compressor(pCompressor);
-    if (nPacked == 0)
-        return false;
-
-    static const uchar kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    std::vector<uchar> header;
-    PutBigEndian(header, static_cast<std::uint32_t>(rows.cx));
-    PutBigEndian(header, static_cast<std::uint32_t>(rows.cy));
-    header.insert(header.end(), {8, 3, 0, 0, 0}); // 8 bits, palette, deflate, no filter choice, no interlace
-    std::vector<uchar> palette;
-    for (const QRgb rgb : colors)
-        palette.insert(palette.end(),
-                       {static_cast<uchar>(qRed(rgb)), static_cast<uchar>(qGreen(rgb)), static_cast<uchar>(qBlue(rgb))});
-    bool bOk = pDevice->write(reinterpret_cast<const char*>(kSignature), 8) == 8 &&
-               WriteChunk(pDevice, "IHDR", header.data(), header.size()) &&
-               WriteChunk(pDevice, "PLTE", palette.data(), palette.size());
-    if (bOk && nDpmX > 0 && nDpmY > 0) {
-        std::vector<uchar> physical;
-        PutBigEndian(physical, static_cast<std::uint32_t>(nDpmX));
-        PutBigEndian(physical, static_cast<std::uint32_t>(nDpmY));
-        physical.push_back(1); // dots per metre
-        bOk = WriteChunk(pDevice, "pHYs", physical.data(), physical.size());
-    }
-    return bOk && WriteChunk(pDevice, "IDAT", pPacked.get(), nPacked) && WriteChunk(pDevice, "IEND", nullptr, 0);
+    return true;
 }
 
 // Between the drawing and the screen backend while one band of rows is
@@ -246,7 +322,18 @@ private:
     RECT m_band;
 };
 
-constexpr int kBandRows = 256; // a band's image stays in the caches
+// A band is up to 256 rows and up to 16 MB: a picture wider than 16384
+// pixels is drawn in bands of fewer rows, down to one, so that a band's
+// memory stays bounded however wide the picture.
+constexpr int kBandRows = 256;
+constexpr std::size_t kBandBytes = std::size_t(16) << 20;
+
+int BandRows(int cx, int cy)
+{
+    const std::size_t nRowBytes = static_cast<std::size_t>(cx) * 4;
+    const std::size_t nRows = std::max<std::size_t>(1, kBandBytes / nRowBytes);
+    return static_cast<int>(std::min<std::size_t>({nRows, static_cast<std::size_t>(kBandRows), static_cast<std::size_t>(cy)}));
+}
 
 // Runs paint, which paints with painter; false when memory ran out. Then the
 // painter is ended here rather than in its destructor while the exception
@@ -278,8 +365,10 @@ QImage AfxPaletteImage(const QImage& image)
     if (indexed.isNull())
         return QImage(); // no memory for it
     CPalette palette;
-    if (!PaletteRows(image, palette, indexed.bits(), static_cast<std::size_t>(indexed.bytesPerLine())))
-        return QImage();
+    for (int y = 0; y < image.height(); ++y)
+        if (!PaletteRow(reinterpret_cast<const QRgb*>(image.constScanLine(y)), image.width(), palette,
+                        indexed.scanLine(y)))
+            return QImage();
     indexed.setColorTable(palette.Colors());
     indexed.setDotsPerMeterX(image.dotsPerMeterX());
     indexed.setDotsPerMeterY(image.dotsPerMeterY());
@@ -288,17 +377,23 @@ QImage AfxPaletteImage(const QImage& image)
 
 bool AfxWritePng(const QImage& image, QIODevice* pDevice)
 {
-    if (IsPaletteSource(image)) {
-        CPaletteRows rows;
-        if (!rows.Allocate(image.width(), image.height()))
-            return false;
-        CPalette palette;
-        if (PaletteRows(image, palette, rows.Row(0), rows.nRow) && AllOpaque(palette.Colors()))
-            return WritePaletteRows(rows, palette.Colors(), image.dotsPerMeterX(), image.dotsPerMeterY(), pDevice);
+    if (!IsPaletteSource(image)) {
+        QImageWriter writer(pDevice, "png");
+        return writer.write(image);
     }
-    QImageWriter writer(pDevice, "png");
-    writer.setQuality(kFullColourQuality);
-    return writer.write(image);
+    // The image's own resolution, when both sides have the same.
+    const int nDpm = image.dotsPerMeterX() == image.dotsPerMeterY() ? image.dotsPerMeterX() : 0;
+    CPalette palette;
+    std::vector<uchar> indices;
+    const bool bPalette = PaletteOf(image, palette, indices) && AllOpaque(palette.Colors());
+    if (!bPalette && image.format() == QImage::Format_ARGB32) {
+        QImageWriter writer(pDevice, "png"); // translucent: the toolkit's writer keeps the alpha
+        return writer.write(image);
+    }
+    CPngStream png;
+    const QVector<QRgb> colors = palette.Colors();
+    return png.Begin(pDevice, image.width(), image.height(), bPalette ? &colors : nullptr, nDpm) &&
+           StreamImage(image, bPalette ? &colors : nullptr, &palette, png) && png.End();
 }
 
 bool AfxDrawPng(CSize size, int nDpi, const std::function<void(CDC&)>& draw, QIODevice* pDevice)
@@ -306,55 +401,49 @@ bool AfxDrawPng(CSize size, int nDpi, const std::function<void(CDC&)>& draw, QIO
     const int cx = std::max(1, static_cast<int>(size.cx));
     const int cy = std::max(1, static_cast<int>(size.cy));
     const int nDotsPerMetre = qRound(nDpi / 0.0254);
-    // Band by band into one small image, each band's pixels mapped to the
-    // palette as soon as it is drawn: the whole picture never exists in full
-    // colour. A drawing of more colours is drawn again whole.
-    CPaletteRows rows;
+    const int nBandRows = BandRows(cx, cy);
+    QImage band(cx, nBandRows, QImage::Format_RGB32);
+    if (band.isNull())
+        return false;
+    // Each band of rows drawn on a white page into the one band image, then
+    // handed on: the whole picture is never held, however tall it is.
+    const auto eachBand = [&](const std::function<bool(const QImage& rows)>& take) {
+        for (int nTop = 0; nTop < cy; nTop += nBandRows) {
+            const int nRows = std::min(nBandRows, cy - nTop);
+            band.fill(Qt::white);
+            QPainter painter(&band);
+            const bool bPainted = PaintSafely(painter, [&] {
+                CQtPainterBackend screen(&painter, nDpi);
+                screen.SetRepaintArea(QRect(0, 0, cx, nRows));
+                CBandBackend moved(&screen, RECT{0, nTop, cx, nTop + nRows});
+                CDC dc(&moved);
+                AfxDrawPictureSafely(dc, draw);
+                dc.AttachBackend(nullptr);
+            });
+            if (!bPainted || !painter.end())
+                return false;
+            // The last band's rows alone; a null copy is memory running out.
+            const QImage rows = nRows == band.height() ? band : band.copy(0, 0, cx, nRows);
+            if (rows.isNull() || !take(rows))
+                return false;
+        }
+        return true;
+    };
+    // Twice: the colours first, since the palette comes before the rows in
+    // the file; then the rows, as a palette image when the colours fit in
+    // 256, else in full colour.
     CPalette palette;
-    QImage band(cx, std::min(cy, kBandRows), QImage::Format_RGB32);
-    if (band.isNull() || !rows.Allocate(cx, cy))
-        return false;
+    std::vector<uchar> indices;
     bool bFits = true;
-    for (int nTop = 0; bFits && nTop < cy; nTop += kBandRows) {
-        const int nRows = std::min(kBandRows, cy - nTop);
-        band.fill(Qt::white);
-        QPainter painter(&band);
-        const bool bPainted = PaintSafely(painter, [&] {
-            CQtPainterBackend screen(&painter, nDpi);
-            screen.SetRepaintArea(QRect(0, 0, cx, nRows));
-            CBandBackend moved(&screen, RECT{0, nTop, cx, nTop + nRows});
-            CDC dc(&moved);
-            AfxDrawPictureSafely(dc, draw);
-            dc.AttachBackend(nullptr);
-        });
-        if (!bPainted || !painter.end())
-            return false;
-        // The last band's rows alone; a null copy is memory running out.
-        const QImage rowsDrawn = nRows == band.height() ? band : band.copy(0, 0, cx, nRows);
-        if (rowsDrawn.isNull())
-            return false;
-        bFits = PaletteRows(rowsDrawn, palette, rows.Row(nTop), rows.nRow);
-    }
-    if (bFits && AllOpaque(palette.Colors()))
-        return WritePaletteRows(rows, palette.Colors(), nDotsPerMetre, nDotsPerMetre, pDevice);
-    rows = CPaletteRows();
-    band = QImage();
-    QImage image(cx, cy, QImage::Format_RGB32);
-    if (image.isNull())
-        return false;
-    image.setDotsPerMeterX(nDotsPerMetre);
-    image.setDotsPerMeterY(nDotsPerMetre);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    const bool bPainted = PaintSafely(painter, [&] {
-        CQtPainterBackend screen(&painter, nDpi);
-        CDC dc(&screen);
-        AfxDrawPictureSafely(dc, draw);
-        dc.AttachBackend(nullptr);
+    const bool bDrawn = eachBand([&](const QImage& rows) {
+        bFits = PaletteOf(rows, palette, indices);
+        return bFits; // a band of more colours ends the count
     });
-    if (!bPainted || !painter.end())
+    if (!bDrawn && bFits)
         return false;
-    QImageWriter writer(pDevice, "png");
-    writer.setQuality(kFullColourQuality);
-    return writer.write(image);
+    const QVector<QRgb> colors = palette.Colors();
+    const QVector<QRgb>* pColors = bFits ? &colors : nullptr;
+    CPngStream png;
+    return png.Begin(pDevice, cx, cy, pColors, nDotsPerMetre) &&
+           eachBand([&](const QImage& rows) { return StreamImage(rows, pColors, &palette, png); }) && png.End();
 }

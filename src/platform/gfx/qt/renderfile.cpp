@@ -8,7 +8,6 @@
 #include "pngwriter_p.h"
 #include "qtpainterdc_p.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QPageLayout>
 #include <QPageSize>
@@ -58,17 +57,13 @@ BOOL EncodePicture(AfxPictureFormat format, CAtomicFile& file, CSize size, const
     bool bDrawn = false;
     CAtomicFileDevice device(file);
     switch (format) {
-    case AfxPictureFormat::Png: {
-        // Encoded in memory, then written: a write error inside the PNG
-        // library would reach the terminal as its own English text.
-        QByteArray png;
-        QBuffer buffer(&png);
-        bDrawn = buffer.open(QIODevice::WriteOnly) && AfxDrawPng(CSize(cx, cy), CDC::kScreenDpi, draw, &buffer);
+    case AfxPictureFormat::Png:
+        // Written as it is drawn, band by band. A write that fails is told
+        // by the file (RenderPicture asks it first).
+        bDrawn = AfxDrawPng(CSize(cx, cy), CDC::kScreenDpi, draw, &device);
         if (!bDrawn)
-            nErrno = ENOMEM; // the picture or its encoding did not fit in memory
-        bDrawn = bDrawn && file.Write(png.constData(), static_cast<size_t>(png.size()));
+            nErrno = ENOMEM; // a band or its encoding did not fit in memory
         break;
-    }
     case AfxPictureFormat::Pdf: {
         QPdfWriter writer(&device);
         writer.setResolution(CDC::kScreenDpi); // one unit is one dot

@@ -2,7 +2,7 @@
 // and its smoothing over white), so an image whose colours fit in 256 is
 // written as an exact 8-bit palette image: the same pixels in a quarter of
 // the bytes to compress. Otherwise it is written in full colour. Both are
-// compressed for speed rather than the last byte.
+// written row by row, compressed as they come.
 #pragma once
 
 #include "geometry.h"
@@ -25,8 +25,11 @@ QImage AfxPaletteImage(const QImage& image);
 bool AfxWritePng(const QImage& image, QIODevice* pDevice);
 
 // Draws a picture of the given size (device units, nDpi dots per inch) on a
-// white page and writes it to pDevice as PNG: drawn band by band into a
-// palette image when its colours fit, otherwise drawn whole in full colour.
+// white page and writes it to pDevice as PNG, band by band: the drawing is
+// drawn twice, for its colours and then for the rows, which are compressed
+// and written as each band is drawn, so that the memory it takes is a band's,
+// however tall the picture (PNG allows 2^31 - 1 rows, as many as a drawing
+// can have). An exact palette image when its colours fit, else full colour.
 // False when memory ran out, the drawing could not be painted or the device
 // refused.
 bool AfxDrawPng(CSize size, int nDpi, const std::function<void(CDC&)>& draw, QIODevice* pDevice);
