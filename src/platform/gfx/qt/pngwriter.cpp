@@ -135,6 +135,24 @@ bool WriteChunk(QIODevice* pDevice, const char* pszType, const uchar* pData, std
     return write(head.data(), head.size()) && (nSize == 0 || write(pData, nSize)) && write(tail.data(), tail.size());
 }
 
+// A device that appends to a vector: bad_alloc when it cannot grow.
+class CVectorDevice : public QIODevice {
+public:
+    explicit CVectorDevice(std::vector<uchar>& bytes) : m_bytes(bytes) { open(QIODevice::WriteOnly); }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* pData, qint64 nSize) override
+    {
+        m_bytes.insert(m_bytes.end(), pData, pData + nSize);
+        return nSize;
+    }
+
+private:
+    std::vector<uchar>& m_bytes;
+};
+
 // A PNG file written as its rows come, top to bottom: the header (and the
 // palette of a palette image) first, each row compressed as it is put and
 // written out in IDAT chunks of kChunkBytes, so that no more than a row and
@@ -154,32 +172,39 @@ public:
             deflateEnd(&m_z);
     }
 
-    // A palette image (8 bits a pixel, the given colours) when pColors is
-    // given, else 8-bit RGB. nDpm is the resolution (dots per metre), none
-    // when 0.
-    bool Begin(QIODevice* pDevice, int cx, int cy, const QVector<QRgb>* pColors, int nDpm)
+    // Starts the rows of a palette image (8 bits a pixel) or, without
+    // bPalette, of an 8-bit RGB image cx pixels wide, their IDAT chunks
+    // going to pDevice, or appended to *pHeld when given.
+    bool BeginRows(QIODevice* pDevice, std::vector<uchar>* pHeld, int cx, bool bPalette)
     {
         m_pDevice = pDevice;
+        m_pHeld = pHeld;
         m_cx = cx;
-        m_bPalette = pColors != nullptr;
-        m_row.assign(static_cast<std::size_t>(cx) * (m_bPalette ? 1 : 3) + 1, 0);
+        m_row.assign(static_cast<std::size_t>(cx) * (bPalette ? 1 : 3) + 1, 0);
         m_out.assign(kChunkBytes, 0);
         if (deflateInit2(&m_z, kDeflateLevel, Z_DEFLATED, 15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
             return false;
         m_bStarted = true;
         m_z.next_out = m_out.data();
         m_z.avail_out = static_cast<uInt>(m_out.size());
+        return true;
+    }
 
+    // What comes before the rows in the file: the signature, the header,
+    // the palette of a palette image (pColors), the resolution (dots per
+    // metre, none when 0).
+    static bool WriteHead(QIODevice* pDevice, int cx, int cy, const QVector<QRgb>* pColors, int nDpm)
+    {
         static const uchar kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
         std::vector<uchar> header;
         PutBigEndian(header, static_cast<std::uint32_t>(cx));
         PutBigEndian(header, static_cast<std::uint32_t>(cy));
         // 8 bits, palette or RGB, deflate, the filters of PNG (each row
         // names its own), no interlace.
-        header.insert(header.end(), {8, static_cast<uchar>(m_bPalette ? 3 : 2), 0, 0, 0});
+        header.insert(header.end(), {8, static_cast<uchar>(pColors ? 3 : 2), 0, 0, 0});
         bool bOk = pDevice->write(reinterpret_cast<const char*>(kSignature), 8) == 8 &&
                    WriteChunk(pDevice, "IHDR", header.data(), header.size());
-        if (bOk && m_bPalette) {
+        if (bOk && pColors) {
             std::vector<uchar> palette;
             for (const QRgb rgb : *pColors)
                 palette.insert(palette.end(), {static_cast<uchar>(qRed(rgb)), static_cast<uchar>(qGreen(rgb)),
@@ -195,6 +220,8 @@ public:
         }
         return bOk;
     }
+
+    static bool WriteEnd(QIODevice* pDevice) { return WriteChunk(pDevice, "IEND", nullptr, 0); }
 
     // A row of a palette image: cx indices.
     bool PutIndices(const uchar* pIndices)
@@ -215,11 +242,8 @@ public:
         return Deflate(m_row.data(), m_row.size(), Z_NO_FLUSH);
     }
 
-    // After the last row: the rest of the compressed rows and the end.
-    bool End()
-    {
-        return Deflate(nullptr, 0, Z_FINISH) && Flush() && WriteChunk(m_pDevice, "IEND", nullptr, 0);
-    }
+    // After the last row: the rest of the compressed rows.
+    bool EndRows() { return Deflate(nullptr, 0, Z_FINISH) && Flush(); }
 
 private:
     bool Deflate(const uchar* p, std::size_t n, int nFlush)
@@ -248,16 +272,25 @@ private:
     bool Flush()
     {
         const std::size_t nBytes = m_out.size() - m_z.avail_out;
-        if (nBytes > 0 && !WriteChunk(m_pDevice, "IDAT", m_out.data(), nBytes))
+        if (nBytes > 0 && m_pHeld) {
+            try {
+                CVectorDevice held(*m_pHeld);
+                if (!WriteChunk(&held, "IDAT", m_out.data(), nBytes))
+                    return false;
+            } catch (const std::bad_alloc&) {
+                return false;
+            }
+        } else if (nBytes > 0 && !WriteChunk(m_pDevice, "IDAT", m_out.data(), nBytes)) {
             return false;
+        }
         m_z.next_out = m_out.data();
         m_z.avail_out = static_cast<uInt>(m_out.size());
         return true;
     }
 
     QIODevice* m_pDevice = nullptr;
+    std::vector<uchar>* m_pHeld = nullptr;
     int m_cx = 0;
-    bool m_bPalette = false;
     bool m_bStarted = false;
     z_stream m_z{};
     std::vector<uchar> m_row; // the filter byte (none), then the row
@@ -327,6 +360,8 @@ private:
 // memory stays bounded however wide the picture.
 constexpr int kBandRows = 256;
 constexpr std::size_t kBandBytes = std::size_t(16) << 20;
+// The compressed rows held while the colours are still being found.
+constexpr std::size_t kHeldBytes = std::size_t(32) << 20;
 
 int BandRows(int cx, int cy)
 {
@@ -392,8 +427,10 @@ bool AfxWritePng(const QImage& image, QIODevice* pDevice)
     }
     CPngStream png;
     const QVector<QRgb> colors = palette.Colors();
-    return png.Begin(pDevice, image.width(), image.height(), bPalette ? &colors : nullptr, nDpm) &&
-           StreamImage(image, bPalette ? &colors : nullptr, &palette, png) && png.End();
+    const QVector<QRgb>* pColors = bPalette ? &colors : nullptr;
+    return CPngStream::WriteHead(pDevice, image.width(), image.height(), pColors, nDpm) &&
+           png.BeginRows(pDevice, nullptr, image.width(), bPalette) && StreamImage(image, pColors, &palette, png) &&
+           png.EndRows() && CPngStream::WriteEnd(pDevice);
 }
 
 bool AfxDrawPng(CSize size, int nDpi, const std::function<void(CDC&)>& draw, QIODevice* pDevice)
@@ -429,21 +466,46 @@ bool AfxDrawPng(CSize size, int nDpi, const std::function<void(CDC&)>& draw, QIO
         }
         return true;
     };
-    // Twice: the colours first, since the palette comes before the rows in
-    // the file; then the rows, as a palette image when the colours fit in
-    // 256, else in full colour.
+    // The rows are compressed as the colours are found, into memory: the
+    // palette comes before them in the file. A picture whose compressed rows
+    // outgrow kHeldBytes is drawn a second time once its colours are known,
+    // its rows written out as they come; so is one of more colours than a
+    // palette holds, in full colour.
     CPalette palette;
-    std::vector<uchar> indices;
+    std::vector<uchar> indices(static_cast<std::size_t>(cx));
+    std::vector<uchar> held;
+    std::optional<CPngStream> heldRows;
+    heldRows.emplace();
+    if (!heldRows->BeginRows(nullptr, &held, cx, true))
+        return false;
     bool bFits = true;
     const bool bDrawn = eachBand([&](const QImage& rows) {
-        bFits = PaletteOf(rows, palette, indices);
-        return bFits; // a band of more colours ends the count
+        for (int y = 0; y < rows.height(); ++y) {
+            bFits = PaletteRow(reinterpret_cast<const QRgb*>(rows.constScanLine(y)), cx, palette, indices.data());
+            if (!bFits)
+                return false; // a band of more colours ends the count
+            if (heldRows && !heldRows->PutIndices(indices.data()))
+                return false;
+        }
+        if (heldRows && held.size() > kHeldBytes) {
+            heldRows.reset();
+            std::vector<uchar>().swap(held);
+        }
+        return true;
     });
     if (!bDrawn && bFits)
         return false;
     const QVector<QRgb> colors = palette.Colors();
     const QVector<QRgb>* pColors = bFits ? &colors : nullptr;
+    if (bFits && heldRows)
+        return heldRows->EndRows() && CPngStream::WriteHead(pDevice, cx, cy, pColors, nDotsPerMetre) &&
+               pDevice->write(reinterpret_cast<const char*>(held.data()), static_cast<qint64>(held.size())) ==
+                   static_cast<qint64>(held.size()) &&
+               CPngStream::WriteEnd(pDevice);
+    heldRows.reset();
+    std::vector<uchar>().swap(held);
     CPngStream png;
-    return png.Begin(pDevice, cx, cy, pColors, nDotsPerMetre) &&
-           eachBand([&](const QImage& rows) { return StreamImage(rows, pColors, &palette, png); }) && png.End();
+    return CPngStream::WriteHead(pDevice, cx, cy, pColors, nDotsPerMetre) && png.BeginRows(pDevice, nullptr, cx, bFits) &&
+           eachBand([&](const QImage& rows) { return StreamImage(rows, pColors, &palette, png); }) && png.EndRows() &&
+           CPngStream::WriteEnd(pDevice);
 }
