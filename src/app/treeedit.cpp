@@ -151,7 +151,7 @@ CString FormatStepCaption(long long nStep, long long nSteps, const CTreeStep& st
     CString str = CString::FromUtf8("단계 " + std::to_string(nStep) + " / " + std::to_string(nSteps) + ": 키 " +
                                     std::to_string(step.nKey) + (step.bDelete ? " 삭제" : " 삽입"));
     const auto Times = [](const char* pszWhat, int n) {
-        return CString::FromUtf8(std::string(", ") + pszWhat + (n > 1 ? " " + std::to_string(n) + "번" : ""));
+        return CString::FromUtf8(std::string(", ").append(pszWhat).append(n > 1 ? std::string(" ").append(std::to_string(n)).append("번") : std::string()));
     };
     if (step.bDelete) {
         if (step.bDuplicate)
@@ -348,13 +348,12 @@ CBPTreeNode<int, CString, Order>* Unsplit(CBPTreeIndex<int, CString, Order>* pPa
 {
     using Index = CBPTreeIndex<int, CString, Order>;
     using Leaf = CBPTreeLeaf<int, CString, Order>;
-    using Sizes = CBPTreeSizes<Order>;
     auto* pLeft = pParent->m_pChild[nLeft];
     auto* pRight = pParent->m_pChild[nLeft + 1];
     if (pLeft->IsLeaf()) {
         Leaf* pL = static_cast<Leaf*>(pLeft);
         Leaf* pR = static_cast<Leaf*>(pRight);
-        assert(pL->m_nCount + pR->m_nCount <= Sizes::nKeySlots);
+        assert(pL->m_nCount + pR->m_nCount <= CBPTreeSizes<Order>::nKeySlots);
         for (int j = 0; j < pR->m_nCount; ++j) {
             pL->m_Keys[pL->m_nCount + j] = pR->m_Keys[j];
             pL->m_Values[pL->m_nCount + j] = std::move(pR->m_Values[j]);
@@ -367,7 +366,7 @@ CBPTreeNode<int, CString, Order>* Unsplit(CBPTreeIndex<int, CString, Order>* pPa
     } else {
         Index* pL = static_cast<Index*>(pLeft);
         Index* pR = static_cast<Index*>(pRight);
-        assert(pL->m_nCount + 1 + pR->m_nCount <= Sizes::nKeySlots);
+        assert(pL->m_nCount + 1 + pR->m_nCount <= CBPTreeSizes<Order>::nKeySlots);
         pL->m_Keys[pL->m_nCount] = pParent->m_Keys[nLeft];
         for (int j = 0; j < pR->m_nCount; ++j)
             pL->m_Keys[pL->m_nCount + 1 + j] = pR->m_Keys[j];

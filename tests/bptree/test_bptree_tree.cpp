@@ -25,7 +25,7 @@ void InsertAll(Tree& tree, const std::vector<int>& keys)
 {
     auto* pFirst = tree.m_pFirstLeaf;
     for (int nKey : keys) {
-        ASSERT_TRUE(tree.Insert(nKey, "v" + std::to_string(nKey), false));
+        ASSERT_TRUE(tree.Insert(nKey, std::string("v").append(std::to_string(nKey)), false));
         ASSERT_EQ(tree.Verify(), "") << "after inserting " << nKey;
         ASSERT_EQ(tree.m_pFirstLeaf, pFirst);
     }
@@ -282,7 +282,7 @@ TEST(BPTree, PresentKeyKeepsValueUnlessOverwritten)
     EXPECT_EQ(Shape(tree), strBefore);
     auto entries = ChainEntries(tree);
     for (const auto& [nKey, strValue] : entries)
-        EXPECT_EQ(strValue, nKey == 40 ? "third" : "v" + std::to_string(nKey));
+        EXPECT_EQ(strValue, nKey == 40 ? "third" : std::string("v").append(std::to_string(nKey)));
 }
 
 TEST(BPTree, InsertIntoFullLeafOfPresentKeyDoesNotSplit)
@@ -504,7 +504,7 @@ void RunInsertsAndDeletes(unsigned nSeed, int nSteps, int nMostKeys)
         const bool bInsert = percent(rng) < (bGrowing ? 75 : 25);
         if (bInsert) {
             const int nKey = keyOf(rng);
-            const std::string strValue = "v" + std::to_string(i);
+            const std::string strValue = std::string("v").append(std::to_string(i));
             tree.Insert(nKey, strValue, false);
             keys.insert(nKey);
             auto [it, bAdded] = values.emplace(nKey, strValue);

@@ -178,7 +178,7 @@ void RemoveLeftTempFiles(const std::string& strFolder, const std::string& strNam
     if (!pDir)
         return;
     const std::string strPrefix = TempPrefix();
-    const std::string strTail = "-" + strName.substr(0, kNameInTemp) + ".";
+    const std::string strTail = std::string("-").append(strName, 0, kNameInTemp).append(".");
     const pid_t pidSelf = ::getpid();
     // The first entries only: a folder of a hundred thousand files would
     // cost every write a tenth of a second. What lies further on is left.
@@ -220,10 +220,14 @@ int SyncFolder(const std::string& strFolder)
 
 // A temporary file that could not be removed (its folder became append-only
 // meanwhile, or belongs to another user) keeps none of the new bytes.
-void RemoveOrEmpty(const std::string& strTemp, int fd = -1)
+// FALSE when it could be neither removed nor emptied: it is left to a later
+// write of the folder, which removes what dead writers left
+// (RemoveLeftTempFiles), and the caller has its own failure to report.
+bool RemoveOrEmpty(const std::string& strTemp, int fd = -1)
 {
-    if (Sys().pfnUnlink(strTemp.c_str()) != 0 && errno != ENOENT)
-        (void)(fd >= 0 ? ::ftruncate(fd, 0) : ::truncate(strTemp.c_str(), 0));
+    if (Sys().pfnUnlink(strTemp.c_str()) == 0 || errno == ENOENT)
+        return true;
+    return (fd >= 0 ? ::ftruncate(fd, 0) : ::truncate(strTemp.c_str(), 0)) == 0;
 }
 
 // EPERM when the file or folder at path is append-only or immutable: a

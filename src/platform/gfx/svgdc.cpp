@@ -80,8 +80,11 @@ public:
         // The face this system draws instead, for a reader without the
         // Windows font, then any fixed face.
         const std::string resolved = AfxGetResolvedFontFamily(lf).ToUtf8();
-        if (!resolved.empty() && resolved != lf.lfFaceName.ToUtf8())
-            family += "'" + AfxXmlEscape(resolved) + "', ";
+        if (!resolved.empty() && resolved != lf.lfFaceName.ToUtf8()) {
+            family += '\'';
+            family += AfxXmlEscape(resolved);
+            family += "', ";
+        }
         family += "monospace";
         // Texts are placed by their baseline: viewers do not agree on
         // dominant-baseline (librsvg ignores it).
@@ -152,7 +155,7 @@ private:
     static std::string Half(int n)
     {
         if (n < 0)
-            return "-" + Half(-n);
+            return std::string("-").append(Half(-n));
         return std::to_string(n / 2) + (n % 2 ? ".5" : "");
     }
     void FillRect(const RECT& rc, const std::string& fill)

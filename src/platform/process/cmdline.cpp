@@ -273,7 +273,7 @@ std::vector<char*> AfxSplitToolkitArguments(int argc, char** argv, std::vector<s
                 if (option.name == bare)
                     pOption = &option;
             if (pOption && (pOption->bValue || nEquals == std::string_view::npos)) {
-                toolkitArgs.push_back("-" + std::string(bare));
+                toolkitArgs.push_back(std::string("-").append(bare));
                 if (pOption->bValue && nEquals != std::string_view::npos)
                     toolkitArgs.emplace_back(name.substr(nEquals + 1));
                 else if (pOption->bValue && i + 1 < argc)

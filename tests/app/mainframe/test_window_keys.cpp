@@ -48,7 +48,7 @@ protected:
     {
         auto* pDoc = static_cast<CKorvalithDoc*>(Frame()->GetActiveDocument());
         for (int k = 0; k < 1000; ++k)
-            pDoc->m_tree.Insert((k * 7919) % 1000, CString::FromUtf8("v" + std::to_string(k)), false);
+            pDoc->m_tree.Insert((k * 7919) % 1000, CString::FromUtf8(std::string("v").append(std::to_string(k))), false);
         pDoc->UpdateAllViews(nullptr);
         QApplication::processEvents();
     }

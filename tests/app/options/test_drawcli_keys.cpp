@@ -81,8 +81,10 @@ TEST(DrawCommandLineKeys, KeysAtEveryOrderDumpTheModelsTree)
     for (int i = 100; i < 160; ++i)
         all.push_back(i * 37 % 1000 - 500);
     std::string list;
-    for (std::size_t i = 1; i < all.size(); ++i)
-        list += (i > 1 ? "," : "") + std::to_string(all[i]);
+    for (std::size_t i = 1; i < all.size(); ++i) {
+        list += i > 1 ? "," : "";
+        list += std::to_string(all[i]);
+    }
     for (int nOrder = 3; nOrder <= 16; ++nOrder) {
         const CliRun r = RunCli({"--seed", "1", "--order", std::to_string(nOrder), "--keys", list, "--dump"});
         ASSERT_EQ(r.nExit, 0) << r.err;
@@ -131,8 +133,10 @@ TEST(DrawCommandLineKeys, FindDumpsThePathFromTheRoot)
     for (int nKey : all)
         model.Insert(nKey);
     std::string list;
-    for (std::size_t i = 1; i < all.size(); ++i)
-        list += (i > 1 ? " " : "") + std::to_string(all[i]);
+    for (std::size_t i = 1; i < all.size(); ++i) {
+        list += i > 1 ? " " : "";
+        list += std::to_string(all[i]);
+    }
     for (int nKey : {-200, 0, 5, 200, 201, INT_MIN, INT_MAX}) {
         bool bFound = false;
         std::string expected;
@@ -167,7 +171,7 @@ TEST(DrawCommandLineKeys, BadKeysOrdersAndPatternsWriteNothing)
         {{"--keys", "10-1", "--render", picture}, "\"10-1\"은(는) 처음이 끝보다 큰 범위입니다"},
         {{"--keys", "", "--render", picture}, "키가 없습니다"},
         {{"--keys", "@" + missing, "--render", picture}, "을(를) 읽을 수 없습니다. 파일이나 폴더가 없습니다."},
-        {{"--keys", "5", "--keys", "@" + bad.fileName().toStdString(), "--render", picture}, "\"3-1\""},
+        {{"--keys", "5", "--keys", std::string("@").append(bad.fileName().toStdString()), "--render", picture}, "\"3-1\""},
         {{"--find", "x", "--dump"}, "--find: \"x\""},
         {{"--find", "1-5", "--dump"}, "--find: \"1-5\""},
         {{"--order", "2", "--dump"}, "--order: \"2\"은(는) 3부터 16까지의 차수가 아닙니다."},
@@ -214,7 +218,9 @@ TEST(DrawCommandLineKeys, StepsDumpEveryTreeAndRenderOnePictureEach)
             expected += ", 분할 " + std::to_string(step.nSplits) + "번";
         if (step.bNewRoot)
             expected += ", 새 루트";
-        expected += "\n" + model.Dump() + "\n";
+        expected += '\n';
+        expected += model.Dump();
+        expected += '\n';
     }
     EXPECT_EQ(r.out, expected);
 

@@ -45,8 +45,10 @@ std::string Keys(const std::vector<CKeyToken>& tokens)
         out += std::to_string(token.nFirst);
         if (token.nLast != token.nFirst)
             out += ".." + std::to_string(token.nLast);
-        if (token.bHasValue)
-            out += "=" + token.strValue.ToUtf8();
+        if (token.bHasValue) {
+            out += '=';
+            out += token.strValue.ToUtf8();
+        }
     }
     return out;
 }

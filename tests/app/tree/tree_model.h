@@ -52,8 +52,10 @@ public:
             std::vector<const Node*> below;
             for (std::size_t i = 0; i < level.size(); ++i) {
                 out += i ? " [" : "[";
-                for (std::size_t j = 0; j < level[i]->keys.size(); ++j)
-                    out += (j ? " " : "") + std::to_string(level[i]->keys[j]);
+                for (std::size_t j = 0; j < level[i]->keys.size(); ++j) {
+                    out += j ? " " : "";
+                    out += std::to_string(level[i]->keys[j]);
+                }
                 out += ']';
                 for (const auto& pChild : level[i]->children)
                     below.push_back(pChild.get());
@@ -71,8 +73,10 @@ public:
         const Node* pNode = m_root.get();
         for (;;) {
             std::string keys = "[";
-            for (std::size_t j = 0; j < pNode->keys.size(); ++j)
-                keys += (j ? " " : "") + std::to_string(pNode->keys[j]);
+            for (std::size_t j = 0; j < pNode->keys.size(); ++j) {
+                keys += j ? " " : "";
+                keys += std::to_string(pNode->keys[j]);
+            }
             path.push_back(keys + "]");
             if (pNode->bLeaf)
                 break;

@@ -108,7 +108,7 @@ protected:
     void Insert(const std::vector<int>& keys)
     {
         for (int nKey : keys)
-            Doc()->m_tree.Insert(nKey, CString::FromUtf8("v" + std::to_string(nKey)), false);
+            Doc()->m_tree.Insert(nKey, CString::FromUtf8(std::string("v").append(std::to_string(nKey))), false);
         Doc()->UpdateAllViews(nullptr);
     }
 

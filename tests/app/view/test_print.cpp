@@ -32,7 +32,7 @@ std::unique_ptr<DocAndView> MakeTree(const std::vector<int>& keys)
 {
     auto dv = std::make_unique<DocAndView>(SeedForFirstKey(keys.front()));
     for (size_t i = 1; i < keys.size(); ++i)
-        dv->pDoc->m_tree.Insert(keys[i], CString::FromUtf8("v" + std::to_string(keys[i])), false);
+        dv->pDoc->m_tree.Insert(keys[i], CString::FromUtf8(std::string("v").append(std::to_string(keys[i]))), false);
     return dv;
 }
 

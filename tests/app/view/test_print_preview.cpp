@@ -63,7 +63,7 @@ protected:
         ASSERT_NE(Frame(), nullptr);
         auto* pDoc = static_cast<CKorvalithDoc*>(Frame()->GetActiveDocument());
         for (int k = 0; k < m_nKeys; ++k)
-            pDoc->m_tree.Insert((k * 7919) % 1000, CString::FromUtf8("v" + std::to_string(k)), false);
+            pDoc->m_tree.Insert((k * 7919) % 1000, CString::FromUtf8(std::string("v").append(std::to_string(k))), false);
         Frame()->ShowWindow(SW_SHOW);
         Main()->resize(800, 600);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Main()));

@@ -465,7 +465,7 @@ TEST(AtomicFile, AWriteLooksThroughAFewThousandEntriesOfItsFolderAtMost)
 {
     CScratch dir;
     for (int i = 0; i < 2 * kLeftTempScanEntries; ++i)
-        ASSERT_TRUE(WriteAll(dir / ("f" + std::to_string(i)), ""));
+        ASSERT_TRUE(WriteAll(dir / std::string("f").append(std::to_string(i)), ""));
     const std::string target = dir / "tree.kvl";
     CRecording rec(target);
     EXPECT_EQ(Write(target, "new"), 0);

@@ -264,7 +264,9 @@ std::string Serialise(const Content& content)
             // One blank line between sections, as Qt writes them.
             if (!out.empty() && out.compare(out.size() - std::min<size_t>(out.size(), 2), 2, "\n\n") != 0)
                 out += '\n';
-            out += "[" + (section.strName.IsEmpty() ? std::string("General") : EscapeKey(section.strName)) + "]\n";
+            out += '[';
+            out += section.strName.IsEmpty() ? std::string("General") : EscapeKey(section.strName);
+            out += "]\n";
         }
         for (const Line& line : section.lines)
             out += (line.bEntry && line.strRaw.empty() ? EscapeKey(line.strKey) + "=" + EscapeValue(line.strValue)
