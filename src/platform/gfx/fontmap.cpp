@@ -4,6 +4,7 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 
 #include <dlfcn.h>
@@ -11,6 +12,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -34,7 +37,10 @@ namespace {
     X(ft, FT_Done_Face)                                                                                                \
     X(ft, FT_Set_Pixel_Sizes)                                                                                          \
     X(ft, FT_Get_Sfnt_Table)                                                                                           \
-    X(ft, FT_Load_Sfnt_Table)
+    X(ft, FT_Load_Sfnt_Table)                                                                                          \
+    X(ft, FT_Get_Char_Index)                                                                                           \
+    X(ft, FT_Load_Glyph)                                                                                               \
+    X(ft, FT_Outline_Decompose)
 
 struct FontLibraries {
 #define KORVALITH_FONT_POINTER(lib, name) decltype(&::name) name = nullptr;
@@ -297,4 +303,141 @@ int AfxGetFontAscent(const LOGFONT& lf)
         return static_cast<int>((pFace->size->metrics.ascender + 32) >> 6);
     }
     return ScaledRounded(nAscender, nPixels, pFace->units_per_EM);
+}
+
+namespace {
+
+// The font file last drawn from, open, with what its characters have cost
+// to look up: a picture's texts come in a few fonts, one after the other.
+struct OpenFace {
+    std::string file;
+    int nIndex = -1;
+    std::unique_ptr<FT_FaceRec, FaceDeleter> face;
+    struct Glyph {
+        FT_UInt nIndex;
+        FT_Pos nAdvance; // in font units
+    };
+    std::unordered_map<char32_t, Glyph> glyphs;
+};
+
+// The outline font drawn for the record, or null.
+OpenFace* OutlineFace(const LOGFONT& lf)
+{
+    const ResolvedFont& font = ResolveKept(lf);
+    if (!font.bFound || font.file.empty() || !Library())
+        return nullptr;
+    thread_local OpenFace s_open;
+    if (s_open.face && s_open.file == font.file && s_open.nIndex == font.nIndex)
+        return &s_open;
+    s_open.face.reset();
+    s_open.glyphs.clear();
+    s_open.file = font.file;
+    s_open.nIndex = font.nIndex;
+    FT_Face pFace = nullptr;
+    if (Fonts().FT_New_Face(Library(), font.file.c_str(), font.nIndex, &pFace) != 0)
+        return nullptr;
+    s_open.face.reset(pFace);
+    if (!FT_IS_SCALABLE(pFace) || pFace->units_per_EM == 0) {
+        s_open.face.reset();
+        return nullptr;
+    }
+    return &s_open;
+}
+
+// Outlines are read unscaled, in font units, and scaled here: no hinting
+// moves their points, and no rounding to 1/64 pixel.
+constexpr FT_Int32 kOutlineLoad = FT_LOAD_NO_SCALE;
+
+// The characters of a UTF-16 text; an unpaired surrogate stands for itself.
+template <typename F>
+void ForEachCodePoint(const CString& text, F f)
+{
+    const int n = text.GetLength();
+    for (int i = 0; i < n; ++i) {
+        char32_t ch = text[i];
+        if (ch >= 0xD800 && ch < 0xDC00 && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+            ch = 0x10000 + ((ch - 0xD800) << 10) + (static_cast<char32_t>(text[++i]) - 0xDC00);
+        if (!f(ch))
+            return;
+    }
+}
+
+} // namespace
+
+bool AfxGetTextGlyphs(const LOGFONT& lf, const CString& text, AfxTextGlyphs& shapes)
+{
+    shapes = AfxTextGlyphs();
+    OpenFace* pOpen = OutlineFace(lf);
+    if (!pOpen)
+        return false;
+    const FT_Face face = pOpen->face.get();
+    const int nPixels = PixelsOf(lf);
+    const double dScale = static_cast<double>(nPixels) / face->units_per_EM;
+    bool bAll = true;
+    FT_Pos nPen = 0;
+    ForEachCodePoint(text, [&](char32_t ch) {
+        auto it = pOpen->glyphs.find(ch);
+        if (it == pOpen->glyphs.end()) {
+            const FT_UInt nIndex = Fonts().FT_Get_Char_Index(face, ch);
+            if (nIndex == 0 || Fonts().FT_Load_Glyph(face, nIndex, kOutlineLoad) != 0)
+                return bAll = false;
+            it = pOpen->glyphs.emplace(ch, OpenFace::Glyph{nIndex, face->glyph->advance.x}).first;
+        }
+        shapes.glyphs.push_back({it->second.nIndex, nPen * dScale});
+        nPen += it->second.nAdvance;
+        return true;
+    });
+    if (!bAll) {
+        shapes = AfxTextGlyphs();
+        return false;
+    }
+    shapes.dWidth = nPen * dScale;
+    shapes.strFont = pOpen->file + '\n' + std::to_string(pOpen->nIndex) + '\n' + std::to_string(nPixels);
+    return true;
+}
+
+std::vector<AfxOutlinePart> AfxGetGlyphOutline(const LOGFONT& lf, unsigned nGlyph)
+{
+    std::vector<AfxOutlinePart> parts;
+    OpenFace* pOpen = OutlineFace(lf);
+    if (!pOpen)
+        return parts;
+    const FT_Face face = pOpen->face.get();
+    if (Fonts().FT_Load_Glyph(face, nGlyph, kOutlineLoad) != 0 || face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+        return parts;
+    struct Walk {
+        std::vector<AfxOutlinePart>* pParts;
+        double dScale;
+        void Add(char chVerb, std::initializer_list<const FT_Vector*> pts)
+        {
+            AfxOutlinePart part{chVerb, {}};
+            int i = 0;
+            for (const FT_Vector* p : pts) {
+                part.pts[i][0] = p->x * dScale;
+                part.pts[i][1] = -p->y * dScale;
+                ++i;
+            }
+            pParts->push_back(part);
+        }
+    } walk{&parts, static_cast<double>(PixelsOf(lf)) / face->units_per_EM};
+    FT_Outline_Funcs funcs{};
+    funcs.move_to = [](const FT_Vector* to, void* p) {
+        static_cast<Walk*>(p)->Add('M', {to});
+        return 0;
+    };
+    funcs.line_to = [](const FT_Vector* to, void* p) {
+        static_cast<Walk*>(p)->Add('L', {to});
+        return 0;
+    };
+    funcs.conic_to = [](const FT_Vector* control, const FT_Vector* to, void* p) {
+        static_cast<Walk*>(p)->Add('Q', {control, to});
+        return 0;
+    };
+    funcs.cubic_to = [](const FT_Vector* control1, const FT_Vector* control2, const FT_Vector* to, void* p) {
+        static_cast<Walk*>(p)->Add('C', {control1, control2, to});
+        return 0;
+    };
+    if (Fonts().FT_Outline_Decompose(&face->glyph->outline, &funcs, &walk) != 0)
+        parts.clear();
+    return parts;
 }

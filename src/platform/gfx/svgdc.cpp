@@ -2,7 +2,9 @@
 
 #include "fontmap.h"
 
+#include <cmath>
 #include <cstdio>
+#include <unordered_map>
 
 std::string AfxXmlEscape(const std::string& utf8)
 {
@@ -40,6 +42,24 @@ std::string Hex(COLORREF c)
     char buf[8];
     std::snprintf(buf, sizeof buf, "#%02x%02x%02x", GetRValue(c), GetGValue(c), GetBValue(c));
     return buf;
+}
+
+// A length in pixels as an SVG number to the hundredth ("12", "-6.5",
+// "0.07"), whatever the locale's decimal sign.
+void AppendNumber(std::string& out, double d)
+{
+    long long n = std::llround(d * 100);
+    if (n < 0) {
+        out += '-';
+        n = -n;
+    }
+    out += std::to_string(n / 100);
+    if (const long long nFraction = n % 100) {
+        out += '.';
+        out += static_cast<char>('0' + nFraction / 10);
+        if (nFraction % 10)
+            out += static_cast<char>('0' + nFraction % 10);
+    }
 }
 } // namespace
 
@@ -126,9 +146,34 @@ public:
             ApplyFont(m_selectedFont);
             m_bFontPending = false;
         }
-        m_body += "<text x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y + m_nAscent) + "\" " +
-                  m_strFontAttrs + " fill=\"" + m_strTextFill + "\" xml:space=\"preserve\">" +
-                  AfxXmlEscape(text.ToUtf8()) + "</text>\n";
+        const int nBaseline = y + m_nAscent;
+        // The text is drawn as the font's own glyph outlines, which look the
+        // same in every reader, with or without the font; the text itself
+        // lies over them, transparent, to be found, selected and read out.
+        // Without the font's outlines, the text is drawn by the reader in
+        // the font it names.
+        const bool bShapes = AfxGetTextGlyphs(m_lastFont, text, m_shapes);
+        if (bShapes) {
+            const int nId = TextShapesId(text);
+            if (nId >= 0) {
+                m_body += "<use xlink:href=\"#t" + std::to_string(nId) + "\" x=\"" + std::to_string(x) + "\" y=\"" +
+                          std::to_string(nBaseline) + '"';
+                // Black is SVG's own fill.
+                if (m_strTextFill != "#000000")
+                    m_body += " fill=\"" + m_strTextFill + '"';
+                m_body += "/>\n";
+            }
+        }
+        m_body += "<text x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(nBaseline) + "\" " +
+                  m_strFontAttrs + " fill=\"" + m_strTextFill + "\"";
+        if (bShapes) {
+            m_body += " fill-opacity=\"0\" textLength=\"";
+            AppendNumber(m_body, m_shapes.dWidth);
+            m_body += '"';
+        }
+        m_body += " xml:space=\"preserve\">";
+        m_body += AfxXmlEscape(text.ToUtf8());
+        m_body += "</text>\n";
     }
     void FillSolidRect(const RECT& rc, COLORREF cr) override { FillRect(rc, Hex(cr)); }
     void Line(const POINT& from, const POINT& to) override
@@ -145,9 +190,19 @@ public:
     std::string Document() const
     {
         const std::string w = std::to_string(m_size.cx), h = std::to_string(m_size.cy);
-        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + w +
-               "\" height=\"" + h + "\" viewBox=\"0 0 " + w + " " + h +
-               "\">\n<path d=\"M0 0H" + w + "V" + h + "H0Z\" fill=\"#ffffff\"/>\n" + m_body + "</svg>\n";
+        std::string doc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"";
+        if (!m_defs.empty())
+            doc += " xmlns:xlink=\"http://www.w3.org/1999/xlink\"";
+        doc += " width=\"" + w + "\" height=\"" + h + "\" viewBox=\"0 0 " + w + " " + h + "\">\n";
+        if (!m_defs.empty()) {
+            doc += "<defs>\n";
+            doc += m_defs;
+            doc += "</defs>\n";
+        }
+        doc += "<path d=\"M0 0H" + w + "V" + h + "H0Z\" fill=\"#ffffff\"/>\n";
+        doc += m_body;
+        doc += "</svg>\n";
+        return doc;
     }
 
 private:
@@ -157,6 +212,78 @@ private:
         if (n < 0)
             return std::string("-").append(Half(-n));
         return std::to_string(n / 2) + (n % 2 ? ".5" : "");
+    }
+    // The id of the text's glyphs, m_shapes, in the document's definitions:
+    // a group of them from the baseline's start, defined at the text's first
+    // use, as each glyph's outline is at its own. A drawing writes the same
+    // texts again and again (a key in its leaf and above it, the values).
+    // -1 for a text with nothing to draw (spaces).
+    int TextShapesId(const CString& text)
+    {
+        std::string key = m_shapes.strFont;
+        key += '\n';
+        key += text.ToUtf8();
+        const auto found = m_textIds.find(key);
+        if (found != m_textIds.end())
+            return found->second;
+        std::string group;
+        for (const AfxGlyph& glyph : m_shapes.glyphs) {
+            const int nId = GlyphId(glyph.nIndex);
+            if (nId < 0)
+                continue; // nothing to draw (a space)
+            group += "<use xlink:href=\"#g";
+            group += std::to_string(nId);
+            group += '"';
+            if (glyph.dX != 0) {
+                group += " x=\"";
+                AppendNumber(group, glyph.dX);
+                group += '"';
+            }
+            group += "/>";
+        }
+        int nId = -1;
+        if (!group.empty()) {
+            nId = m_nTexts++;
+            m_defs += "<g id=\"t" + std::to_string(nId) + "\">";
+            m_defs += group;
+            m_defs += "</g>\n";
+        }
+        m_textIds.emplace(std::move(key), nId);
+        return nId;
+    }
+    // The id of the glyph's outline in the document's definitions, defined
+    // at its first use; -1 for a glyph without one.
+    int GlyphId(unsigned nGlyph)
+    {
+        std::string key = m_shapes.strFont;
+        key += '\n';
+        key += std::to_string(nGlyph);
+        const auto found = m_glyphIds.find(key);
+        if (found != m_glyphIds.end())
+            return found->second;
+        const std::vector<AfxOutlinePart> parts = AfxGetGlyphOutline(m_lastFont, nGlyph);
+        int nId = -1;
+        if (!parts.empty()) {
+            nId = m_nGlyphs++;
+            m_defs += "<path id=\"g" + std::to_string(nId) + "\" d=\"";
+            for (std::size_t i = 0; i < parts.size(); ++i) {
+                const AfxOutlinePart& part = parts[i];
+                if (part.chVerb == 'M' && i > 0)
+                    m_defs += 'Z';
+                m_defs += part.chVerb;
+                const int nPoints = part.chVerb == 'C' ? 3 : part.chVerb == 'Q' ? 2 : 1;
+                for (int p = 0; p < nPoints; ++p) {
+                    if (p > 0)
+                        m_defs += ' ';
+                    AppendNumber(m_defs, part.pts[p][0]);
+                    m_defs += ' ';
+                    AppendNumber(m_defs, part.pts[p][1]);
+                }
+            }
+            m_defs += "Z\"/>\n";
+        }
+        m_glyphIds.emplace(std::move(key), nId);
+        return nId;
     }
     void FillRect(const RECT& rc, const std::string& fill)
     {
@@ -177,6 +304,12 @@ private:
     LOGFONT m_lastFont;
     LOGFONT m_selectedFont;
     bool m_bFontPending = false;
+    AfxTextGlyphs m_shapes; // of the text being written; kept for its storage
+    std::string m_defs;
+    std::unordered_map<std::string, int> m_glyphIds;
+    int m_nGlyphs = 0;
+    std::unordered_map<std::string, int> m_textIds;
+    int m_nTexts = 0;
 };
 
 CSvgDC::CSvgDC(CSize sizeTotal) : m_pWriter(std::make_unique<Writer>(sizeTotal))

@@ -41,9 +41,11 @@ struct ToolRun {
     QByteArray out;
 };
 
-ToolRun RunTool(const QString& program, const QStringList& args)
+ToolRun RunTool(const QString& program, const QStringList& args,
+                const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
+    process.setProcessEnvironment(env);
     process.start(program, args);
     ToolRun run;
     if (!process.waitForStarted() || !process.waitForFinished(60000))
@@ -168,50 +170,66 @@ TEST(Pictures, SvgInLibrsvgLooksLikeThePng)
     QTemporaryDir dir;
     const QString png = dir.filePath("tree.png");
     const QString svg = dir.filePath("tree.svg");
-    const QString rasterised = dir.filePath("tree-rsvg.png");
     Render(42, 200, png);
     Render(42, 200, svg);
-    ASSERT_EQ(RunTool(QStringLiteral("rsvg-convert"), {svg, QStringLiteral("-o"), rasterised}).nExit, 0);
-    const QImage a = QImage(png).convertToFormat(QImage::Format_RGB32);
-    const QImage b = QImage(rasterised).convertToFormat(QImage::Format_RGB32); // on the SVG's own white page
-    ASSERT_FALSE(a.isNull());
-    ASSERT_EQ(a.size(), b.size());
+    // Read with the fonts the picture names, and where there is no font at
+    // all (as where Nanum is not installed): the picture carries its texts'
+    // shapes.
+    QFile noFonts(dir.filePath("no-fonts.conf"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("no-fonts-cache")));
+    ASSERT_TRUE(noFonts.open(QIODevice::WriteOnly));
+    noFonts.write("<?xml version=\"1.0\"?>\n<fontconfig><cachedir>" + dir.filePath("no-fonts-cache").toUtf8() +
+                  "</cachedir></fontconfig>\n");
+    noFonts.close();
+    for (const bool bFonts : {true, false}) {
+        SCOPED_TRACE(bFonts ? "the system's fonts" : "no fonts");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!bFonts)
+            env.insert(QStringLiteral("FONTCONFIG_FILE"), noFonts.fileName());
+        const QString rasterised = dir.filePath(bFonts ? "tree-rsvg.png" : "tree-rsvg-no-fonts.png");
+        ASSERT_EQ(RunTool(QStringLiteral("rsvg-convert"), {svg, QStringLiteral("-o"), rasterised}, env).nExit, 0);
+        const QImage a = QImage(png).convertToFormat(QImage::Format_RGB32);
+        const QImage b = QImage(rasterised).convertToFormat(QImage::Format_RGB32); // on the SVG's own white page
+        ASSERT_FALSE(a.isNull());
+        ASSERT_EQ(a.size(), b.size());
 
-    // The outlines: the same pixels in the same colours, none pale or doubled.
-    const Outlines outlines = CompareOutlines(a, b);
-    EXPECT_GT(outlines.nPixels, 10000);
-    EXPECT_EQ(outlines.nDiffer, 0) << "of " << outlines.nPixels << " outline pixels";
-    // Where nothing is drawn the page is white, not transparent.
-    EXPECT_EQ(QImage(rasterised).pixel(a.width() - 1, a.height() - 1) & 0xffffffff, 0xffffffffu);
+        // The outlines: the same pixels in the same colours, none pale or doubled.
+        const Outlines outlines = CompareOutlines(a, b);
+        EXPECT_GT(outlines.nPixels, 10000);
+        EXPECT_EQ(outlines.nDiffer, 0) << "of " << outlines.nPixels << " outline pixels";
+        // Where nothing is drawn the page is white, not transparent.
+        EXPECT_EQ(QImage(rasterised).pixel(a.width() - 1, a.height() - 1) & 0xffffffff, 0xffffffffu);
 
-    // Each text: its ink within one pixel of the PNG's, on every side.
-    QFont font(QStringLiteral("굴림체"));
-    font.setPixelSize(13);
-    const QFontMetrics fm(font);
-    QFile file(svg);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const std::vector<SvgText> texts = TextsOf(file.readAll());
-    ASSERT_GT(texts.size(), 300u);
-    for (const SvgText& t : texts) {
-        // The text's own line: lines are 12 units apart and 13 tall, so the
-        // first and last row may hold the ink of the neighbouring lines.
-        const QRect area(t.x - 1, t.baseline - fm.ascent() + 1, fm.horizontalAdvance(t.text) + 2,
-                         fm.ascent() + fm.descent() - 2);
-        const QRect inkA = InkIn(a, area);
-        const QRect inkB = InkIn(b, area);
-        ASSERT_FALSE(inkA.isEmpty()) << t.text.toStdString();
-        ASSERT_FALSE(inkB.isEmpty()) << t.text.toStdString();
-        // Where the text begins, its top and bottom (a baseline off by the
-        // font's ascent shows here), and where its ink lies along the line.
-        const std::string what = t.text.toStdString() + " at " + std::to_string(t.x) + "," + std::to_string(t.baseline);
-        EXPECT_LE(std::abs(inkA.left() - inkB.left()), 1) << what;
-        EXPECT_LE(std::abs(inkA.top() - inkB.top()), 1) << what;
-        EXPECT_LE(std::abs(inkA.bottom() - inkB.bottom()), 1) << what;
-        const QPointF centreA = InkCentre(a, area);
-        const QPointF centreB = InkCentre(b, area);
-        EXPECT_LE(std::abs(centreA.x() - centreB.x()), 1.0) << what;
-        EXPECT_LE(std::abs(centreA.y() - centreB.y()), 1.0) << what;
-        EXPECT_LE(std::abs(inkA.right() - inkB.right()), 1) << what << ": " << inkA.right() << " " << inkB.right();
+        // Each text: its ink within one pixel of the PNG's, on every side.
+        QFont font(QStringLiteral("굴림체"));
+        font.setPixelSize(13);
+        const QFontMetrics fm(font);
+        QFile file(svg);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const std::vector<SvgText> texts = TextsOf(file.readAll());
+        ASSERT_GT(texts.size(), 300u);
+        for (const SvgText& t : texts) {
+            // The text's own line: lines are 12 units apart and 13 tall, so the
+            // first and last row may hold the ink of the neighbouring lines.
+            const QRect area(t.x - 1, t.baseline - fm.ascent() + 1, fm.horizontalAdvance(t.text) + 2,
+                             fm.ascent() + fm.descent() - 2);
+            const QRect inkA = InkIn(a, area);
+            const QRect inkB = InkIn(b, area);
+            ASSERT_FALSE(inkA.isEmpty()) << t.text.toStdString();
+            ASSERT_FALSE(inkB.isEmpty()) << t.text.toStdString();
+            // Where the text begins, its top and bottom (a baseline off by the
+            // font's ascent shows here), and where its ink lies along the line.
+            const std::string what =
+                t.text.toStdString() + " at " + std::to_string(t.x) + "," + std::to_string(t.baseline);
+            EXPECT_LE(std::abs(inkA.left() - inkB.left()), 1) << what;
+            EXPECT_LE(std::abs(inkA.top() - inkB.top()), 1) << what;
+            EXPECT_LE(std::abs(inkA.bottom() - inkB.bottom()), 1) << what;
+            const QPointF centreA = InkCentre(a, area);
+            const QPointF centreB = InkCentre(b, area);
+            EXPECT_LE(std::abs(centreA.x() - centreB.x()), 1.0) << what;
+            EXPECT_LE(std::abs(centreA.y() - centreB.y()), 1.0) << what;
+            EXPECT_LE(std::abs(inkA.right() - inkB.right()), 1) << what << ": " << inkA.right() << " " << inkB.right();
+        }
     }
 }
 

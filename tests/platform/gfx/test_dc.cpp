@@ -118,27 +118,79 @@ TEST(SvgContext, WritesOneElementPerCallThatParsesBack)
     dc.TextOut(0, 50, CString(u"small"));
     dc.SelectObject(pOldFont);
 
-    // Read back as another program would.
+    // Read back as another program would: the drawing, and apart from it
+    // the definitions it uses (the glyphs' outlines, and the texts' glyphs).
     struct Element {
         QString name;
         std::map<QString, QString> attrs;
         QString text;
     };
     std::vector<Element> elements;
+    std::map<QString, Element> defined;
+    std::vector<QString> glyphUses; // in the texts' definitions
+    int nDefsDepth = 0;
     QXmlStreamReader xml(QByteArray::fromStdString(dc.GetDocumentText()));
     while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement && nDefsDepth > 0)
+            --nDefsDepth;
+        if (token != QXmlStreamReader::StartElement)
             continue;
         Element e;
         e.name = xml.name().toString();
         for (const QXmlStreamAttribute& a : xml.attributes())
             e.attrs[a.qualifiedName().toString()] = a.value().toString();
+        for (const QXmlStreamNamespaceDeclaration& ns : xml.namespaceDeclarations())
+            e.attrs["xmlns:" + ns.prefix().toString()] = ns.namespaceUri().toString();
+        if (nDefsDepth > 0 || e.name == "defs") {
+            ++nDefsDepth;
+            if (e.attrs.count("id"))
+                defined[e.attrs["id"]] = e;
+            if (e.name == "use")
+                glyphUses.push_back(e.attrs["xlink:href"]);
+            continue;
+        }
         if (e.name == "text")
             e.text = xml.readElementText();
         elements.push_back(e);
     }
     ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
-    ASSERT_EQ(elements.size(), 9u);
+    const std::vector<QString> names = {"svg", "path", "rect", "use", "text", "use", "text", "rect", "line",
+                                        "use", "text", "use", "text"};
+    ASSERT_EQ(elements.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(elements[i].name, names[i]) << i;
+    EXPECT_EQ(elements[0].attrs["xmlns:xlink"], "http://www.w3.org/1999/xlink");
+
+    // Each text is drawn by the font's own glyphs, its text lying over them
+    // transparent, as long as they are: viewers without the font show the
+    // same picture, and the text can still be found and read out. Each
+    // glyph's outline is defined once: "417", the escaped text and "small"
+    // at 13 pixels hold 17 different glyphs besides the space ("l" twice),
+    // "big" at the bigger size three more.
+    for (std::size_t i = 3; i < elements.size(); ++i) {
+        if (elements[i].name != "text")
+            continue;
+        const Element& use = elements[i - 1];
+        const Element& text = elements[i];
+        const std::string what = text.text.toStdString();
+        EXPECT_EQ(use.attrs.at("x"), text.attrs.at("x")) << what;
+        EXPECT_EQ(use.attrs.at("y"), text.attrs.at("y")) << what;
+        EXPECT_EQ(use.attrs.count("fill"), 0u) << what << ": black, SVG's own fill";
+        const QString href = use.attrs.at("xlink:href");
+        ASSERT_TRUE(href.startsWith('#')) << what;
+        ASSERT_EQ(defined.count(href.mid(1)), 1u) << what;
+        EXPECT_EQ(defined[href.mid(1)].name, "g") << what;
+        EXPECT_EQ(text.attrs.at("fill-opacity"), "0") << what;
+    }
+    EXPECT_EQ(elements[4].attrs["textLength"], "19.5"); // three Latin advances of 6.5 pixels
+    int nOutlines = 0;
+    for (const auto& [id, e] : defined)
+        nOutlines += e.name == "path" && !e.attrs.at("d").isEmpty();
+    EXPECT_EQ(nOutlines, 20);
+    for (const QString& href : glyphUses)
+        EXPECT_EQ(defined.count(href.mid(1)), 1u) << href.toStdString();
+
     EXPECT_EQ(elements[0].name, "svg");
     EXPECT_EQ(elements[0].attrs["width"], "230");
     EXPECT_EQ(elements[0].attrs["height"], "71");
@@ -163,7 +215,7 @@ TEST(SvgContext, WritesOneElementPerCallThatParsesBack)
 
     // The baseline: the top given plus the font's ascent (10 pixels of
     // NanumGothicCoding at 13).
-    Element& key = elements[3];
+    Element& key = elements[4];
     EXPECT_EQ(key.name, "text");
     EXPECT_EQ(key.attrs["x"], "61");
     EXPECT_EQ(key.attrs["y"], "21");
@@ -172,24 +224,41 @@ TEST(SvgContext, WritesOneElementPerCallThatParsesBack)
     EXPECT_TRUE(key.attrs["font-family"].startsWith(QString::fromUtf8("'굴림체', 'NanumGothicCoding'")))
         << key.attrs["font-family"].toStdString();
     EXPECT_EQ(key.text, "417");
-    EXPECT_EQ(elements[4].text, QString::fromUtf8("<A&B> \"르노\" 'x'"));
-    EXPECT_EQ(elements[5].name, "rect");
-    EXPECT_EQ(elements[5].attrs["x"], "0.5");
-    EXPECT_EQ(elements[5].attrs["width"], "4");
-    EXPECT_EQ(elements[5].attrs["stroke"], "#000000");
+    EXPECT_EQ(elements[6].text, QString::fromUtf8("<A&B> \"르노\" 'x'"));
+    EXPECT_EQ(elements[7].name, "rect");
+    EXPECT_EQ(elements[7].attrs["x"], "0.5");
+    EXPECT_EQ(elements[7].attrs["width"], "4");
+    EXPECT_EQ(elements[7].attrs["stroke"], "#000000");
     // A line through the middles of its end points' pixels, as the screen covers them.
-    EXPECT_EQ(elements[6].name, "line");
-    EXPECT_EQ(elements[6].attrs["x1"], "0.5");
-    EXPECT_EQ(elements[6].attrs["y1"], "8.5");
-    EXPECT_EQ(elements[6].attrs["x2"], "4.5");
-    EXPECT_EQ(elements[6].attrs["y2"], "9.5");
-    EXPECT_EQ(elements[6].attrs["stroke"], "#000000");
+    EXPECT_EQ(elements[8].name, "line");
+    EXPECT_EQ(elements[8].attrs["x1"], "0.5");
+    EXPECT_EQ(elements[8].attrs["y1"], "8.5");
+    EXPECT_EQ(elements[8].attrs["x2"], "4.5");
+    EXPECT_EQ(elements[8].attrs["y2"], "9.5");
+    EXPECT_EQ(elements[8].attrs["stroke"], "#000000");
     const int nBig = AfxGetResolvedFontPixelSize(big.GetLogFont());
     ASSERT_GT(nBig, 13);
-    EXPECT_EQ(elements[7].text, "big");
-    EXPECT_EQ(elements[7].attrs["font-size"], QString::number(nBig));
-    EXPECT_EQ(elements[7].attrs["y"], QString::number(30 + AfxGetFontAscent(big.GetLogFont())));
-    EXPECT_EQ(elements[8].text, "small");
-    EXPECT_EQ(elements[8].attrs["font-size"], "13");
-    EXPECT_EQ(elements[8].attrs["y"], "60");
+    EXPECT_EQ(elements[10].text, "big");
+    EXPECT_EQ(elements[10].attrs["font-size"], QString::number(nBig));
+    EXPECT_EQ(elements[10].attrs["y"], QString::number(30 + AfxGetFontAscent(big.GetLogFont())));
+    EXPECT_EQ(elements[12].text, "small");
+    EXPECT_EQ(elements[12].attrs["font-size"], "13");
+    EXPECT_EQ(elements[12].attrs["y"], "60");
+}
+
+// A text with a character the font has no glyph for is left to the reader,
+// in the font it names, as it was before pictures carried their glyphs.
+TEST(SvgContext, ATextTheFontCannotDrawIsLeftToTheReader)
+{
+    CSvgDC dc(CSize(100, 40));
+    CFont font;
+    font.CreatePointFont(100, u"굴림체");
+    CFont* pOldFont = dc.SelectObject(&font);
+    dc.TextOut(1, 1, CString(u"key \U0010FFFD"));
+    dc.SelectObject(pOldFont);
+    const std::string doc = dc.GetDocumentText();
+    EXPECT_EQ(doc.find("<use"), std::string::npos) << doc;
+    EXPECT_EQ(doc.find("<defs"), std::string::npos) << doc;
+    EXPECT_EQ(doc.find("fill-opacity"), std::string::npos) << doc;
+    EXPECT_NE(doc.find("fill=\"#000000\" xml:space=\"preserve\">key \xf4\x8f\xbf\xbd</text>"), std::string::npos) << doc;
 }

@@ -7,6 +7,9 @@
 
 #include "gdiobj.h"
 
+#include <string>
+#include <vector>
+
 // A Windows face name the program asks for ("굴림체") and the installed family
 // that stands in for it.
 struct AfxFontSubstitute {
@@ -27,3 +30,33 @@ int AfxGetResolvedFontPixelSize(const LOGFONT& lf);
 // a line of text to its baseline (the font's horizontal header, scaled to
 // the pixel size and rounded, as the toolkit's metrics give it).
 int AfxGetFontAscent(const LOGFONT& lf);
+
+// The shapes of a text in the font the system draws for a record, from the
+// installed font's own outlines, so that a picture can carry them and look
+// the same where the font is not installed.
+struct AfxGlyph {
+    unsigned nIndex; // in the font
+    double dX;       // the glyph's origin from the text's start, in pixels
+};
+struct AfxTextGlyphs {
+    // Names the font's file, face and pixel size: one glyph index under one
+    // name has one outline.
+    std::string strFont;
+    // One per character, each placed by the advances of those before it.
+    std::vector<AfxGlyph> glyphs;
+    double dWidth = 0; // the advances of all of them
+};
+// FALSE when there is no outline font to read, or it has no glyph for one
+// of the characters (the picture then names the font and leaves the
+// drawing of the text to its reader).
+bool AfxGetTextGlyphs(const LOGFONT& lf, const CString& text, AfxTextGlyphs& shapes);
+
+// A glyph's outline at the record's pixel size: closed contours of lines
+// and quadratic and cubic Bezier curves, in pixels, from the glyph's origin
+// on the baseline, y growing downwards. Filled by the nonzero rule. Empty for
+// a glyph without one (a space) or that could not be read.
+struct AfxOutlinePart {
+    char chVerb; // 'M' (a contour's start), 'L', 'Q' (control point, end) or 'C' (two, end)
+    double pts[3][2];
+};
+std::vector<AfxOutlinePart> AfxGetGlyphOutline(const LOGFONT& lf, unsigned nGlyph);

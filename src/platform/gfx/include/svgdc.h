@@ -6,7 +6,12 @@
 // whole pixels as on the screen (inside the rectangle, the stroke's middle on
 // half units); one <text x y> per TextOut at the point given, y being its
 // baseline: the top plus the font's ascent, so that no viewer has to know
-// dominant-baseline; its content XML-escaped.
+// dominant-baseline; its content XML-escaped. Where the font's outlines can
+// be read, the text is drawn by them (each glyph a <path> of the <defs>,
+// drawn by a <use> in a <g> at the text's baseline origin) and its <text> is
+// transparent (fill-opacity 0) and as long as the glyphs (textLength): the
+// picture looks the same in every reader, with the font installed or not,
+// and its texts can still be found, selected and read out.
 #pragma once
 
 #include "dc.h"
