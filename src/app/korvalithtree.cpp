@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <exception>
 
 const CString g_SampleValues[12] = {
     CString(u"Hyundai"),    CString(u"GM Daewoo"), CString(u"Renault Samsung"), CString(u"Ssangyong"),
@@ -264,6 +265,36 @@ bool CTreeHighlight::BoxFillOf(const void* pNode, COLORREF& crFill) const
     return true;
 }
 
+CTreeDrawingTools::CTreeDrawingTools(CDC* pDC) : m_pDC(pDC), m_nUncaught(std::uncaught_exceptions())
+{
+    m_bluePen.CreatePen(PS_SOLID, 1, kTreeIndexColour);
+    m_redPen.CreatePen(PS_SOLID, 1, kTreeLeafColour);
+    m_font.CreatePointFont(kTreeFontSize, kTreeFontFace);
+    m_pOldFont = m_pDC->SelectObject(&m_font);
+}
+
+CTreeDrawingTools::~CTreeDrawingTools() noexcept(false)
+{
+    // A drawing that failed leaves its context as it stopped: the objects
+    // go with the tools, as a drawing's own would.
+    if (std::uncaught_exceptions() > m_nUncaught)
+        return;
+    m_pDC->SelectObject(m_pOldFont);
+    m_font.DeleteObject();
+    m_bluePen.DeleteObject();
+    m_redPen.DeleteObject();
+    if (m_bFillBrush)
+        m_fillBrush.DeleteObject();
+}
+
+CBrush* CTreeDrawingTools::FillBrush(COLORREF crFill)
+{
+    if (m_bFillBrush)
+        m_fillBrush.DeleteObject();
+    m_bFillBrush = m_fillBrush.CreateSolidBrush(crFill);
+    return &m_fillBrush;
+}
+
 namespace {
 
 // Draws the nodes forEach(fn) hands to fn(pNode, col, row), in that order,
@@ -278,14 +309,7 @@ void DrawNodes(CDC* pDC, const CTreeLayout& layout, const CTreeHighlight* pHighl
     if (pHighlight && pHighlight->IsEmpty())
         pHighlight = nullptr;
 
-    CFont font;
-    CPen bluePen;
-    CPen redPen;
-    bluePen.CreatePen(PS_SOLID, 1, kTreeIndexColour);
-    redPen.CreatePen(PS_SOLID, 1, kTreeLeafColour);
-    font.CreatePointFont(kTreeFontSize, kTreeFontFace);
-
-    CFont* pOldFont = pDC->SelectObject(&font);
+    CTreeDrawingTools tools(pDC);
 
     // The area being drawn. The texts of a box whose lines all lie above or
     // below it, or which begins right of it, are neither formatted nor handed
@@ -310,17 +334,12 @@ void DrawNodes(CDC* pDC, const CTreeLayout& layout, const CTreeHighlight* pHighl
     // A highlighted box is filled by its rectangle (under the outline), and
     // its texts are drawn over the fills without a background of their own
     // (an opaque text's background reaches a pixel into the next line).
-    CBrush fillBrush;
-    bool bFillBrush = false;
     const int nPlainBkMode = pDC->GetBkMode();
     const auto BeginFill = [&](Node* pNode, CBrush*& pOldBrush) {
         COLORREF crFill = 0;
         if (!pHighlight || !pHighlight->BoxFillOf(pNode, crFill))
             return false;
-        if (bFillBrush)
-            fillBrush.DeleteObject();
-        bFillBrush = fillBrush.CreateSolidBrush(crFill);
-        pOldBrush = pDC->SelectObject(&fillBrush);
+        pOldBrush = pDC->SelectObject(tools.FillBrush(crFill));
         pDC->SetBkMode(TRANSPARENT);
         return true;
     };
@@ -337,7 +356,7 @@ void DrawNodes(CDC* pDC, const CTreeLayout& layout, const CTreeHighlight* pHighl
         const bool bTexts = TextsMeetClip(nKeyX, layout.LineTop(r, 0), layout.LineTop(r, pNode->m_nCount - 1));
         if (!bTexts && !BoxMeetsClip(box))
             return;
-        CPen* pOldPen = pDC->SelectObject(bLeaf ? &redPen : &bluePen);
+        CPen* pOldPen = pDC->SelectObject(tools.PenOf(bLeaf));
         CBrush* pOldBrush = nullptr;
         const bool bFilled = BeginFill(pNode, pOldBrush);
         pDC->Rectangle(&box);
@@ -372,13 +391,6 @@ void DrawNodes(CDC* pDC, const CTreeLayout& layout, const CTreeHighlight* pHighl
             EndFill(pOldBrush);
         pDC->SelectObject(pOldPen);
     });
-
-    pDC->SelectObject(pOldFont);
-    font.DeleteObject();
-    bluePen.DeleteObject();
-    redPen.DeleteObject();
-    if (bFillBrush)
-        fillBrush.DeleteObject();
 }
 
 } // namespace

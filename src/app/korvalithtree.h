@@ -11,6 +11,7 @@
 
 #include "bptree.h"
 #include "cstring.h"
+#include "gdiobj.h"
 #include "geometry.h"
 #include "wintypes.h"
 
@@ -208,6 +209,34 @@ struct CTreeHighlight {
 // ---------------------------------------------------------------------------
 // The drawing
 // ---------------------------------------------------------------------------
+
+// What a drawing of the tree draws with: its font, selected into the
+// context for as long as the tools live, the index boxes' blue pen and the
+// leaves' red one, and the brush of the box a highlight fills.
+class CTreeDrawingTools {
+public:
+    explicit CTreeDrawingTools(CDC* pDC);
+    // Selects the font that was before and deletes the objects; this may
+    // fail as the drawing's own calls may (memory running out).
+    ~CTreeDrawingTools() noexcept(false);
+    CTreeDrawingTools(const CTreeDrawingTools&) = delete;
+    CTreeDrawingTools& operator=(const CTreeDrawingTools&) = delete;
+
+    CPen* PenOf(bool bLeaf) { return bLeaf ? &m_redPen : &m_bluePen; }
+    // A brush of the fill's colour, made for each box filled; the last one
+    // is kept until the tools go. Select it out before the next.
+    CBrush* FillBrush(COLORREF crFill);
+
+private:
+    CDC* m_pDC;
+    int m_nUncaught; // exceptions on their way when the drawing began
+    CFont m_font;
+    CPen m_bluePen;
+    CPen m_redPen;
+    CBrush m_fillBrush;
+    bool m_bFillBrush = false;
+    CFont* m_pOldFont = nullptr;
+};
 
 // Draws every node of the tree: the root in the first column, each level in
 // the next, the nodes of a level stacked downwards in key order. Index

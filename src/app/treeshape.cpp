@@ -117,14 +117,8 @@ CSize DrawTreeShape(CDC* pDC, const CTreeShape<Order>& shape, const CTreeHighlig
     using Leaf = CBPTreeLeaf<int, CString, Order>;
     if (pHighlight && pHighlight->IsEmpty())
         pHighlight = nullptr;
-    CFont font;
-    CPen bluePen;
-    CPen redPen;
-    bluePen.CreatePen(PS_SOLID, 1, kTreeIndexColour);
-    redPen.CreatePen(PS_SOLID, 1, kTreeLeafColour);
-    font.CreatePointFont(kTreeFontSize, kTreeFontFace);
-    CFont* pOldFont = pDC->SelectObject(&font);
-    CPen* pOldPen = pDC->SelectObject(&bluePen);
+    CTreeDrawingTools tools(pDC);
+    CPen* pOldPen = pDC->SelectObject(tools.PenOf(false));
     const int nPlainBkMode = pDC->GetBkMode();
     const auto UseBkMode = [pDC](int nMode) {
         if (pDC->GetBkMode() != nMode)
@@ -133,8 +127,6 @@ CSize DrawTreeShape(CDC* pDC, const CTreeShape<Order>& shape, const CTreeHighlig
 
     // A highlighted box is filled by its rectangle, under its outline, and
     // its texts go over the fill without a background of their own.
-    CBrush fillBrush;
-    bool bFillBrush = false;
     const auto DrawBox = [&](const auto& node) {
         COLORREF crFill = 0;
         if (!pHighlight || !pHighlight->BoxFillOf(node.pNode, crFill)) {
@@ -142,10 +134,7 @@ CSize DrawTreeShape(CDC* pDC, const CTreeShape<Order>& shape, const CTreeHighlig
             pDC->Rectangle(&node.box);
             return;
         }
-        if (bFillBrush)
-            fillBrush.DeleteObject();
-        bFillBrush = fillBrush.CreateSolidBrush(crFill);
-        CBrush* pOldBrush = pDC->SelectObject(&fillBrush);
+        CBrush* pOldBrush = pDC->SelectObject(tools.FillBrush(crFill));
         pDC->Rectangle(&node.box);
         pDC->SelectObject(pOldBrush);
         UseBkMode(TRANSPARENT);
@@ -176,7 +165,7 @@ CSize DrawTreeShape(CDC* pDC, const CTreeShape<Order>& shape, const CTreeHighlig
             const auto& node = *it;
             const int nCount = node.pNode->m_nCount;
             if (!node.pNode->IsLeaf()) {
-                pDC->SelectObject(&bluePen);
+                pDC->SelectObject(tools.PenOf(false));
                 for (int i = 0; i <= nCount; ++i) {
                     const auto& child = shape.nodes[node.nFirstChild + i];
                     const CPoint from = TreeShapeSlotPoint(shape, node, i);
@@ -194,7 +183,7 @@ CSize DrawTreeShape(CDC* pDC, const CTreeShape<Order>& shape, const CTreeHighlig
                 continue;
             }
             const Leaf* pLeaf = static_cast<const Leaf*>(node.pNode);
-            pDC->SelectObject(&redPen);
+            pDC->SelectObject(tools.PenOf(true));
             DrawBox(node);
             const auto LineTop = [&node](int i) { return node.box.top + kTreeTextY + kTreeLinePitch * i; };
             if (pHighlight && pHighlight->pEntryLeaf == node.pNode) {
@@ -228,12 +217,6 @@ CSize DrawTreeShape(CDC* pDC, const CTreeShape<Order>& shape, const CTreeHighlig
 
     UseBkMode(nPlainBkMode);
     pDC->SelectObject(pOldPen);
-    pDC->SelectObject(pOldFont);
-    font.DeleteObject();
-    bluePen.DeleteObject();
-    redPen.DeleteObject();
-    if (bFillBrush)
-        fillBrush.DeleteObject();
     return shape.size;
 }
 
