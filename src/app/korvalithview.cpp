@@ -38,6 +38,8 @@ BEGIN_MESSAGE_MAP(CKorvalithView, CScrollView)
     ON_UPDATE_COMMAND_UI(ID_VIEW_ZOOM_RESET, &CKorvalithView::OnUpdateZoomReset)
     ON_UPDATE_COMMAND_UI(ID_TREE_CLEAR_HIGHLIGHT, &CKorvalithView::OnUpdateClearHighlight)
     ON_UPDATE_COMMAND_UI(ID_TREE_DELETE_KEYS, &CKorvalithView::OnUpdateDeleteKeys)
+    ON_COMMAND(ID_VIEW_TREE_SHAPE, &CKorvalithView::OnTreeShape)
+    ON_UPDATE_COMMAND_UI(ID_VIEW_TREE_SHAPE, &CKorvalithView::OnUpdateTreeShape)
 END_MESSAGE_MAP()
 
 CKorvalithView::CKorvalithView()
@@ -89,6 +91,8 @@ const CTreePlacements* CKorvalithView::Placements() const
     CKorvalithTree* pTree = GetShownTree();
     if (!m_bAccNodesPlaced || pTree != m_pPlacedTree) {
         m_placements.reset();
+        m_shape = CTreeShape<4>();
+        m_bShapePlaced = false;
         m_pPlacedTree = pTree;
         if (pTree)
             m_placements.emplace(*pTree);
@@ -118,6 +122,26 @@ const std::vector<CPlacedNode>& CKorvalithView::AccNodes() const
     return pPlacements ? pPlacements->GetNodes() : s_none;
 }
 
+const CTreeShape<4>& CKorvalithView::Shape() const
+{
+    Placements(); // the nodes placed anew when the tree changed, and the shape with them
+    if (!m_bShapePlaced) {
+        if (CKorvalithTree* pTree = GetShownTree())
+            m_shape = PlaceTreeShape(*pTree);
+        m_bShapePlaced = true;
+    }
+    return m_shape;
+}
+
+CRect CKorvalithView::NodeBoxAt(size_t i) const
+{
+    if (m_bShapeLayout)
+        return Shape().nodes[i].box;
+    const CTreePlacements* pPlacements = Placements();
+    const CPlacedNode& node = pPlacements->GetNodes()[i];
+    return pPlacements->GetLayout().NodeBox(node.pNode->IsLeaf(), node.col, node.row);
+}
+
 namespace {
 CString LoadText(UINT nID)
 {
@@ -145,8 +169,8 @@ CKorvalithTree* CKorvalithView::GetShownTree() const
     return m_nShownStep > 0 ? &pDoc->m_history.TreeAfter(m_nShownStep) : &pDoc->m_tree;
 }
 
-// Draws the tree shown (korvalithtree.h) with its highlight, then sets the
-// scrollable size to cover it all.
+// Draws the tree shown (korvalithtree.h, or treeshape.h in the shape layout)
+// with its highlight, then sets the scrollable size to cover it all.
 void CKorvalithView::OnDraw(CDC* pDC)
 {
     CKorvalithDoc* pDoc = GetDocument();
@@ -156,7 +180,11 @@ void CKorvalithView::OnDraw(CDC* pDC)
     const CTreePlacements* pPlacements = Placements();
     if (!pPlacements)
         return;
-    SetScrollSizes(MM_TEXT, DrawTree(pDC, *pPlacements, m_highlight.IsEmpty() ? nullptr : &m_highlight));
+    const CTreeHighlight* pHighlight = m_highlight.IsEmpty() ? nullptr : &m_highlight;
+    if (m_bShapeLayout)
+        SetScrollSizes(MM_TEXT, DrawTreeShape(pDC, Shape(), pHighlight));
+    else
+        SetScrollSizes(MM_TEXT, DrawTree(pDC, *pPlacements, pHighlight));
 }
 
 void CKorvalithView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
@@ -254,7 +282,8 @@ CString CKorvalithView::get_accName(long idChild) const
 }
 
 // The level (1 for the root) and the place within the level, which the
-// drawing shows as columns and the slots down a column.
+// drawing shows as columns and the slots down a column; in the shape
+// layout, the node's parent and children.
 CString CKorvalithView::get_accDescription(long idChild) const
 {
     const std::vector<CPlacedNode>& nodes = AccNodes();
@@ -269,10 +298,16 @@ CString CKorvalithView::get_accDescription(long idChild) const
     if (idChild < 1 || idChild > static_cast<long>(nodes.size()))
         return CString();
     const CPlacedNode& node = nodes[static_cast<size_t>(idChild - 1)];
-    const int nInLevel = m_accLevelSizes[static_cast<size_t>(node.col)];
-    const int nOrder = node.pNode->GetOrder();
-    wsprintfW(text, u"레벨 %d, %d개 중 %d번째", node.col - nFirstCol + 1, nInLevel, node.row / (nOrder + 1) + 1);
-    CString str(text);
+    CString str;
+    if (m_bShapeLayout) {
+        // The links the lines show: the parent and the children.
+        str = DescribeShapeNode(Shape(), static_cast<int>(idChild - 1));
+    } else {
+        const int nInLevel = m_accLevelSizes[static_cast<size_t>(node.col)];
+        const int nOrder = node.pNode->GetOrder();
+        wsprintfW(text, u"레벨 %d, %d개 중 %d번째", node.col - nFirstCol + 1, nInLevel, node.row / (nOrder + 1) + 1);
+        str = CString(text);
+    }
     // A highlighted node says so, and which of its lines is the entry.
     const unsigned nMarks = m_highlight.MarksOf(node.pNode);
     const std::pair<unsigned, UINT> marks[] = {{CTreeHighlight::kNewRoot, IDS_ACC_MARK_NEW_ROOT},
@@ -310,12 +345,10 @@ BOOL CKorvalithView::accLocation(LPRECT lpRect, long idChild) const
 {
     if (idChild == CHILDID_SELF)
         return CScrollView::accLocation(lpRect, idChild);
-    CKorvalithTree* pTree = GetShownTree();
     const std::vector<CPlacedNode>& nodes = AccNodes();
     if (idChild < 1 || idChild > static_cast<long>(nodes.size()) || !GetSafeHwnd())
         return FALSE;
-    const CPlacedNode& node = nodes[static_cast<size_t>(idChild - 1)];
-    CRect box = TreeLayout(*pTree).NodeBox(node.pNode->IsLeaf(), node.col, node.row);
+    CRect box = NodeBoxAt(static_cast<size_t>(idChild - 1));
     DocToClient(&box); // the scroll position and the zoom
     ClientToScreen(&box);
     *lpRect = box;
@@ -407,7 +440,6 @@ void CKorvalithView::ShowNode(const void* pNode, const CString& strStatus)
     m_bAccNodesPlaced = false;
     Invalidate();
     SetStatus(strStatus);
-    CKorvalithTree* pTree = GetShownTree();
     const std::vector<CPlacedNode>& nodes = AccNodes();
     const auto it = std::find_if(nodes.begin(), nodes.end(), [pNode](const CPlacedNode& n) { return n.pNode == pNode; });
     // Readers learn of the parts that read otherwise now, then of the one
@@ -415,7 +447,9 @@ void CKorvalithView::ShowNode(const void* pNode, const CString& strStatus)
     NotifyWinEvent(EVENT_OBJECT_REORDER, OBJID_CLIENT, CHILDID_SELF);
     if (it == nodes.end())
         return;
-    EnsureVisible(TreeLayout(*pTree).NodeBox(it->pNode->IsLeaf(), it->col, it->row));
+    if (m_bShapeLayout) // the bars reach the shape before it is painted
+        SetScrollSizes(MM_TEXT, Shape().size);
+    EnsureVisible(NodeBoxAt(static_cast<size_t>(it - nodes.begin())));
     m_nAccFocus = static_cast<long>(it - nodes.begin()) + 1;
     NotifyWinEvent(EVENT_OBJECT_FOCUS, OBJID_CLIENT, m_nAccFocus);
 }
@@ -591,10 +625,39 @@ void CKorvalithView::OnClearHighlight()
     NotifyWinEvent(EVENT_OBJECT_REORDER, OBJID_CLIENT, CHILDID_SELF);
 }
 
+void CKorvalithView::OnTreeShape() { SetShapeLayout(!m_bShapeLayout); }
+
+void CKorvalithView::SetShapeLayout(bool bShape)
+{
+    if (bShape == m_bShapeLayout)
+        return;
+    m_bShapeLayout = bShape;
+    const CTreePlacements* pPlacements = Placements();
+    if (!GetSafeHwnd() || !pPlacements)
+        return;
+    // The other drawing from its top-left corner, or where the highlight's
+    // entry is in it.
+    SetScrollSizes(MM_TEXT, bShape ? Shape().size : pPlacements->GetSize());
+    ScrollToPosition(CPoint(0, 0));
+    const void* pShown = m_highlight.pEntryLeaf;
+    const std::vector<CPlacedNode>& nodes = pPlacements->GetNodes();
+    const auto it = std::find_if(nodes.begin(), nodes.end(), [pShown](const CPlacedNode& n) { return n.pNode == pShown; });
+    if (pShown && it != nodes.end())
+        EnsureVisible(NodeBoxAt(static_cast<size_t>(it - nodes.begin())));
+    Invalidate();
+    // Readers find the nodes in other places, told otherwise.
+    NotifyWinEvent(EVENT_OBJECT_REORDER, OBJID_CLIENT, CHILDID_SELF);
+}
+
 void CKorvalithView::OnUpdateZoomIn(CCmdUI* pCmdUI) { pCmdUI->Enable(CanZoomIn()); }
 void CKorvalithView::OnUpdateZoomOut(CCmdUI* pCmdUI) { pCmdUI->Enable(CanZoomOut()); }
 void CKorvalithView::OnUpdateZoomReset(CCmdUI* pCmdUI) { pCmdUI->Enable(GetZoom() != 100); }
 void CKorvalithView::OnUpdateClearHighlight(CCmdUI* pCmdUI) { pCmdUI->Enable(!m_highlight.IsEmpty()); }
+void CKorvalithView::OnUpdateTreeShape(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(GetDocument() != nullptr);
+    pCmdUI->SetCheck(m_bShapeLayout ? 1 : 0);
+}
 
 // Only a tree with a key has one to delete (a root index node holds one at least).
 void CKorvalithView::OnUpdateDeleteKeys(CCmdUI* pCmdUI)

@@ -5,6 +5,7 @@
 #include "korvalithtree.h"
 #include "scrollview.h"
 #include "treeedit.h"
+#include "treeshape.h"
 
 #include <optional>
 #include <vector>
@@ -53,6 +54,12 @@ public:
     // Shows step nStep of the history (1 .. its count) in the step window's place.
     void ShowStep(long long nStep);
 
+    // The tree drawn in its shape (treeshape.h) in place of the columns: the
+    // view's own choice, kept while the window lasts, whatever document it
+    // shows, and not saved. The highlight stays and stays in sight.
+    bool IsShapeLayout() const { return m_bShapeLayout; }
+    void SetShapeLayout(bool bShape);
+
 protected:
     // Repaints, as every view does, and tells readers that the nodes changed.
     // A change of the tree that is not the view's own ends its highlight.
@@ -80,10 +87,12 @@ public:
     afx_msg void OnZoomOut();
     afx_msg void OnZoomReset();
     afx_msg void OnClearHighlight();
+    afx_msg void OnTreeShape();
     afx_msg void OnUpdateZoomIn(CCmdUI* pCmdUI);
     afx_msg void OnUpdateZoomOut(CCmdUI* pCmdUI);
     afx_msg void OnUpdateZoomReset(CCmdUI* pCmdUI);
     afx_msg void OnUpdateClearHighlight(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateTreeShape(CCmdUI* pCmdUI);
     afx_msg void OnUpdateDeleteKeys(CCmdUI* pCmdUI);
 
 protected:
@@ -102,6 +111,14 @@ private:
     mutable const CKorvalithTree* m_pPlacedTree = nullptr;
     mutable std::vector<int> m_accLevelSizes;
     mutable bool m_bAccNodesPlaced = false;
+    // The tree shown in its shape, placed when first drawn or asked for after
+    // the nodes were last placed (Placements); in the order of AccNodes().
+    const CTreeShape<4>& Shape() const;
+    mutable CTreeShape<4> m_shape;
+    mutable bool m_bShapePlaced = false;
+    bool m_bShapeLayout = false;
+    // Node i of AccNodes() as it is drawn now, in the drawing's units.
+    CRect NodeBoxAt(size_t i) const;
     // Runs a batch of the context menu on the live tree, with its progress
     // when it is long, and shows what it did.
     void RunBatch(CKeyBatch& batch);

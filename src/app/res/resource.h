@@ -24,6 +24,7 @@
 #define ID_VIEW_ZOOM_RESET          32778
 #define ID_TREE_CLEAR_HIGHLIGHT     32779
 #define ID_TREE_DELETE_KEYS         32780
+#define ID_VIEW_TREE_SHAPE          32781
 
 #define IDC_KEYS                    1000
 #define IDC_VALUE                   1001

@@ -1,6 +1,7 @@
 // Printing the tree: to PDF files through the direct path and the dialogs,
 // read back with poppler's tools (pdftotext, pdftoppm, pdfinfo).
 #include "app_fixture.h"
+#include "treeshape.h"
 #include "msgbox.h"
 #include "print.h"
 #include "printdlg.h"
@@ -263,6 +264,33 @@ TEST_F(PrintTest, ThousandKeysOnSeveralPagesNoLeafLostOrCut)
     }
     // Every leaf's box, once.
     EXPECT_EQ(nBoxes, nLeaves);
+}
+
+// The shape layout prints what the view draws: its row of leaves across
+// the pages, no leaf lost or cut in two, and never the columns.
+TEST_F(PrintTest, TheShapeLayoutPrintsEveryLeafOnceAcrossThePages)
+{
+    std::vector<int> keys;
+    for (int k = 0; k < 1000; ++k)
+        keys.push_back((k * 7919) % 1000);
+    const auto dv = MakeTree(keys);
+    dv->pView->SetShapeLayout(true);
+    const QString pdf = Path("shape.pdf");
+    ASSERT_TRUE(AfxPrintViewDirect(dv->pView, C(pdf).GetString()));
+    const CTreeShape<4> shape = PlaceTreeShape(dv->pDoc->m_tree);
+    EXPECT_EQ(dv->pView->GetTotalSize(), shape.size);
+    // A4 minus the margins is 680 units wide: the row of leaves takes many pages.
+    const int cxPrintable = static_cast<int>((210.0 - 30.0) / 25.4 * 96.0);
+    EXPECT_GE(PageCount(pdf), shape.size.cx / cxPrintable);
+    std::map<QString, int> seen;
+    for (const Word& w : Words(pdf))
+        if (w.text.startsWith(QLatin1Char('v')))
+            ++seen[w.text];
+    for (int k = 0; k < 1000; ++k) {
+        if (k == keys.front())
+            continue; // its value is "Mercedez-Benz"
+        EXPECT_EQ(seen[QStringLiteral("v%1").arg(k)], 1) << k;
+    }
 }
 
 TEST_F(PrintTest, ACancelledDialogDrawsNothing)

@@ -7,12 +7,14 @@
 //
 // KORVALITH_SCREENSHOTS=folder keeps a picture of each screen there.
 #include "app_fixture.h"
+#include "dc.h"
 #include "frame.h"
 #include "korvalith.h"
 #include "korvalithdoc.h"
 #include "korvalithview.h"
 #include "msgbox.h"
 #include "resource.h"
+#include "toolkitrenderfile.h"
 #include "treedialogs.h"
 #include "wnd_p.h"
 #include "wndaccessible_p.h"
@@ -30,11 +32,13 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -240,7 +244,8 @@ protected:
 TEST_F(TreeEdits, TheContextMenuOpensByButtonMenuKeyAndShiftF10WithItsItemsAndStates)
 {
     const QStringList expected = {Q(u"키 삽입(&K)..."), Q(u"키 삭제(&D)..."), Q(u"키 찾기(&F)..."), Q(u"삽입 단계(&S)..."),
-                                  Q(u"확대(&+)"), Q(u"축소(&-)"), Q(u"원래 크기(&0)"), Q(u"강조 지우기(&C)")};
+                                  Q(u"확대(&+)"), Q(u"축소(&-)"), Q(u"원래 크기(&0)"), Q(u"트리 모양으로 보기(&T)"),
+                                  Q(u"강조 지우기(&C)")};
     const std::vector<std::function<void()>> ways = {[this] { RightClick(QPoint(30, 30)); }, [this] { MenuKey(); },
                                                      [this] {
                                                          ViewWidget()->setFocus();
@@ -271,7 +276,7 @@ TEST_F(TreeEdits, TheContextMenuOpensByButtonMenuKeyAndShiftF10WithItsItemsAndSt
         EXPECT_EQ(texts, expected);
         EXPECT_EQ(names.value(0), Q(u"키 삽입(K)..."));
         // Nothing highlighted, at 100 %: nothing to clear and no size to go back to.
-        EXPECT_EQ(enabled, (QList<bool>{true, true, true, true, true, true, false, false}));
+        EXPECT_EQ(enabled, (QList<bool>{true, true, true, true, true, true, false, true, false}));
         EXPECT_EQ(strPrompt, Q(u"고른 키를 트리에 넣습니다."));
         ++nWay;
     }
@@ -692,4 +697,165 @@ TEST_F(TreeEdits, DeletionStepsTellAndMarkTheBorrowTheMergeAndTheRootThatShrank)
     ViewWidget()->verticalScrollBar()->setValue(0);
     EXPECT_EQ(Painted(), live);
     EXPECT_EQ(Doc()->m_history.GetCount(), 8);
+}
+
+namespace {
+// The drawing as a picture (toolkitrenderfile.h) from its top-left corner,
+// cut to the size given: what the window shows unscrolled.
+QImage Rendered(CSize size, const std::function<void(CDC&)>& draw, QSize cut)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("drawing.png"));
+    CString strError;
+    EXPECT_TRUE(AfxRenderPicture(CString::FromUtf8(path.toStdString()), size, draw, strError)) << strError.ToUtf8();
+    QImage image(path);
+    QImage shown(cut, QImage::Format_RGB32);
+    shown.fill(Qt::white);
+    QPainter painter(&shown);
+    painter.drawImage(0, 0, image);
+    painter.end();
+    return shown;
+}
+
+QImage Opaque(const QImage& image) { return image.convertToFormat(QImage::Format_RGB32); }
+
+// Whether two drawings are the same but where a slanting line steps a row
+// earlier or later in one: a long line clipped to the window is rasterized
+// from the clipped ends, which may round the other way. Every pixel that
+// differs has its colour in the other picture a row above or below.
+bool SameButForSlantSteps(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return false;
+    const auto Near = [](const QImage& image, int x, int y, QRgb c) {
+        for (int dy = -1; dy <= 1; ++dy)
+            if (y + dy >= 0 && y + dy < image.height() && image.pixel(x, y + dy) == c)
+                return true;
+        return false;
+    };
+    int nStepped = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                if (!Near(b, x, y, a.pixel(x, y)) || !Near(a, x, y, b.pixel(x, y)))
+                    return false;
+                ++nStepped;
+            }
+    return nStepped < 100;
+}
+} // namespace
+
+TEST_F(TreeEdits, TheShapeLayoutIsACheckItemAndTheViewDrawsTheShapeAndWithItOffAsBefore)
+{
+    std::vector<CKeyToken> tokens;
+    CKeyListError error;
+    ASSERT_TRUE(ParseKeyList(u"1-40", false, tokens, error));
+    View()->InsertKeys(tokens, CValueChoice());
+    Choose(Qt::Key_C);
+    ViewWidget()->horizontalScrollBar()->setValue(0);
+    ViewWidget()->verticalScrollBar()->setValue(0);
+    const QImage plain = Opaque(Painted());
+    CKorvalithTree& tree = Doc()->m_tree;
+    // The columns as the drawing draws them.
+    CDC measure;
+    const CSize columns = DrawTree(&measure, tree);
+    EXPECT_EQ(plain, Rendered(columns, [&](CDC& dc) { DrawTree(&dc, tree); }, plain.size()));
+
+    const auto ShapeItem = [this](bool& bChecked, bool& bCheckable) {
+        WithMenu([this] { RightClick(QPoint(30, 30)); }, [&](QMenu* pMenu) {
+            QAction* pItem = nullptr;
+            for (QAction* pAction : pMenu->actions())
+                if (pAction->text() == Q(u"트리 모양으로 보기(&T)"))
+                    pItem = pAction;
+            ASSERT_NE(pItem, nullptr);
+            bChecked = pItem->isChecked();
+            bCheckable = pItem->isCheckable();
+            pMenu->setActiveAction(pItem);
+            if (bChecked)
+                Keep("shape-menu", pMenu);
+        });
+    };
+    bool bChecked = true;
+    bool bCheckable = false;
+    ShapeItem(bChecked, bCheckable);
+    EXPECT_FALSE(bChecked);
+    EXPECT_TRUE(bCheckable);
+    EXPECT_FALSE(View()->IsShapeLayout());
+
+    Choose(Qt::Key_T);
+    EXPECT_TRUE(View()->IsShapeLayout());
+    ShapeItem(bChecked, bCheckable);
+    EXPECT_TRUE(bChecked);
+    const CTreeShape<4> shape = PlaceTreeShape(tree);
+    const QImage drawn = Opaque(Painted());
+    const QImage rendered = Rendered(shape.size, [&](CDC& dc) { DrawTreeShape(&dc, shape); }, drawn.size());
+    EXPECT_TRUE(SameButForSlantSteps(drawn, rendered));
+    // The bars reach the shape's ends, and so do End and the arrows.
+    EXPECT_EQ(View()->GetTotalSize(), shape.size);
+    QTest::keyClick(ViewWidget(), Qt::Key_End);
+    EXPECT_EQ(ViewWidget()->verticalScrollBar()->value(), ViewWidget()->verticalScrollBar()->maximum());
+    QTest::keyClick(ViewWidget(), Qt::Key_Home);
+    EXPECT_EQ(ViewWidget()->verticalScrollBar()->value(), 0);
+    Keep("shape-40");
+
+    // Off again: every pixel as before.
+    Choose(Qt::Key_T);
+    EXPECT_FALSE(View()->IsShapeLayout());
+    ViewWidget()->horizontalScrollBar()->setValue(0);
+    ViewWidget()->verticalScrollBar()->setValue(0);
+    EXPECT_EQ(Opaque(Painted()), plain);
+    EXPECT_EQ(View()->GetTotalSize(), columns);
+}
+
+TEST_F(TreeEdits, InTheShapeLayoutFindShowsTheNodeZoomFollowsAndAReaderHearsParentsAndChildren)
+{
+    std::vector<CKeyToken> tokens;
+    CKeyListError error;
+    ASSERT_TRUE(ParseKeyList(u"1-1000", false, tokens, error));
+    View()->InsertKeys(tokens, CValueChoice());
+    Choose(Qt::Key_C);
+    Choose(Qt::Key_T);
+    ASSERT_TRUE(View()->IsShapeLayout());
+    const CTreeShape<4> shape = PlaceTreeShape(Doc()->m_tree);
+    // The root, its children; a leaf, its parent.
+    QAccessibleInterface* pView = QAccessible::queryAccessibleInterface(ViewWidget());
+    ASSERT_EQ(pView->childCount(), static_cast<int>(shape.nodes.size()));
+    for (const int n : {0, 1, static_cast<int>(shape.nodes.size()) - 1}) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(pView->child(n)->text(QAccessible::Description),
+                  QString::fromUtf16(DescribeShapeNode(shape, n).GetString()));
+    }
+    EXPECT_TRUE(pView->child(0)->text(QAccessible::Description).contains(Q(u"루트")));
+    EXPECT_TRUE(pView->child(1)->text(QAccessible::Description).contains(Q(u"부모")));
+
+    // The last leaf is far right: a find scrolls it into sight, highlighted.
+    FindThroughDialog(QStringLiteral("999"));
+    const CTreeFindResult found = FindKey(Doc()->m_tree, 999);
+    QAccessibleInterface* pLeaf = PartOf(found.pLeaf);
+    ASSERT_NE(pLeaf, nullptr);
+    const QRect rcShown(ViewWidget()->viewport()->mapToGlobal(QPoint(0, 0)), ViewWidget()->viewport()->size());
+    EXPECT_TRUE(rcShown.contains(pLeaf->rect())) << pLeaf->rect().x() << " " << rcShown.x();
+    EXPECT_GT(ViewWidget()->horizontalScrollBar()->value(), 0);
+    EXPECT_TRUE(pLeaf->text(QAccessible::Description).contains(Q(u"강조됨: 지나간 노드")));
+    EXPECT_TRUE(pLeaf->text(QAccessible::Description).contains(Q(u"부모")));
+    const QImage highlighted = Opaque(Painted());
+    Keep("shape-1000-find");
+    // The highlight is drawn: the entry's amber is on the screen.
+    bool bAmber = false;
+    for (int y = 0; y < highlighted.height() && !bAmber; ++y)
+        for (int x = 0; x < highlighted.width() && !bAmber; ++x)
+            bAmber = highlighted.pixel(x, y) == qRgb(255, 196, 72);
+    EXPECT_TRUE(bAmber);
+
+    // The readers' boxes follow the zoom.
+    const QRect rcAt100 = pLeaf->rect();
+    View()->SetZoom(50);
+    QApplication::processEvents();
+    EXPECT_NEAR(pLeaf->rect().width(), rcAt100.width() / 2.0, 1.0);
+    Keep("shape-1000-zoom50");
+    View()->SetZoom(25);
+    ViewWidget()->horizontalScrollBar()->setValue(0);
+    ViewWidget()->verticalScrollBar()->setValue(0);
+    QApplication::processEvents();
+    Keep("shape-1000-zoom25");
 }

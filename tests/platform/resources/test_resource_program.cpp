@@ -170,7 +170,7 @@ TEST(ProgramResources, StringTableHasTheSixtyThreeStrings)
             ++(IsViewString(id) ? nViewCount : nCount);
     }
     EXPECT_EQ(nCount, 63);
-    EXPECT_EQ(nViewCount, 25); // the context menu's prompts and the view's own texts
+    EXPECT_EQ(nViewCount, 26); // the context menu's prompts and the view's own texts
     EXPECT_EQ(Load(32773), u"고른 키를 트리에 넣습니다.\n키 삽입");
     EXPECT_EQ(Load(100), u"OLE를 초기화할 수 없습니다. OLE 라이브러리 버전이 올바른지 확인하십시오.");
     EXPECT_EQ(Load(128), u"Korvalith\n\nKorvalith\n\n\nKorvalith.Document\nKorvalith.Document");
