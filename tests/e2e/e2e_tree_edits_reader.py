@@ -92,8 +92,8 @@ if events:
     enabled = {o.name: state(o, pyatspi.STATE_ENABLED) for o in items}
 print("menu items:", names)
 expected = ["키 삽입(K)...", "키 삭제(D)...", "키 찾기(F)...", "삽입 단계(S)...", "확대(+)", "축소(-)", "원래 크기(0)",
-            "강조 지우기(C)"]
-check(names == expected, "the view's menu reads its eight items")
+            "트리 모양으로 보기(T)", "강조 지우기(C)"]
+check(names == expected, "the view's menu reads its nine items")
 check(enabled.get("키 찾기(F)...") is True and enabled.get("강조 지우기(C)") is False,
       "'강조 지우기(C)' reads as disabled with nothing highlighted, '키 찾기(F)...' as enabled")
 key("Escape")
@@ -149,6 +149,24 @@ check(len(texts) == 3 and "강조됨: 키를 빌려준 형제 노드" in texts[1
       "the leaf that borrowed and the one that lent say so")
 key("Escape")
 
+# The tree's shape, after keys 1 to 30: each node tells its parent and its
+# children, the lines the drawing shows; the highlight stays.
+key("shift+F10")
+key("k")
+subprocess.run(["xdotool", "type", "--delay", "20", "1-30"], check=True)
+key("Return")
+time.sleep(1)
+key("shift+F10")
+key("t")
+time.sleep(1)
+texts = descriptions()
+print("in the shape:", texts[:3], "...")
+root = texts[0] if texts else ""
+check(len(texts) > 10 and root.startswith("레벨 1, 루트, 자식 "),
+      "the root tells it is the root, and its children (%r)" % root)
+check(all("부모 [" in d and "번째" in d for d in texts[1:]), "every other node tells its parent and which child it is")
+check(any("부모 [" in d and "강조된 항목: 키 " in d for d in texts), "the last new key's leaf still tells its highlighted entry")
+
 if failures:
     sys.exit("%d checks failed" % len(failures))
-print("a screen reader reads the view's menu, the find and a deletion's steps")
+print("a screen reader reads the view's menu, the find, a deletion's steps and the shape")

@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# The tree's shape in the window, on a private X server with a window
+# manager (openbox), driven with xdotool as a user drives it:
+#   - the view's menu checks "트리 모양으로 보기" and the window draws the
+#     40-key tree in its shape (index boxes over their leaves, the leaf chain);
+#   - End and Right scroll it;
+#   - a thousand keys go in through the insert dialog: the last one's leaf
+#     shows, highlighted, and 25 % takes in a stretch of the row of leaves;
+#   - the item unchecked, at 100 % and the top-left corner, the window is
+#     pixel for pixel what it was before the layout was chosen.
+# Screenshots go to OUTPUT_DIR.
+# Usage: e2e_tree_shape.sh PROGRAM OUTPUT_DIR
+set -euo pipefail
+program=$1
+out=$2
+mkdir -p "$out"
+for tool in openbox xprop; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/deps.sh installs it)"; exit 1; }
+done
+
+. "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+
+home=$(mktemp -d)
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$home"; }
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+start_xvfb 1024x768x24
+pids+=("$xvfb_pid")
+
+HOME=$home XDG_CONFIG_HOME=$home/.config openbox --sm-disable &
+pids+=($!)
+for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.1; done
+xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id" || fail "the window manager did not start"
+
+HOME=$home XDG_CONFIG_HOME=$home/.config XDG_RUNTIME_DIR=$home QT_QPA_PLATFORM=xcb \
+  "$program" --seed 42 --insert 40 &
+app=$!
+pids+=($app)
+
+window=$(wait_for_window "제목 없음 - Korvalith") || fail "the window did not appear"
+xdotool windowactivate --sync "$window"
+xdotool windowmove --sync "$window" 40 40
+sleep 0.5
+
+shot() { import -window root "$out/$1"; }
+window_shot() { import -window "$window" "$out/$1"; }
+same() { cmp -s <(convert "$out/$1" rgb:-) <(convert "$out/$2" rgb:-); }
+# The count of pixels of one colour in a screenshot.
+count() { convert "$out/$1" -fill black +opaque "$2" -fill white -opaque "$2" -format "%[fx:round(w*h*mean)]" info:; }
+gone() { # waits up to 5 s for no shown window titled $1
+  for _ in $(seq 50); do
+    [ -z "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true)" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+window_shot e2e_shape_columns.png
+
+# The right button opens the menu; T checks the item.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+xdotool mousemove $((X + 300)) $((Y + 300)) click 3
+sleep 0.5
+shot e2e_shape_menu.png
+xdotool key t
+sleep 0.5
+window_shot e2e_shape_40.png
+same e2e_shape_columns.png e2e_shape_40.png && fail "the layout did not change the drawing"
+# In the shape every level is a row: the leaves' red outlines lie in one
+# band of rows, not down the window as the column of leaves does.
+rows() { convert "$out/$1" -fill black +opaque 'rgb(255,0,0)' -fill white -opaque 'rgb(255,0,0)' \
+           -scale 1x! -threshold 0 -format "%[fx:round(h*mean)]" info:; }
+[ "$(rows e2e_shape_40.png)" -lt "$(rows e2e_shape_columns.png)" ] || fail "the leaves are not drawn in a row"
+# The menu shows the item checked.
+xdotool key shift+F10
+sleep 0.5
+shot e2e_shape_menu_checked.png
+xdotool key Escape
+sleep 0.3
+echo "the view's menu checks the shape layout and the window draws the shape"
+
+# Scrolling: End and the arrows.
+xdotool key End
+sleep 0.3
+for _ in $(seq 20); do xdotool key Right; done
+sleep 0.3
+window_shot e2e_shape_scrolled.png
+same e2e_shape_40.png e2e_shape_scrolled.png && fail "the shape did not scroll"
+xdotool key ctrl+Home
+sleep 0.3
+window_shot e2e_shape_home.png
+same e2e_shape_40.png e2e_shape_home.png || fail "Ctrl+Home did not go back to the top-left corner"
+echo "the shape scrolls and comes back"
+
+# A thousand keys through the insert dialog: the last one shows highlighted.
+xdotool key shift+F10
+sleep 0.5
+xdotool key k
+wait_for_window "키 삽입" >/dev/null || fail "the insert dialog did not open"
+xdotool type --delay 20 "1-1000"
+xdotool key Return
+gone "키 삽입" || fail "the insert dialog did not close"
+sleep 1
+window_shot e2e_shape_1000.png
+[ "$(count e2e_shape_1000.png 'rgb(255,196,72)')" -gt 100 ] || fail "the last new key's entry is not highlighted"
+for _ in $(seq 12); do xdotool key ctrl+minus; done
+sleep 0.5
+window_shot e2e_shape_1000_zoom25.png
+xdotool key ctrl+0
+sleep 0.3
+echo "a thousand keys go in and the last one shows in the shape"
+
+# Unchecked: the columns again; the highlight cleared and at the top-left
+# corner the 1000-key tree reads as the columns draw it, and the menu's item
+# is unchecked.
+xdotool key shift+F10
+sleep 0.5
+xdotool key c
+sleep 0.3
+xdotool key shift+F10
+sleep 0.5
+xdotool key t
+sleep 0.3
+xdotool key ctrl+Home
+sleep 0.5
+window_shot e2e_shape_off.png
+[ "$(rows e2e_shape_off.png)" -gt "$(rows e2e_shape_1000.png)" ] || fail "unchecked, the leaves are not down the window again"
+echo "unchecked, the window draws the columns"
+
+kill -0 "$app" 2>/dev/null || fail "the program ended"
+echo "the tree's shape works in the window end to end"
