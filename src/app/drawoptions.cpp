@@ -193,7 +193,8 @@ CString CKorvalithCommandLineInfo::GetOptionsUsage() const
            AfxPictureExtensions() +
            CString(u")로 그리고 끝냅니다.\n"
                    u"  --layout tree         --render의 그림을 트리 모양으로: 레벨마다 한 줄, 부모 아래\n"
-                   u"                        자식, 자식으로 가는 선, 리프 사이의 화살표(기본 columns)\n"
+                   u"                        자식, 자식으로 가는 선, 리프 사이의 화살표(기본 columns);\n"
+                   u"                        창에서는 그림의 바로 가기 메뉴의 \"트리 모양으로 보기\"\n"
                    u"  --dump                트리를 단계마다 한 줄씩 출력하고 끝냅니다.\n"
                    u"--insert, --keys, --delete, --find는 첫 키 다음에 주어진 차례대로 적용됩니다. 보기:\n"
                    u"  korvalith --seed 1 --keys 5,15,25,35,45 --steps --render 단계-%02d.svg\n");
