@@ -320,19 +320,36 @@ print_kills() { # the kills of this half
   k=$work/print-kills
   mkdir -p "$k"
   : > "$k/tree.kvl"
-  # Prints the window's document to its PDF file; the window id in $w.
+  # Prints the window's document to its PDF file; the window id in $w. Each
+  # key waits for its window (a sanitizer build on a loaded machine takes
+  # seconds to show one): Enter for the print dialog, Alt+Y for the question
+  # whether to replace the PDF that is there, if one comes.
   print_to_pdf() {
     xdotool windowfocus --sync "$w" 2>/dev/null || true
     xdotool key ctrl+p
-    sleep 0.5
+    local dialog= other
+    for _ in $(seq 600); do
+      dialog=$(xdotool search --onlyvisible --name '^인쇄$' 2>/dev/null | head -n1 || true)
+      [ -n "$dialog" ] && break
+      sleep 0.1
+    done
+    [ -n "$dialog" ] || return 0
+    xdotool windowfocus --sync "$dialog" 2>/dev/null || true
     xdotool key Return
-    sleep 0.3
-    xdotool key alt+y
+    for _ in $(seq 300); do
+      other=$(xdotool search --onlyvisible --name '.' 2>/dev/null | grep -vx -e "$w" -e "$dialog" | head -n1 || true)
+      if [ -n "$other" ]; then
+        xdotool windowfocus --sync "$other" 2>/dev/null || true
+        xdotool key alt+y
+        return 0
+      fi
+      xdotool search --onlyvisible --name '^인쇄$' 2>/dev/null | grep -qx "$dialog" || return 0
+      sleep 0.1
+    done
   }
   "${run[@]}" "$program" --seed 5 --insert 100000 "$k/tree.kvl" & p=$!
   if w=$(wait_window "tree.kvl - Korvalith"); then
-    xdotool windowfocus --sync "$w" 2>/dev/null || true
-    xdotool key ctrl+p; sleep 0.5; xdotool key Return
+    print_to_pdf
     # How long the write takes here, from its temporary file to the file in
     # place: the kills are spread over that time and a little more.
     # (A write too quick to be seen is spread over a tenth of a second.)
