@@ -1,6 +1,7 @@
 #include "korvalithtree.h"
 
 #include "dc.h"
+#include "fontmap.h"
 #include "gdiobj.h"
 #include "win32.h"
 
@@ -14,7 +15,7 @@ const CString g_SampleValues[12] = {
     CString(u"Porsche"),    CString(u"Volvo"),     CString(u"BMW"),             CString(u"Audi"),
 };
 const CString g_FirstValue(u"Mercedez-Benz");
-const WCHAR kTreeFontFace[] = u"굴림체";
+const WCHAR* const kTreeFontFace = kAfxFaceGulimChe;
 
 int DrawRandomKey()
 {

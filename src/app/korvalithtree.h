@@ -113,7 +113,7 @@ constexpr int kTreeTextY = 1;            // the first line's top, below its box'
 constexpr int kTreeKeyCharsInColumn = 5; // key characters that fit the plain column ("-9999", "99999")
 constexpr int kTreeKeyCharWidth = 7;     // the width of one more (the font's digits and minus sign)
 constexpr int kTreeFontSize = 100;       // tenths of a point
-extern const WCHAR kTreeFontFace[];
+extern const WCHAR* const kTreeFontFace;
 
 constexpr COLORREF kTreeIndexColour = RGB(0, 0, 255);  // index boxes' outlines
 constexpr COLORREF kTreeLeafColour = RGB(255, 0, 0);   // leaf boxes' outlines

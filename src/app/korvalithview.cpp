@@ -143,12 +143,6 @@ CRect CKorvalithView::NodeBoxAt(size_t i) const
 }
 
 namespace {
-CString LoadText(UINT nID)
-{
-    CString str;
-    AfxLoadString(str, nID);
-    return str;
-}
 
 CString Decimal(long long n)
 {
@@ -320,7 +314,7 @@ CString CKorvalithView::get_accDescription(long idChild) const
     for (const auto& [nMark, nIDS] : marks)
         if (nMarks & nMark) {
             str += u", ";
-            str += LoadText(nIDS);
+            str += AfxLoadText(nIDS);
         }
     if (m_highlight.pEntryLeaf == node.pNode && m_highlight.nEntrySlot >= 0) {
         CString strEntry;
@@ -594,7 +588,7 @@ void CKorvalithView::OnStepsClosed()
     if (CKorvalithDoc* pDoc = GetDocument())
         pDoc->m_history.ReleaseStepTree();
     Invalidate();
-    SetStatus(LoadText(IDS_STEPS_LIVE));
+    SetStatus(AfxLoadText(IDS_STEPS_LIVE));
     NotifyWinEvent(EVENT_OBJECT_REORDER, OBJID_CLIENT, CHILDID_SELF);
 }
 

@@ -85,7 +85,8 @@ int main(int argc, char** argv)
     if (!DrawsHere(info, toolkitArgs.size() > 1))
         BecomeWindowProgram(argv);
 
-    // The application as the window program has it, without its resources.
+    // The application as the window program has it, with its resources (the
+    // texts) and without its window.
     static const AFX_APP_STATE s_state{nullptr, AppName, nullptr, nullptr};
     AfxSetAppState(&s_state);
     // A signal that ends the program leaves no half-written picture behind.

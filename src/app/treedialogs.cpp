@@ -10,12 +10,6 @@
 #include <string_view>
 
 namespace {
-CString LoadText(UINT nID)
-{
-    CString str;
-    AfxLoadString(str, nID);
-    return str;
-}
 
 // A failed exchange: the message, then the field again with its text chosen.
 void FailOn(CDataExchange* pDX, int nIDC, const CString& strMessage)
@@ -44,14 +38,14 @@ bool ExchangeKeyList(CDataExchange* pDX, int nIDC, const CString& strKeys, std::
 }
 } // namespace
 
-CInsertKeysDlg::CInsertKeysDlg(CWnd* pParent) : CDialog(IDD_INSERT_KEYS, pParent), m_strValue(LoadText(IDS_VALUE_RANDOM))
+CInsertKeysDlg::CInsertKeysDlg(CWnd* pParent) : CDialog(IDD_INSERT_KEYS, pParent), m_strValue(AfxLoadText(IDS_VALUE_RANDOM))
 {
 }
 
 BOOL CInsertKeysDlg::OnInitDialog()
 {
     if (auto* pCombo = DYNAMIC_DOWNCAST(CComboBox, GetDlgItem(IDC_VALUE))) {
-        pCombo->AddString(LoadText(IDS_VALUE_RANDOM));
+        pCombo->AddString(AfxLoadText(IDS_VALUE_RANDOM));
         for (const CString& strName : g_SampleValues)
             pCombo->AddString(strName);
     }
@@ -68,7 +62,7 @@ void CInsertKeysDlg::DoDataExchange(CDataExchange* pDX)
     if (!ExchangeKeyList(pDX, IDC_KEYS, m_strKeys, m_tokens))
         return;
     m_value = CValueChoice();
-    if (m_strValue == LoadText(IDS_VALUE_RANDOM))
+    if (m_strValue == AfxLoadText(IDS_VALUE_RANDOM))
         return;
     for (int i = 0; i < kSampleValueCount; ++i)
         if (m_strValue == g_SampleValues[i]) {
@@ -123,7 +117,7 @@ BOOL CInsertProgressDlg::Open(CWnd* pParent, long long nTotal, bool bDelete)
     if (!CreateWindowModal(IDD_INSERT_PROGRESS, pParent))
         return FALSE;
     if (bDelete)
-        SetWindowText(LoadText(IDS_DELETE_PROGRESS_TITLE));
+        SetWindowText(AfxLoadText(IDS_DELETE_PROGRESS_TITLE));
     if (auto* pBar = DYNAMIC_DOWNCAST(CProgressCtrl, GetDlgItem(IDC_PROGRESS)))
         pBar->SetRange32(0, 1000);
     Show(0);

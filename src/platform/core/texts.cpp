@@ -101,6 +101,69 @@ constexpr MessageText kMessages[] = {
     {AfxFileMessage::DisplayLost, u"%1: 화면 \"%2\"과(와)의 연결이 끊어져 프로그램을 끝냅니다."},
 };
 
+struct PlatformText {
+    AfxText id;
+    const char16_t* pszText;
+};
+
+constexpr PlatformText kTexts[] = {
+    {AfxText::Ok, u"확인"},
+    {AfxText::Cancel, u"취소"},
+    {AfxText::Abort, u"중단"},
+    {AfxText::Retry, u"다시 시도"},
+    {AfxText::Ignore, u"무시"},
+    {AfxText::Yes, u"예"},
+    {AfxText::No, u"아니요"},
+    {AfxText::Close, u"닫기"},
+    {AfxText::AllFiles, u"모든 파일 (*.*)"},
+    {AfxText::OpenTitle, u"열기"},
+    {AfxText::SaveAsTitle, u"다른 이름으로 저장"},
+    {AfxText::RecentPlaceholder, u"최근에 사용한 파일"},
+    {AfxText::Untitled, u"제목 없음"},
+    {AfxText::On, u"켜짐"},
+    {AfxText::Off, u"꺼짐"},
+    {AfxText::SeeHelp, u"자세한 내용은 %1 --help를 보십시오."},
+    {AfxText::PrintTitle, u"인쇄"},
+    {AfxText::PrintSetupTitle, u"인쇄 설정"},
+    {AfxText::PrintToPdf, u"PDF 파일로 인쇄"},
+    {AfxText::BrowseButton, u"찾아보기(&B)..."},
+    {AfxText::Portrait, u"세로(&O)"},
+    {AfxText::Landscape, u"가로(&A)"},
+    {AfxText::PrinterLabel, u"프린터(&N):"},
+    {AfxText::FileNameLabel, u"파일 이름(&F):"},
+    {AfxText::PaperSizeLabel, u"용지 크기(&Z):"},
+    {AfxText::OrientationLabel, u"방향:"},
+    {AfxText::PdfFileTitle, u"PDF 파일"},
+    {AfxText::PdfFileFilter, u"PDF 파일 (*.pdf)"},
+    {AfxText::PageDescription, u"페이지 %u\n페이지 %u-%u\n"},
+    {AfxText::PreviewPrint, u"인쇄(&P)..."},
+    {AfxText::PreviewNextPage, u"다음 페이지(&N)"},
+    {AfxText::PreviewPrevPage, u"이전 페이지(&V)"},
+    {AfxText::PreviewTwoPages, u"두 페이지(&T)"},
+    {AfxText::PreviewOnePage, u"한 페이지(&O)"},
+    {AfxText::PreviewZoomIn, u"확대(&I)"},
+    {AfxText::PreviewZoomOut, u"축소(&O)"},
+    {AfxText::PreviewClose, u"닫기(&C)"},
+    {AfxText::PrintFailed, u"" AFX_TEXT_PRINT_FAILED},
+    {AfxText::PrintFileNotWritten, u"파일 \"%1\"에 쓸 수 없습니다."},
+    {AfxText::PrinterNotOpened, u"프린터 \"%1\"을(를) 열 수 없습니다."},
+    {AfxText::NoPrinter, u"사용할 수 있는 프린터가 없습니다. 인쇄 설정에서 프린터나 PDF 파일을 고르십시오."},
+    {AfxText::NoSuchPrinter, u"이 이름의 프린터가 없습니다."},
+    {AfxText::ModuleCutShort, u"모듈 파일이 잘려 있습니다."},
+    {AfxText::ModuleOtherBuild, u"이 프로그램과 다른 판의 모듈입니다."},
+    {AfxText::PictureNotWritten, u"그림 파일 \"%1\"에 쓸 수 없습니다."},
+    {AfxText::DesktopFolderNotMade, u"데스크톱 등록 파일 \"%1\"을(를) 폴더로 만들 수 없습니다."},
+    {AfxText::DesktopFileNotWritten, u"데스크톱 등록 파일 \"%1\"을(를) 쓸 수 없습니다."},
+    {AfxText::DesktopFileNotMade, u"데스크톱 등록 파일 \"%1\"을(를) 만들 수 없습니다."},
+    {AfxText::DesktopFileNotRemoved, u"데스크톱 등록 파일 \"%1\"을(를) 지울 수 없습니다."},
+    {AfxText::PlatformNotLoaded, u"%1: 화면 플랫폼 \"%2\"을(를) 불러올 수 없습니다."},
+    {AfxText::PlatformNotFound, u"%1: 화면 플랫폼 \"%2\"을(를) 찾을 수 없습니다."},
+    {AfxText::PlatformsAvailable, u" 쓸 수 있는 플랫폼: %1."},
+    {AfxText::NoDisplay, u"%1: 창을 열 화면이 없습니다. DISPLAY도 WAYLAND_DISPLAY도 정해져 있지 않습니다."},
+    {AfxText::DisplayNotReached, u"%1: 화면 \"%2\"에 연결할 수 없습니다. 창을 열 수 없습니다."},
+    {AfxText::ToolkitFailed, u"%1: 화면 라이브러리에 복구할 수 없는 오류가 생겼습니다."},
+};
+
 struct NoMemoryText {
     AfxNoMemoryMessage kind;
     const char16_t* pszText;
@@ -160,6 +223,14 @@ CString AfxFormatFileMessage(AfxFileMessage kind, const CString& str1, const CSt
             return AfxSubstitutePlaceholders(entry.pszText, str1.ToDisplay(), str2.ToDisplay());
     }
     return CString();
+}
+
+LPCWSTR AfxGetText(AfxText id)
+{
+    for (const PlatformText& entry : kTexts)
+        if (entry.id == id)
+            return entry.pszText;
+    return u"";
 }
 
 LPCWSTR AfxNoMemoryText(AfxNoMemoryMessage kind)

@@ -73,10 +73,16 @@ const FontLibraries& Fonts()
     return s_libs;
 }
 
+} // namespace
+
+extern const WCHAR kAfxFaceGulimChe[] = u"굴림체";
+
+namespace {
+
 // The Korean coding font of Debian's fonts-nanum stands in for the Windows
 // Korean fixed fonts, the proportional ones for the others.
 constexpr AfxFontSubstitute kSubstitutes[] = {
-    {u"굴림체", u"NanumGothicCoding"}, {u"GulimChe", u"NanumGothicCoding"}, {u"돋움체", u"NanumGothicCoding"},
+    {kAfxFaceGulimChe, u"NanumGothicCoding"}, {u"GulimChe", u"NanumGothicCoding"}, {u"돋움체", u"NanumGothicCoding"},
     {u"굴림", u"NanumGothic"},         {u"Gulim", u"NanumGothic"},           {u"돋움", u"NanumGothic"},
     {u"바탕", u"NanumMyeongjo"},       {u"바탕체", u"NanumGothicCoding"},    {nullptr, nullptr},
 };

@@ -51,7 +51,7 @@ void AfxDrawPictureSafely(CDC& dc, const std::function<void(CDC&)>& draw)
 // "그림 파일 "x.png"에 쓸 수 없습니다." with the system's reason when it gave one.
 CString AfxPictureNotWrittenText(const CString& strPath, int nErrno)
 {
-    CString strMessage = CString(u"그림 파일 \"") + strPath.ToDisplay() + u"\"에 쓸 수 없습니다.";
+    CString strMessage = AfxSubstitutePlaceholders(AfxGetText(AfxText::PictureNotWritten), strPath.ToDisplay());
     if (nErrno != 0)
         strMessage += CString(u" ") + AfxErrnoText(nErrno);
     return strMessage;

@@ -2,7 +2,7 @@
 
 #include "appstate.h"
 #include "filesys.h"
-#include "resource.h"
+#include "resources.h"
 #include "texts.h"
 
 #include <algorithm>

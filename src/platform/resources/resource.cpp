@@ -1,6 +1,7 @@
-#include "resource.h"
+#include "resources.h"
 
 #include "rcformat.h"
+#include "texts.h"
 
 #include <algorithm>
 #include <cstring>
@@ -196,6 +197,40 @@ BOOL AfxLoadString(UINT nID, std::u16string* pString, WORD wLanguage)
     pString->resize(nLength);
     std::memcpy(pString->data(), p, nLength * 2);
     return TRUE;
+}
+
+BOOL AfxLoadString(CString& rString, UINT nID)
+{
+    std::size_t nLength = 0;
+    LPCWSTR p = AfxFindString(nID, &nLength);
+    if (p == nullptr) {
+        rString.Empty();
+        return FALSE;
+    }
+    rString = CString(std::u16string_view(p, nLength));
+    return TRUE;
+}
+
+CString AfxLoadText(UINT nID)
+{
+    CString str;
+    AfxLoadString(str, nID);
+    return str;
+}
+
+CString AfxFormatText(UINT nIDS, const CString& str1, const CString& str2)
+{
+    return AfxSubstitutePlaceholders(AfxLoadText(nIDS).View(), str1, str2);
+}
+
+void AfxFormatString1(CString& rString, UINT nIDS, LPCWSTR lpsz1)
+{
+    AfxFormatString2(rString, nIDS, lpsz1, nullptr);
+}
+
+void AfxFormatString2(CString& rString, UINT nIDS, LPCWSTR lpsz1, LPCWSTR lpsz2)
+{
+    rString = AfxFormatText(nIDS, CString(lpsz1 ? lpsz1 : u""), CString(lpsz2 ? lpsz2 : u""));
 }
 
 // ---- Menus --------------------------------------------------------------------------

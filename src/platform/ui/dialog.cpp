@@ -6,7 +6,7 @@
 #include "icoicon_p.h"
 #include "diag.h"
 #include "qtstring_p.h"
-#include "resource.h"
+#include "resources.h"
 #include "translations.h"
 #include "appstate.h"
 #include "wnd_p.h"

@@ -1,4 +1,5 @@
 #include "filedialog.h"
+#include "texts.h"
 
 #include "dialog_p.h"
 #include "stdids.h"
@@ -24,7 +25,7 @@ namespace {
 AfxFileDialogHook g_fileDialogHook;
 
 
-const char16_t kAllFilesName[] = u"모든 파일 (*.*)";
+const char16_t* const kAllFilesName = AfxGetText(AfxText::AllFiles);
 const char16_t kAllFilesPattern[] = u"*.*";
 
 // "*.*" asks for every file; here names need no dot.
@@ -129,7 +130,7 @@ CFileDialog::CFileDialog(BOOL bOpenFileDialog, LPCWSTR lpszDefExt, LPCWSTR lpszF
     : m_dwFlags(dwFlags), m_strDefExt(lpszDefExt), m_strFileName(lpszFileName), m_bOpenFileDialog(bOpenFileDialog),
       m_pParentWnd(pParentWnd)
 {
-    m_strTitle = bOpenFileDialog ? CString(u"열기") : CString(u"다른 이름으로 저장");
+    m_strTitle = bOpenFileDialog ? CString(AfxGetText(AfxText::OpenTitle)) : CString(AfxGetText(AfxText::SaveAsTitle));
     if (lpszFilter) {
         const QStringList parts = AfxToQString(lpszFilter).split(QLatin1Char('|'));
         for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {

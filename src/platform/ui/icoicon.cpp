@@ -1,7 +1,7 @@
 #include "icoicon_p.h"
 
 #include "dib.h"
-#include "resource.h"
+#include "resources.h"
 
 #include <QBuffer>
 #include <QIconEngine>

@@ -3,7 +3,7 @@
 #include "menu_p.h"
 #include "messages.h"
 #include "qtstring_p.h"
-#include "resource.h"
+#include "resources.h"
 #include "wnd.h"
 
 #include <QAction>

@@ -1,9 +1,10 @@
 #include "msgbox.h"
+#include "texts.h"
 
 #include "diag.h"
 #include "dialog_p.h"
 #include "qtstring_p.h"
-#include "resource.h"
+#include "resources.h"
 #include "appstate.h"
 
 #include <QApplication>
@@ -33,17 +34,17 @@ std::vector<ButtonDef> ButtonsOf(UINT nType)
 {
     switch (nType & MB_TYPEMASK) {
     case MB_OKCANCEL:
-        return {{IDOK, u"확인"}, {IDCANCEL, u"취소"}};
+        return {{IDOK, AfxGetText(AfxText::Ok)}, {IDCANCEL, AfxGetText(AfxText::Cancel)}};
     case MB_ABORTRETRYIGNORE:
-        return {{IDABORT, u"중단"}, {IDRETRY, u"다시 시도"}, {IDIGNORE, u"무시"}};
+        return {{IDABORT, AfxGetText(AfxText::Abort)}, {IDRETRY, AfxGetText(AfxText::Retry)}, {IDIGNORE, AfxGetText(AfxText::Ignore)}};
     case MB_YESNOCANCEL:
-        return {{IDYES, u"예"}, {IDNO, u"아니요"}, {IDCANCEL, u"취소"}};
+        return {{IDYES, AfxGetText(AfxText::Yes)}, {IDNO, AfxGetText(AfxText::No)}, {IDCANCEL, AfxGetText(AfxText::Cancel)}};
     case MB_YESNO:
-        return {{IDYES, u"예"}, {IDNO, u"아니요"}};
+        return {{IDYES, AfxGetText(AfxText::Yes)}, {IDNO, AfxGetText(AfxText::No)}};
     case MB_RETRYCANCEL:
-        return {{IDRETRY, u"다시 시도"}, {IDCANCEL, u"취소"}};
+        return {{IDRETRY, AfxGetText(AfxText::Retry)}, {IDCANCEL, AfxGetText(AfxText::Cancel)}};
     default:
-        return {{IDOK, u"확인"}};
+        return {{IDOK, AfxGetText(AfxText::Ok)}};
     }
 }
 

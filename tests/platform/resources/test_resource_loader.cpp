@@ -1,6 +1,6 @@
 // The resource loader on data of its own: modules, language choice, and
 // parsers that refuse damaged bytes instead of reading past them.
-#include "resource.h"
+#include "resources.h"
 
 #include <gtest/gtest.h>
 

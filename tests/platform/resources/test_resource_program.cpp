@@ -1,7 +1,7 @@
 // The program's own resources, read back from the stored formats that the
 // resource compiler embedded in this test program.
 #include "program_ids.h"
-#include "resource.h"
+#include "resources.h"
 
 #include <QBitmap>
 #include <QIcon>

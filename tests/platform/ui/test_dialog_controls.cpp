@@ -7,7 +7,7 @@
 #include "menu_p.h"
 #include "messages.h"
 #include "rc_compile.h"
-#include "resource.h"
+#include "resources.h"
 #include "wnd_p.h"
 
 #include <QAccessible>

@@ -1,7 +1,7 @@
 // Dialogs built from templates of the tests' own, as a reader meets them.
 #include "dialog.h"
 #include "rc_compile.h"
-#include "resource.h"
+#include "resources.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -1,6 +1,10 @@
-// The Korean texts of the file commands, the recent-file list and the command
-// line, kept together so that every message reads alike: what failed, the
-// file it concerns, and the reason the system gave.
+// The platform's Korean texts, all of them: the messages of the file
+// commands, the recent-file list, the command line, printing, pictures and
+// the toolkit, kept together so that every message reads alike (what failed,
+// the file it concerns, and the reason the system gave), and the words of
+// its own buttons, dialogs and bars. The program's texts are its string
+// table (resources.h: AfxLoadString, AfxFormatText); Qt's own strings in
+// Korean are ui/translations.cpp's.
 #pragma once
 
 #include "cstring.h"
@@ -28,6 +32,74 @@ enum class AfxFileMessage {
     ToolkitNoMemory,     // %1 the program: the toolkit could not map its window platform %2 for want of memory
     DisplayLost,         // %1 the program: the connection to the display %2 broke, the program ends
 };
+
+// The platform's words and the messages it puts together itself (those with
+// "%1" and "%2" are formatted with AfxSubstitutePlaceholders, their texts as
+// they are).
+enum class AfxText {
+    // Buttons.
+    Ok,
+    Cancel,
+    Abort,
+    Retry,
+    Ignore,
+    Yes,
+    No,
+    Close,              // a floating bar's close button
+    // The file dialog.
+    AllFiles,           // the filter that shows every file
+    OpenTitle,
+    SaveAsTitle,
+    // The frame and documents.
+    RecentPlaceholder,  // the File menu's item while the recent-file list is empty
+    Untitled,           // a new document's title
+    On,                 // a status bar indicator that is lit, as a reader hears it
+    Off,
+    SeeHelp,            // after a bad command line: %1 the command
+    // Printing: the dialogs, the preview and its messages.
+    PrintTitle,
+    PrintSetupTitle,
+    PrintToPdf,
+    BrowseButton,
+    Portrait,
+    Landscape,
+    PrinterLabel,
+    FileNameLabel,
+    PaperSizeLabel,
+    OrientationLabel,
+    PdfFileTitle,
+    PdfFileFilter,
+    PageDescription,    // "one page\nrange of pages\n" with %u
+    PreviewPrint,
+    PreviewNextPage,
+    PreviewPrevPage,
+    PreviewTwoPages,
+    PreviewOnePage,
+    PreviewZoomIn,
+    PreviewZoomOut,
+    PreviewClose,
+    PrintFailed,        // the first line of a print's failure, before what went wrong
+    PrintFileNotWritten, // %1 the PDF file
+    PrinterNotOpened,   // %1 the printer
+    NoPrinter,
+    NoSuchPrinter,
+    ModuleCutShort,     // the printing module's file is shorter than it says
+    ModuleOtherBuild,   // the printing module is another build's
+    // Pictures and the desktop entry (%1 the file).
+    PictureNotWritten,
+    DesktopFolderNotMade,
+    DesktopFileNotWritten,
+    DesktopFileNotMade,
+    DesktopFileNotRemoved,
+    // The toolkit that cannot start or go on (%1 the program).
+    PlatformNotLoaded,  // %2 the window platform
+    PlatformNotFound,   // %2 the window platform
+    PlatformsAvailable, // %1 the platforms there are
+    NoDisplay,
+    DisplayNotReached,  // %2 the display
+    ToolkitFailed,
+};
+LPCWSTR AfxGetText(AfxText id);
 
 // format with "%1" and "%2" replaced by str1 and str2 (every other
 // character as it is).

@@ -6,7 +6,7 @@
 #include "icoicon_p.h"
 #include "texts.h"
 #include "qtstring_p.h"
-#include "resource.h"
+#include "resources.h"
 #include "stdids.h"
 #include "winapp.h"
 
@@ -38,9 +38,9 @@ QString IconPath(int nSize)
 // The sizes the hicolor theme has folders for by default.
 constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 96, 128, 256};
 
-bool Fail(CString& strError, const QString& path, const QString& what, int nErrno)
+bool Fail(CString& strError, const QString& path, AfxText what, int nErrno)
 {
-    QString message = QStringLiteral("데스크톱 등록 파일 \"%1\"을(를) %2 수 없습니다.").arg(path, what);
+    QString message = AfxToQString(AfxGetText(what)).arg(path);
     if (nErrno != 0)
         message += QLatin1Char(' ') + AfxToQString(AfxErrnoText(nErrno));
     strError = AfxFromQString(message);
@@ -54,7 +54,7 @@ bool MakeFolderOf(const QString& path, CString& strError)
     std::string failed;
     const int nErrno = AfxMakeFolders(AfxFolderOfPath(QFile::encodeName(path).toStdString()), &failed);
     return nErrno == 0 || Fail(strError, QFile::decodeName(QByteArray::fromStdString(failed)),
-                               QStringLiteral("폴더로 만들"), nErrno);
+                               AfxText::DesktopFolderNotMade, nErrno);
 }
 
 bool WriteFile(const QString& path, const QByteArray& bytes, CString& strError)
@@ -62,10 +62,10 @@ bool WriteFile(const QString& path, const QByteArray& bytes, CString& strError)
     if (!MakeFolderOf(path, strError))
         return false;
     if (QFileInfo(path).isDir())
-        return Fail(strError, path, QStringLiteral("쓸"), EISDIR);
+        return Fail(strError, path, AfxText::DesktopFileNotWritten, EISDIR);
     const int nErrno = CAtomicFile::WriteWhole(AfxFromQString(path).ToSystem(), bytes.constData(),
                                                static_cast<size_t>(bytes.size()));
-    return nErrno == 0 || Fail(strError, path, QStringLiteral("쓸"), nErrno);
+    return nErrno == 0 || Fail(strError, path, AfxText::DesktopFileNotWritten, nErrno);
 }
 
 // The icon group of the lowest id: the application's icon.
@@ -144,7 +144,7 @@ BOOL AfxRegisterDesktopEntry(CString& strError)
             QBuffer out(&png);
             out.open(QIODevice::WriteOnly);
             if (!image.save(&out, "PNG"))
-                return Fail(strError, IconPath(image.width()), QStringLiteral("만들"), 0);
+                return Fail(strError, IconPath(image.width()), AfxText::DesktopFileNotMade, 0);
             if (!WriteFile(IconPath(image.width()), png, strError))
                 return FALSE;
             bIcon = true;
@@ -188,10 +188,10 @@ BOOL AfxUnregisterDesktopEntry(CString& strError)
         if (!info.exists() && !info.isSymLink())
             continue;
         if (info.isDir())
-            return Fail(strError, path, QStringLiteral("지울"), EISDIR);
+            return Fail(strError, path, AfxText::DesktopFileNotRemoved, EISDIR);
         errno = 0;
         if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
-            return Fail(strError, path, QStringLiteral("지울"), errno);
+            return Fail(strError, path, AfxText::DesktopFileNotRemoved, errno);
     }
     return TRUE;
 }

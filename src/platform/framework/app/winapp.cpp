@@ -9,7 +9,7 @@
 #include "firstpaint_p.h"
 #include "msgbox.h"
 #include "recentfilelist.h"
-#include "resource.h"
+#include "resources.h"
 #include "stdids.h"
 #include "termsignals.h"
 #include "toolkitlog.h"
@@ -77,29 +77,6 @@ CWinApp::~CWinApp()
 }
 
 CWinApp* AfxGetApp() { return g_pApp; }
-
-BOOL AfxLoadString(CString& rString, UINT nID)
-{
-    std::u16string s;
-    if (!AfxLoadString(nID, &s)) {
-        rString.Empty();
-        return FALSE;
-    }
-    rString = CString(s);
-    return TRUE;
-}
-
-void AfxFormatString1(CString& rString, UINT nIDS, LPCWSTR lpsz1)
-{
-    AfxFormatString2(rString, nIDS, lpsz1, nullptr);
-}
-
-void AfxFormatString2(CString& rString, UINT nIDS, LPCWSTR lpsz1, LPCWSTR lpsz2)
-{
-    CString strFormat;
-    AfxLoadString(strFormat, nIDS);
-    rString = AfxSubstitutePlaceholders(strFormat.View(), CString(lpsz1 ? lpsz1 : u""), CString(lpsz2 ? lpsz2 : u""));
-}
 
 BOOL CWinApp::InitInstance() { return TRUE; }
 

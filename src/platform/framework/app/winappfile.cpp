@@ -15,7 +15,7 @@
 #include "print.h"
 #include "printdlg.h"
 #include "recentfilelist.h"
-#include "resource.h"
+#include "resources.h"
 #include "settings.h"
 #include "stdids.h"
 #include "termsignals.h"
@@ -31,7 +31,7 @@ namespace {
 
 const char16_t kRecentSection[] = u"Recent File List";
 const char16_t kRecentEntry[] = u"File%d";
-const char16_t kRecentPlaceholder[] = u"최근에 사용한 파일";
+const char16_t* const kRecentPlaceholder = AfxGetText(AfxText::RecentPlaceholder);
 
 CSettingsStore StoreOf(const CWinApp& app)
 {
@@ -232,8 +232,8 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo)
         return FALSE;
     }
     if (!rCmdInfo.m_strError.IsEmpty()) {
-        Print(stderr, strCommand + u": " + rCmdInfo.m_strError + u"\n자세한 내용은 " + strCommand +
-                          u" --help를 보십시오.\n");
+        Print(stderr, strCommand + u": " + rCmdInfo.m_strError + u"\n" +
+                          AfxSubstitutePlaceholders(AfxGetText(AfxText::SeeHelp), strCommand) + u"\n");
         m_nExitCode = 2;
         return FALSE;
     }

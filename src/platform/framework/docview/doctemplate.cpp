@@ -1,16 +1,17 @@
 #include "doctemplate.h"
+#include "texts.h"
 
 #include "appstate.h"
 #include "diag.h"
 #include "document.h"
 #include "frame.h"
-#include "resource.h"
+#include "resources.h"
 #include "view.h"
 
 IMPLEMENT_DYNAMIC(CDocTemplate, CCmdTarget)
 IMPLEMENT_DYNAMIC(CSingleDocTemplate, CDocTemplate)
 
-CString AfxGetUntitledName() { return CString(u"제목 없음"); }
+CString AfxGetUntitledName() { return CString(AfxGetText(AfxText::Untitled)); }
 
 CDocTemplate::CDocTemplate(UINT nIDResource, CRuntimeClass* pDocClass, CRuntimeClass* pFrameClass,
                            CRuntimeClass* pViewClass)

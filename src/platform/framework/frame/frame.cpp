@@ -10,7 +10,7 @@
 #include "diag.h"
 #include "doctemplate.h"
 #include "document.h"
-#include "resource.h"
+#include "resources.h"
 #include "statusbar.h"
 #include "stdids.h"
 #include "view.h"

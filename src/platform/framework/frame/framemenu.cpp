@@ -7,7 +7,7 @@
 #include "qtstring_p.h"
 #include "wnd_p.h"
 
-#include "resource.h"
+#include "resources.h"
 #include "stdids.h"
 
 #include <QAction>

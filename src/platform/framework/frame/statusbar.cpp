@@ -1,10 +1,11 @@
 #include "statusbar.h"
+#include "texts.h"
 
 #include "diag.h"
 #include "frame.h"
 #include "lockkeys_p.h"
 #include "qtstring_p.h"
-#include "resource.h"
+#include "resources.h"
 #include "wayland_p.h"
 #include "wnd_p.h"
 
@@ -246,7 +247,7 @@ void CStatusBar::ShowPane(int nIndex)
     if (pane.nID == ID_SEPARATOR)
         pLabel->setAccessibleName(AfxToQString(pane.strText));
     else
-        pLabel->setAccessibleName(AfxToQString(pane.strText + (pane.bEnabled ? u" 켜짐" : u" 꺼짐")));
+        pLabel->setAccessibleName(AfxToQString(pane.strText + u" " + AfxGetText(pane.bEnabled ? AfxText::On : AfxText::Off)));
 }
 
 void CStatusBar::DockInto(CFrameWnd* pFrame, UINT nDockBarID)

@@ -1,9 +1,10 @@
 #include "toolbar.h"
+#include "texts.h"
 
 #include "frame.h"
 #include "icoicon_p.h"
 #include "qtstring_p.h"
-#include "resource.h"
+#include "resources.h"
 #include "toolbarback_p.h"
 #include "wayland_p.h"
 #include "wnd_p.h"
@@ -157,7 +158,7 @@ public:
         m_pClose->setFocusPolicy(Qt::NoFocus);
         m_pClose->setIcon(CloseIcon(palette().color(QPalette::Active, QPalette::HighlightedText)));
         // A reader names the button by its tooltip's text, as the bar's own buttons.
-        const QString strClose = QString::fromUtf16(u"닫기");
+        const QString strClose = QString::fromUtf16(AfxGetText(AfxText::Close));
         m_pClose->setToolTip(strClose);
         m_pClose->setAccessibleName(strClose);
         m_pClose->hide();

@@ -8,7 +8,7 @@
 #include "msgbox.h"
 #include "preview_p.h"
 #include "printdlg_p.h"
-#include "resource.h"
+#include "resources.h"
 #include "stdids.h"
 #include "texts.h"
 #include "view.h"
@@ -201,13 +201,13 @@ CPreviewWidget::CPreviewWidget(CFrameWnd* pFrame, CView* pView, std::unique_ptr<
         pBar->addWidget(b);
         return b;
     };
-    button(u"인쇄(&P)...", "print", &CPreviewWidget::Print);
-    m_pNext = button(u"다음 페이지(&N)", "next", &CPreviewWidget::NextPage);
-    m_pPrev = button(u"이전 페이지(&V)", "prev", &CPreviewWidget::PrevPage);
-    m_pNumPages = button(u"두 페이지(&T)", "numPages", &CPreviewWidget::ToggleNumPages);
-    m_pZoomIn = button(u"확대(&I)", "zoomIn", &CPreviewWidget::ZoomIn);
-    m_pZoomOut = button(u"축소(&O)", "zoomOut", &CPreviewWidget::ZoomOut);
-    m_pClose = button(u"닫기(&C)", "close", &CPreviewWidget::Close);
+    button(AfxGetText(AfxText::PreviewPrint), "print", &CPreviewWidget::Print);
+    m_pNext = button(AfxGetText(AfxText::PreviewNextPage), "next", &CPreviewWidget::NextPage);
+    m_pPrev = button(AfxGetText(AfxText::PreviewPrevPage), "prev", &CPreviewWidget::PrevPage);
+    m_pNumPages = button(AfxGetText(AfxText::PreviewTwoPages), "numPages", &CPreviewWidget::ToggleNumPages);
+    m_pZoomIn = button(AfxGetText(AfxText::PreviewZoomIn), "zoomIn", &CPreviewWidget::ZoomIn);
+    m_pZoomOut = button(AfxGetText(AfxText::PreviewZoomOut), "zoomOut", &CPreviewWidget::ZoomOut);
+    m_pClose = button(AfxGetText(AfxText::PreviewClose), "close", &CPreviewWidget::Close);
     m_pClose->setToolTip(StringPart(AFX_IDS_PREVIEW_CLOSE, 1));
     m_pClose->setAttribute(Qt::WA_Hover);
     m_pClose->installEventFilter(this);
@@ -340,7 +340,7 @@ void CPreviewWidget::Update()
     m_nCurPage = std::clamp(m_nCurPage, 1u, nCount);
     m_pPrev->setEnabled(m_nCurPage > 1);
     m_pNext->setEnabled(m_nCurPage + NumPages() - 1 < PageCount());
-    m_pNumPages->setText(NumPages() == 1 ? AfxToQString(u"두 페이지(&T)") : AfxToQString(u"한 페이지(&O)"));
+    m_pNumPages->setText(NumPages() == 1 ? AfxToQString(AfxGetText(AfxText::PreviewTwoPages)) : AfxToQString(AfxGetText(AfxText::PreviewOnePage)));
     m_pNumPages->setEnabled(PageCount() > 1 || NumPages() == 2);
     m_pZoomIn->setEnabled(m_nZoom < 2);
     m_pZoomOut->setEnabled(m_nZoom > 0);

@@ -48,20 +48,20 @@ QString DefaultPdfFile(const CDocument* pDoc)
     QString title = pDoc ? AfxToQString(pDoc->GetTitle()) : QString();
     title.replace(QLatin1Char('/'), QLatin1Char('_'));
     if (title.isEmpty())
-        title = QStringLiteral("인쇄");
+        title = AfxToQString(AfxGetText(AfxText::PrintTitle));
     return QDir::currentPath() + QLatin1Char('/') + title + QStringLiteral(".pdf");
 }
 
 CString Message(const QString& text)
 {
-    return AfxFromQString(AfxToQString(u"인쇄하지 못했습니다.\n") + text);
+    return AfxFromQString(AfxToQString(AfxGetText(AfxText::PrintFailed)) + QLatin1Char('\n') + text);
 }
 
 QString Where(const CPrintSettings& s)
 {
     if (!s.m_outputFile.isEmpty())
-        return AfxToQString(u"파일 \"%1\"에 쓸 수 없습니다.").arg(AfxToQString(AfxFromQString(s.m_outputFile).ToDisplay()));
-    return AfxToQString(u"프린터 \"%1\"을(를) 열 수 없습니다.").arg(s.m_printerName);
+        return AfxToQString(AfxGetText(AfxText::PrintFileNotWritten)).arg(AfxToQString(AfxFromQString(s.m_outputFile).ToDisplay()));
+    return AfxToQString(AfxGetText(AfxText::PrinterNotOpened)).arg(s.m_printerName);
 }
 
 // Memory ran out before the file was begun or while a message was made:
@@ -292,9 +292,9 @@ BOOL PrintView(CView* pView, CPrintInfo& info)
         s.AskSystemDefault(pModule);
     }
     if (s.m_outputFile.isEmpty() && s.m_printerName.isEmpty())
-        return fail(AfxToQString(u"사용할 수 있는 프린터가 없습니다. 인쇄 설정에서 프린터나 PDF 파일을 고르십시오."));
+        return fail(AfxToQString(AfxGetText(AfxText::NoPrinter)));
     if (s.m_outputFile.isEmpty() && !pModule->pfnPrinterExists(s.m_printerName))
-        return fail(Where(s) + QLatin1Char('\n') + AfxToQString(u"이 이름의 프린터가 없습니다."));
+        return fail(Where(s) + QLatin1Char('\n') + AfxToQString(AfxGetText(AfxText::NoSuchPrinter)));
 
     auto failWith = [&](int nErrno) {
         QString text = Where(s);

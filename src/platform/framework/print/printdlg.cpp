@@ -127,7 +127,7 @@ INT_PTR CPrintDialog::DoModal()
     if (Hook())
         nResult = Hook()(*this);
     else
-        nResult = m_bPrintSetupOnly ? RunSetupDialog(u"인쇄 설정") : RunPrintDialog();
+        nResult = m_bPrintSetupOnly ? RunSetupDialog(AfxGetText(AfxText::PrintSetupTitle)) : RunPrintDialog();
     if (nResult == IDOK) {
         CPrintSettings::Kept() = *m_pSettings;
         CPrintSettings::Kept().m_defaultFile.clear();
@@ -205,14 +205,14 @@ INT_PTR CPrintDialog::RunPrintDialog()
                              QLatin1Char('\n') + error + QLatin1Char('\n') +
                              AfxToQString(AfxFormatFileMessage(AfxFileMessage::PdfOnly));
         AfxMessageBox(AfxFromQString(text).GetString(), MB_OK | MB_ICONEXCLAMATION);
-        const INT_PTR nResult = RunSetupDialog(u"인쇄");
+        const INT_PTR nResult = RunSetupDialog(AfxGetText(AfxText::PrintTitle));
         SetPageRange(0, 0);
         return nResult;
     }
     m_pSettings->AskSystemDefault(pModule);
     AfxPrintDialogJob job;
     job.pParent = AfxGetDialogOwner(m_pParentWnd);
-    job.title = AfxToQString(u"인쇄");
+    job.title = AfxToQString(AfxGetText(AfxText::PrintTitle));
     job.nMinPage = static_cast<int>(m_nMinPage);
     job.nMaxPage = static_cast<int>(m_nMaxPage);
     job.printerName = m_pSettings->m_printerName;
@@ -248,10 +248,10 @@ INT_PTR CPrintDialog::RunSetupDialog(LPCWSTR lpszTitle)
     const QStringList names = pModule ? pModule->pfnPrinterNames() : QStringList();
     for (const QString& name : names)
         pPrinter->addItem(name, name);
-    pPrinter->addItem(AfxToQString(u"PDF 파일로 인쇄"), QString());
+    pPrinter->addItem(AfxToQString(AfxGetText(AfxText::PrintToPdf)), QString());
     auto* pFile = new QLineEdit(&dlg);
     pFile->setObjectName(QStringLiteral("file"));
-    auto* pBrowse = new QPushButton(AfxToQString(u"찾아보기(&B)..."), &dlg);
+    auto* pBrowse = new QPushButton(AfxToQString(AfxGetText(AfxText::BrowseButton)), &dlg);
     auto* pFileRow = new QHBoxLayout;
     pFileRow->addWidget(pFile);
     pFileRow->addWidget(pBrowse);
@@ -260,25 +260,25 @@ INT_PTR CPrintDialog::RunSetupDialog(LPCWSTR lpszTitle)
     pPaper->setObjectName(QStringLiteral("paper"));
     for (const PaperName& p : kPapers)
         pPaper->addItem(AfxToQString(p.pszName), static_cast<int>(p.nPaper));
-    auto* pPortrait = new QRadioButton(AfxToQString(u"세로(&O)"), &dlg);
-    auto* pLandscape = new QRadioButton(AfxToQString(u"가로(&A)"), &dlg);
+    auto* pPortrait = new QRadioButton(AfxToQString(AfxGetText(AfxText::Portrait)), &dlg);
+    auto* pLandscape = new QRadioButton(AfxToQString(AfxGetText(AfxText::Landscape)), &dlg);
     auto* pOrientRow = new QHBoxLayout;
     pOrientRow->addWidget(pPortrait);
     pOrientRow->addWidget(pLandscape);
     pOrientRow->addStretch();
 
-    pForm->addRow(AfxToQString(u"프린터(&N):"), pPrinter);
+    pForm->addRow(AfxToQString(AfxGetText(AfxText::PrinterLabel)), pPrinter);
     // A row of several widgets gets no buddy from the form: its label needs
     // one of its own, or it shows the "&" and its key does nothing.
-    auto* pFileLabel = new QLabel(AfxToQString(u"파일 이름(&F):"), &dlg);
+    auto* pFileLabel = new QLabel(AfxToQString(AfxGetText(AfxText::FileNameLabel)), &dlg);
     pFileLabel->setBuddy(pFile);
     pForm->addRow(pFileLabel, pFileRow);
-    pForm->addRow(AfxToQString(u"용지 크기(&Z):"), pPaper);
-    pForm->addRow(AfxToQString(u"방향:"), pOrientRow);
+    pForm->addRow(AfxToQString(AfxGetText(AfxText::PaperSizeLabel)), pPaper);
+    pForm->addRow(AfxToQString(AfxGetText(AfxText::OrientationLabel)), pOrientRow);
 
     auto* pButtons = new QDialogButtonBox(&dlg);
-    pButtons->addButton(AfxToQString(u"확인"), QDialogButtonBox::AcceptRole)->setDefault(true);
-    pButtons->addButton(AfxToQString(u"취소"), QDialogButtonBox::RejectRole);
+    pButtons->addButton(AfxToQString(AfxGetText(AfxText::Ok)), QDialogButtonBox::AcceptRole)->setDefault(true);
+    pButtons->addButton(AfxToQString(AfxGetText(AfxText::Cancel)), QDialogButtonBox::RejectRole);
     QObject::connect(pButtons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
     QObject::connect(pButtons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
     auto* pLayout = new QVBoxLayout(&dlg);
@@ -301,8 +301,8 @@ INT_PTR CPrintDialog::RunSetupDialog(LPCWSTR lpszTitle)
     updateFile();
     QObject::connect(pPrinter, &QComboBox::currentIndexChanged, &dlg, updateFile);
     QObject::connect(pBrowse, &QPushButton::clicked, &dlg, [&dlg, pFile] {
-        const QString path = QFileDialog::getSaveFileName(&dlg, AfxToQString(u"PDF 파일"), pFile->text(),
-                                                          AfxToQString(u"PDF 파일 (*.pdf)"));
+        const QString path = QFileDialog::getSaveFileName(&dlg, AfxToQString(AfxGetText(AfxText::PdfFileTitle)), pFile->text(),
+                                                          AfxToQString(AfxGetText(AfxText::PdfFileFilter)));
         if (!path.isEmpty())
             pFile->setText(path);
     });

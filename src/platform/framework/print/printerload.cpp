@@ -89,7 +89,7 @@ const AfxPrinterModule* AfxLoadPrinterModuleFrom(const QString& path, QString* p
     if (nErrno != 0)
         return fail(AfxErrnoText(nErrno));
     if (!bWhole)
-        return fail(CString(u"모듈 파일이 잘려 있습니다."));
+        return fail(CString(AfxGetText(AfxText::ModuleCutShort)));
     dlerror();
     void* pHandle = dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL);
     if (!pHandle)
@@ -104,7 +104,7 @@ const AfxPrinterModule* AfxLoadPrinterModuleFrom(const QString& path, QString* p
     const AfxPrinterModule* pModule = pEntry();
     if (!pModule || pModule->nVersion != AFX_PRINTER_MODULE_VERSION) {
         dlclose(pHandle);
-        return fail(CString(u"이 프로그램과 다른 판의 모듈입니다."));
+        return fail(CString(AfxGetText(AfxText::ModuleOtherBuild)));
     }
     // The handle is kept for the rest of the run: the table points into it.
     return pModule;

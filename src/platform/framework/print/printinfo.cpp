@@ -1,10 +1,11 @@
 #include "printinfo.h"
+#include "texts.h"
 
 #include "printdlg.h"
 
 // The dialog is made last: when memory runs out for the description, no
 // dialog is left without its owner.
-CPrintInfo::CPrintInfo() : m_pPD(nullptr), m_strPageDesc(u"페이지 %u\n페이지 %u-%u\n")
+CPrintInfo::CPrintInfo() : m_pPD(nullptr), m_strPageDesc(AfxGetText(AfxText::PageDescription))
 {
     m_pPD = new CPrintDialog(FALSE);
 }

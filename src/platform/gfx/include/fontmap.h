@@ -18,6 +18,9 @@ struct AfxFontSubstitute {
 };
 // The table, ended by an entry with null names.
 const AfxFontSubstitute* AfxGetFontSubstitutes();
+// Windows' Korean fixed-pitch face, the first of the table: the Korean face
+// names a program asks for are written in the table's file only.
+extern const WCHAR kAfxFaceGulimChe[];
 
 // The family the system draws for this font: the face itself when it is
 // installed, else its substitute from the table when that is, else what

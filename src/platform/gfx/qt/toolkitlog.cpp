@@ -84,7 +84,7 @@ QString StartFailure(const QString& fatal)
             AfxFormatFileMessage(AfxFileMessage::ToolkitNoMemory, g_strProgram, CString::FromUtf8(platform.toStdString()))
                 .GetString());
     if (g_missingPlatform.isEmpty() && !g_unloadedPlatform.isEmpty())
-        return QStringLiteral("%1: 화면 플랫폼 \"%2\"을(를) 불러올 수 없습니다.").arg(program, g_unloadedPlatform);
+        return QString::fromUtf16(AfxGetText(AfxText::PlatformNotLoaded)).arg(program, g_unloadedPlatform);
     QString available;
     const QString availableMark = QStringLiteral("Available platform plugins are: ");
     if (const qsizetype nAt = fatal.indexOf(availableMark); nAt >= 0) {
@@ -93,17 +93,17 @@ QString StartFailure(const QString& fatal)
             available.chop(1);
     }
     if (!g_missingPlatform.isEmpty()) {
-        QString message = QStringLiteral("%1: 화면 플랫폼 \"%2\"을(를) 찾을 수 없습니다.").arg(program, g_missingPlatform);
+        QString message = QString::fromUtf16(AfxGetText(AfxText::PlatformNotFound)).arg(program, g_missingPlatform);
         if (!available.isEmpty())
-            message += QStringLiteral(" 쓸 수 있는 플랫폼: %1.").arg(available);
+            message += QString::fromUtf16(AfxGetText(AfxText::PlatformsAvailable)).arg(available);
         return message;
     }
     const QByteArray display = qgetenv("DISPLAY");
     const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
     if (display.isEmpty() && wayland.isEmpty())
-        return QStringLiteral("%1: 창을 열 화면이 없습니다. DISPLAY도 WAYLAND_DISPLAY도 정해져 있지 않습니다.").arg(program);
+        return QString::fromUtf16(AfxGetText(AfxText::NoDisplay)).arg(program);
     const QString where = !g_display.isEmpty() ? g_display : QString::fromLocal8Bit(display.isEmpty() ? wayland : display);
-    return QStringLiteral("%1: 화면 \"%2\"에 연결할 수 없습니다. 창을 열 수 없습니다.").arg(program, where);
+    return QString::fromUtf16(AfxGetText(AfxText::DisplayNotReached)).arg(program, where);
 }
 
 void Handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
@@ -148,7 +148,7 @@ void Handler(QtMsgType type, const QMessageLogContext& context, const QString& m
         return;
     // The toolkit gives up: one message of ours, then the end (Qt would abort).
     const QString text = g_bStarting ? StartFailure(message)
-                                     : QStringLiteral("%1: 화면 라이브러리에 복구할 수 없는 오류가 생겼습니다.")
+                                     : QString::fromUtf16(AfxGetText(AfxText::ToolkitFailed))
                                            .arg(QString::fromUtf16(g_strProgram.GetString()));
     const QByteArray utf8 = text.toUtf8() + '\n';
     RestoreStderr();

@@ -1,7 +1,7 @@
 // The resource compiler run on small scripts of its own: what it accepts is
 // read back through the loader, and what it refuses fails the build step.
 #include "rc_compile.h"
-#include "resource.h"
+#include "resources.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,6 +6,7 @@
 #include "appstate.h"
 #include "cmdline.h"
 #include "cstring.h"
+#include "resources.h"
 #include "winthread.h"
 
 #include <memory>
@@ -98,12 +99,6 @@ private:
 };
 
 CWinApp* AfxGetApp();
-
-// String nID of the resources into rString; FALSE (and empty) when missing.
-BOOL AfxLoadString(CString& rString, UINT nID);
-// String nIDS with "%1" (and "%2") replaced by the texts given.
-void AfxFormatString1(CString& rString, UINT nIDS, LPCWSTR lpsz1);
-void AfxFormatString2(CString& rString, UINT nIDS, LPCWSTR lpsz1, LPCWSTR lpsz2);
 
 // Sets the application object up for a run: its instance, command line and
 // show command, its name, and (when a toolkit's application already exists)

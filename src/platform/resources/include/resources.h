@@ -12,6 +12,7 @@
 // bytes are malformed; nothing here throws on bad data.
 #pragma once
 
+#include "cstring.h"
 #include "stdids.h"
 #include "wintypes.h"
 
@@ -69,6 +70,15 @@ BOOL AfxEnumResourceModule(const void* pData, std::size_t nSize, std::vector<AFX
 BOOL AfxLoadString(UINT nID, std::u16string* pString, WORD wLanguage = 0);
 // The string's code units in place, without a terminating zero, or null when missing.
 LPCWSTR AfxFindString(UINT nID, std::size_t* pnLength, WORD wLanguage = 0);
+// The program's texts are its string table: string nID into rString, FALSE
+// (and empty) when missing.
+BOOL AfxLoadString(CString& rString, UINT nID);
+// String nIDS with "%1" (and "%2") replaced by the texts given.
+void AfxFormatString1(CString& rString, UINT nIDS, LPCWSTR lpsz1);
+void AfxFormatString2(CString& rString, UINT nIDS, LPCWSTR lpsz1, LPCWSTR lpsz2);
+// The same as values, for texts put together in one expression.
+CString AfxLoadText(UINT nID);
+CString AfxFormatText(UINT nIDS, const CString& str1, const CString& str2 = CString());
 
 // ---- Menus (standard template, version 0) -----------------------------------------
 
