@@ -1,4 +1,6 @@
 #include "drawcli.h"
+#include "resource.h"
+#include "resources.h"
 
 #include "dc.h"
 #include "korvalithdoc.h"
@@ -125,7 +127,7 @@ int RunDrawCommandLine(const CKorvalithCommandLineInfo& options, std::ostream& o
         return kDrawStartWindow;
     // A picture needs fonts, and so the drawing toolkit (no window system).
     if (options.m_bRender && !AfxInitDrawingToolkit()) {
-        err << AfxGetCommandName().ToUtf8() << ": 그림을 그릴 수 없습니다.\n";
+        err << AfxGetCommandName().ToUtf8() << ": " << AfxLoadText(IDS_DRAWING_FAILED).ToUtf8() << "\n";
         return kDrawBadArguments;
     }
     CDocumentDrawing drawing;

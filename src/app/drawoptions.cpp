@@ -1,4 +1,6 @@
 #include "drawoptions.h"
+#include "resource.h"
+#include "resources.h"
 
 #include "dc.h"
 #include "texts.h"
@@ -28,7 +30,6 @@ bool ParseNumber(const std::string& text, unsigned long long nMax, unsigned long
 } // namespace
 
 const char16_t kKorvalithAppName[] = u"Korvalith";
-const char kDrawNoMemory[] = "korvalith: 메모리가 부족합니다.\n";
 
 void TellDrawNoMemory(const CKorvalithCommandLineInfo& info, std::ostream& err)
 {
@@ -42,7 +43,7 @@ void TellDrawNoMemory(const CKorvalithCommandLineInfo& info, std::ostream& err)
         }
     } catch (const std::bad_alloc&) {
     }
-    err << kDrawNoMemory;
+    err << "korvalith: " << AfxNoMemoryTextUtf8() << '\n';
 }
 
 CCommandLineInfo::OptionKind CKorvalithCommandLineInfo::FindOption(const CString& strName) const
@@ -62,20 +63,20 @@ void CKorvalithCommandLineInfo::OnOption(const CString& strOption, const CString
     // --insert, --keys and --find may come again: each applies where it stands.
     if ((strOption == u"--seed" && m_bSeed) || (strOption == u"--render" && m_bRender) ||
         (strOption == u"--order" && m_bOrder) || (strOption == u"--layout" && m_bLayout)) {
-        SetError(CString::FromUtf8(option + ": 두 번 이상 주어졌습니다."));
+        SetError(AfxFormatText(IDS_OPTION_TWICE, strOption));
         return;
     }
     unsigned long long nValue = 0;
     if (strOption == u"--seed") {
         if (!ParseNumber(value, std::numeric_limits<DWORD>::max(), nValue)) {
-            SetError(CString::FromUtf8("--seed: \"" + value + "\"은(는) 0부터 4294967295까지의 숫자가 아닙니다."));
+            SetError(AfxFormatText(IDS_BAD_SEED, strValue));
             return;
         }
         m_bSeed = TRUE;
         m_dwSeed = static_cast<DWORD>(nValue);
     } else if (strOption == u"--insert") {
         if (!ParseNumber(value, static_cast<unsigned long long>(std::numeric_limits<int>::max()), nValue)) {
-            SetError(CString::FromUtf8("--insert: \"" + value + "\"은(는) 0부터 2147483647까지의 횟수가 아닙니다."));
+            SetError(AfxFormatText(IDS_BAD_INSERT_COUNT, strValue));
             return;
         }
         m_bInsert = TRUE;
@@ -103,8 +104,7 @@ void CKorvalithCommandLineInfo::OnOption(const CString& strOption, const CString
         std::vector<CKeyToken> tokens;
         CKeyListError error;
         if (!ParseKeyList(strValue, false, tokens, error) || tokens.size() != 1 || tokens[0].GetCount() != 1) {
-            SetError(CString::FromUtf8("--find: \"" + strValue.ToDisplay().ToUtf8() +
-                                       "\"은(는) -2147483648부터 2147483647까지의 키 하나가 아닙니다."));
+            SetError(AfxFormatText(IDS_BAD_FIND_KEY, strValue.ToDisplay()));
             return;
         }
         CTreeAction action;
@@ -113,15 +113,14 @@ void CKorvalithCommandLineInfo::OnOption(const CString& strOption, const CString
         m_actions.push_back(action);
     } else if (strOption == u"--order") {
         if (!ParseNumber(value, kMaxTreeOrder, nValue) || nValue < kMinTreeOrder) {
-            SetError(CString::FromUtf8("--order: \"" + value + "\"은(는) 3부터 16까지의 차수가 아닙니다."));
+            SetError(AfxFormatText(IDS_BAD_ORDER, strValue));
             return;
         }
         m_bOrder = TRUE;
         m_nOrder = static_cast<int>(nValue);
     } else if (strOption == u"--layout") {
         if (value != "tree" && value != "columns") {
-            SetError(CString::FromUtf8("--layout: \"" + strValue.ToDisplay().ToUtf8() +
-                                       "\"은(는) 그림의 배치(tree 또는 columns)가 아닙니다."));
+            SetError(AfxFormatText(IDS_BAD_LAYOUT, strValue.ToDisplay()));
             return;
         }
         m_bLayout = TRUE;
@@ -130,7 +129,7 @@ void CKorvalithCommandLineInfo::OnOption(const CString& strOption, const CString
         m_bSteps = TRUE;
     } else if (strOption == u"--render") {
         if (value.empty()) {
-            SetError(CString(u"--render: 파일 이름이 비어 있습니다."));
+            SetError(AfxLoadText(IDS_RENDER_NO_NAME));
             return;
         }
         if (AfxPictureFormatFromPath(strValue) == AfxPictureFormat::Unknown) {
@@ -154,24 +153,22 @@ void CKorvalithCommandLineInfo::CheckComplete()
     const bool bFind = std::any_of(m_actions.begin(), m_actions.end(),
                                    [](const CTreeAction& action) { return action.nKind == CTreeAction::Find; });
     if (!DrawsWithoutWindow() && (m_bSteps || m_bOrder || bFind)) {
-        SetError(CString::FromUtf8(std::string(m_bSteps ? "--steps" : m_bOrder ? "--order" : "--find") +
-                                   "은(는) --render나 --dump와 함께 씁니다."));
+        SetError(AfxFormatText(IDS_DRAWING_OPTION_ONLY, CString(m_bSteps ? u"--steps" : m_bOrder ? u"--order" : u"--find")));
         return;
     }
     if (m_bLayout && !m_bRender) {
-        SetError(CString(u"--layout은(는) --render와 함께 씁니다."));
+        SetError(AfxLoadText(IDS_LAYOUT_WITHOUT_RENDER));
         return;
     }
     if (m_bSteps && m_bRender && !IsStepPattern(m_strRenderPath)) {
-        SetError(CString::FromUtf8("--render: \"" + m_strRenderPath.ToDisplay().ToUtf8() +
-                                   "\"에는 --steps의 단계 번호가 들어갈 %d나 %03d가 하나 있어야 합니다."));
+        SetError(AfxFormatText(IDS_STEPS_NO_PATTERN, m_strRenderPath.ToDisplay()));
         return;
     }
     if (!DrawsWithoutWindow() || m_nShellCommand == FileNothing)
         return;
     if (!m_strFileName.IsEmpty() || m_nShellCommand != FileNew) {
         const CString strOther = m_strFileName.IsEmpty() ? m_strPrinterName : m_strFileName;
-        SetError(CString(u"\"") + strOther + u"\"은(는) --render나 --dump와 함께 쓸 수 없습니다.");
+        SetError(AfxFormatText(IDS_NOT_WITH_DRAWING, strOther));
         return;
     }
     m_nShellCommand = FileNothing;
@@ -179,25 +176,7 @@ void CKorvalithCommandLineInfo::CheckComplete()
 
 CString CKorvalithCommandLineInfo::GetOptionsUsage() const
 {
-    return CString(u"  --seed N              난수 생성기를 N으로 초기화합니다.\n"
-                   u"  --insert N            시작한 뒤 난수 삽입을 N번 실행합니다.\n"
-                   u"  --keys 목록           키를 넣습니다: 5,15,25 또는 1-100, -50--40, 키=값;\n"
-                   u"                        @파일은 파일에서, -는 표준 입력에서 목록을 읽습니다.\n"
-                   u"  --delete 목록         키를 지웁니다(--keys와 같은 목록, 키=값 없이).\n"
-                   u"  --find 키             키를 찾습니다: --dump는 루트부터 리프까지 거친 노드를,\n"
-                   u"                        --render는 그 길을 강조해 그립니다.\n"
-                   u"  --steps               시작부터의 삽입과 삭제 단계마다: --dump는 그 뒤의 트리를 출력하고,\n"
-                   u"                        --render 패턴은 단계마다 그림 하나를 씁니다(패턴에 %d나 %03d).\n"
-                   u"  --order N             --render와 --dump의 트리 차수(3부터 16까지, 기본 4)\n"
-                   u"  --render 파일         트리 전체를 파일(") +
-           AfxPictureExtensions() +
-           CString(u")로 그리고 끝냅니다.\n"
-                   u"  --layout tree         --render의 그림을 트리 모양으로: 레벨마다 한 줄, 부모 아래\n"
-                   u"                        자식, 자식으로 가는 선, 리프 사이의 화살표(기본 columns);\n"
-                   u"                        창에서는 그림의 바로 가기 메뉴의 \"트리 모양으로 보기\"\n"
-                   u"  --dump                트리를 단계마다 한 줄씩 출력하고 끝냅니다.\n"
-                   u"--insert, --keys, --delete, --find는 첫 키 다음에 주어진 차례대로 적용됩니다. 보기:\n"
-                   u"  korvalith --seed 1 --keys 5,15,25,35,45 --steps --render 단계-%02d.svg\n");
+    return AfxFormatText(IDS_DRAW_OPTIONS_USAGE, AfxPictureExtensions());
 }
 
 CKorvalithCommandLineInfo ParseKorvalithCommandLine(const std::vector<std::string>& args)
@@ -242,12 +221,12 @@ bool ReadKeysOption(const CString& strKeys, std::vector<CKeyToken>& tokens, CStr
         return false;
     }
     const CString strPath = bStdin ? CString(u"-") : CString(keys.substr(1));
-    const CString strShown = bStdin ? CString(u"표준 입력") : CString(u"\"") + strPath.ToDisplay() + u"\"";
+    const CString strShown = bStdin ? AfxLoadText(IDS_STANDARD_INPUT) : CString(u"\"") + strPath.ToDisplay() + u"\"";
     int fd = 0;
     if (bFile) {
         fd = ::open(strPath.ToSystem().c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
-            strError = strOption + strShown + u"을(를) 읽을 수 없습니다. " + AfxErrnoText(errno);
+            strError = strOption + AfxFormatText(IDS_KEYS_NOT_READ, strShown, AfxErrnoText(errno));
             return false;
         }
     }
@@ -269,7 +248,7 @@ bool ReadKeysOption(const CString& strKeys, std::vector<CKeyToken>& tokens, CStr
     if (bFile && ::close(fd) != 0 && nErrno == 0 && errno != EINTR)
         nErrno = errno;
     if (nErrno != 0) {
-        strError = strOption + strShown + u"을(를) 읽을 수 없습니다. " + AfxErrnoText(nErrno);
+        strError = strOption + AfxFormatText(IDS_KEYS_NOT_READ, strShown, AfxErrnoText(nErrno));
         return false;
     }
     if (ParseKeyList(CString::FromUtf8(bytes), !bDelete, tokens, error))

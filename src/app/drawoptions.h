@@ -74,8 +74,6 @@ public:
 constexpr int kDrawBadArguments = 2;
 // RunDrawCommandLine's result when the program is to go on to its window.
 constexpr int kDrawStartWindow = -1;
-// What the drawing options print when memory runs out, as one line.
-extern const char kDrawNoMemory[];
 // Tells that memory ran out during a drawing run, as one line: the picture
 // asked for (--render) could not be written, for that reason; the reason
 // alone without one. For memory running out anywhere in the run (while the
@@ -83,8 +81,8 @@ extern const char kDrawNoMemory[];
 void TellDrawNoMemory(const CKorvalithCommandLineInfo& info, std::ostream& err);
 
 // The application's name, as the window program's resources give it: the
-// command, which loads no resources, registers it while it draws (the file
-// writer names its temporary files after it).
+// command, which has no application object, registers it while it draws (the
+// file writer names its temporary files after it).
 extern const char16_t kKorvalithAppName[];
 
 // The options of args (without the program's name), read as the program reads them.

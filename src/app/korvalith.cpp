@@ -71,7 +71,7 @@ BOOL CKorvalithApp::InitInstance()
     }
     AfxEnableControlContainer();
 
-    SetRegistryKey(u"로컬 응용 프로그램 마법사에서 생성된 응용 프로그램");
+    SetRegistryKey(AfxLoadText(IDS_REGISTRY_KEY));
     LoadStdProfileSettings(4);
 
     CSingleDocTemplate* pDocTemplate = new CSingleDocTemplate(

@@ -1,4 +1,5 @@
 #include "korvalithview.h"
+#include "resources.h"
 
 #include "dc.h"
 #include "diag.h"
@@ -257,12 +258,12 @@ long CKorvalithView::get_accChildCount() const
 CString CKorvalithView::get_accName(long idChild) const
 {
     if (idChild == CHILDID_SELF)
-        return CString(u"B+ 트리");
+        return AfxLoadText(IDS_ACC_TREE);
     const std::vector<CPlacedNode>& nodes = AccNodes();
     if (idChild < 1 || idChild > static_cast<long>(nodes.size()))
         return CString();
     Node* pNode = nodes[static_cast<size_t>(idChild - 1)].pNode;
-    CString str(pNode->IsLeaf() ? u"리프 노드: " : u"인덱스 노드: ");
+    CString str = AfxLoadText(pNode->IsLeaf() ? IDS_ACC_LEAF : IDS_ACC_INDEX);
     for (int i = 0; i < pNode->m_nCount; ++i) {
         if (i > 0)
             str += u", ";
@@ -284,11 +285,9 @@ CString CKorvalithView::get_accDescription(long idChild) const
     if (nodes.empty())
         return CString();
     const int nFirstCol = nodes.front().col;
-    WCHAR text[80];
-    if (idChild == CHILDID_SELF) {
-        wsprintfW(text, u"노드 %d개, 레벨 %d개", static_cast<int>(nodes.size()), nodes.back().col - nFirstCol + 1);
-        return CString(text);
-    }
+    if (idChild == CHILDID_SELF)
+        return AfxFormatText(IDS_ACC_TREE_SIZE, Decimal(static_cast<long long>(nodes.size())),
+                             Decimal(nodes.back().col - nFirstCol + 1));
     if (idChild < 1 || idChild > static_cast<long>(nodes.size()))
         return CString();
     const CPlacedNode& node = nodes[static_cast<size_t>(idChild - 1)];
@@ -299,8 +298,8 @@ CString CKorvalithView::get_accDescription(long idChild) const
     } else {
         const int nInLevel = m_accLevelSizes[static_cast<size_t>(node.col)];
         const int nOrder = node.pNode->GetOrder();
-        wsprintfW(text, u"레벨 %d, %d개 중 %d번째", node.col - nFirstCol + 1, nInLevel, node.row / (nOrder + 1) + 1);
-        str = CString(text);
+        str = AfxFormatText(IDS_NODE_LEVEL, Decimal(node.col - nFirstCol + 1)) + u", " +
+              AfxFormatText(IDS_NODE_NTH_OF, Decimal(nInLevel), Decimal(node.row / (nOrder + 1) + 1));
     }
     // A highlighted node says so, and which of its lines is the entry.
     const unsigned nMarks = m_highlight.MarksOf(node.pNode);

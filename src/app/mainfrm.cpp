@@ -1,4 +1,5 @@
 #include "mainfrm.h"
+#include "resources.h"
 
 #include "diag.h"
 #include "messages.h"
@@ -32,14 +33,14 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
                                 CBRS_SIZE_DYNAMIC,
                             CRect(0, 0, 0, 0), AFX_IDW_TOOLBAR) ||
         !m_toolBar.LoadToolBar(IDR_MAINFRAME)) {
-        ATLTRACE2(traceGeneral, 0, "%s", "도구 모음을 만들지 못했습니다.\n");
+        ATLTRACE2(traceGeneral, 0, "%s", AfxLoadText(IDS_TOOLBAR_NOT_CREATED).ToUtf8().c_str());
         return -1;
     }
 
     if (!m_statusBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, AFX_IDW_STATUS_BAR) ||
         !m_statusBar.SetIndicators(g_StatusIndicators, sizeof(g_StatusIndicators) / sizeof(UINT))) {
         // The toolbar made above goes with the frame's window.
-        ATLTRACE2(traceGeneral, 0, "%s", "상태 표시줄을 만들지 못했습니다.\n");
+        ATLTRACE2(traceGeneral, 0, "%s", AfxLoadText(IDS_STATUSBAR_NOT_CREATED).ToUtf8().c_str());
         return -1;
     }
 

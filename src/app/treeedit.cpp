@@ -1,4 +1,6 @@
 #include "treeedit.h"
+#include "resource.h"
+#include "resources.h"
 
 #include "win32.h"
 
@@ -133,60 +135,57 @@ CString FormatKeyListError(const CKeyListError& error)
     case CKeyListFault::None:
         return CString();
     case CKeyListFault::Empty:
-        return CString(u"키가 없습니다. 키를 하나 이상 입력하십시오(예: 5, 15, 25 또는 1-100).");
+        return AfxLoadText(IDS_KEYS_NONE);
     case CKeyListFault::NotNumber:
-        return strQuoted + u"은(는) 키가 아닙니다. 키는 정수이고 범위는 1-100처럼 씁니다.";
+        return AfxFormatText(IDS_KEYS_NOT_KEY, strQuoted);
     case CKeyListFault::OutOfRange:
-        return strQuoted + u"은(는) 키의 범위(-2147483648부터 2147483647까지)를 벗어납니다.";
+        return AfxFormatText(IDS_KEYS_OUT_OF_RANGE, strQuoted);
     case CKeyListFault::Reversed:
-        return strQuoted + u"은(는) 처음이 끝보다 큰 범위입니다.";
+        return AfxFormatText(IDS_KEYS_REVERSED, strQuoted);
     case CKeyListFault::ValueNotAllowed:
-        return strQuoted + u": 여기서는 키=값을 쓸 수 없습니다. 값은 따로 고르십시오.";
+        return AfxFormatText(IDS_KEYS_VALUE_NOT_ALLOWED, strQuoted);
     }
     return CString();
 }
 
 CString FormatStepCaption(long long nStep, long long nSteps, const CTreeStep& step)
 {
-    CString str = CString::FromUtf8("단계 " + std::to_string(nStep) + " / " + std::to_string(nSteps) + ": 키 " +
-                                    std::to_string(step.nKey) + (step.bDelete ? " 삭제" : " 삽입"));
-    const auto Times = [](const char* pszWhat, int n) {
-        return CString::FromUtf8(std::string(", ").append(pszWhat).append(n > 1 ? std::string(" ").append(std::to_string(n)).append("번") : std::string()));
+    const auto Number = [](long long n) { return CString::FromUtf8(std::to_string(n)); };
+    CString str = AfxFormatText(step.bDelete ? IDS_STEP_DELETE : IDS_STEP_INSERT,
+                                Number(nStep) + u" / " + Number(nSteps), Number(step.nKey));
+    const auto Times = [&](UINT nIDS, int n) {
+        return AfxFormatText(IDS_STEP_TIMES, AfxLoadText(nIDS), Number(n));
     };
     if (step.bDelete) {
         if (step.bDuplicate)
-            str += u", 없는 키";
+            str += AfxLoadText(IDS_STEP_ABSENT);
         if (step.nBorrows > 0)
-            str += Times("빌림", step.nBorrows);
+            str += step.nBorrows > 1 ? Times(IDS_STEP_BORROW, step.nBorrows) : AfxLoadText(IDS_STEP_BORROW);
         if (step.nMerges > 0)
-            str += Times("합치기", step.nMerges);
+            str += step.nMerges > 1 ? Times(IDS_STEP_MERGE, step.nMerges) : AfxLoadText(IDS_STEP_MERGE);
         if (step.bRootShrank)
-            str += u", 루트 줄어듦";
+            str += AfxLoadText(IDS_STEP_ROOT_SHRANK);
         return str;
     }
     if (step.bDuplicate)
-        str += u", 이미 있는 키";
+        str += AfxLoadText(IDS_STEP_PRESENT);
     if (step.nSplits > 0)
-        str += CString::FromUtf8(", 분할 " + std::to_string(step.nSplits) + "번");
+        str += Times(IDS_STEP_SPLITS, step.nSplits);
     if (step.bNewRoot)
-        str += u", 새 루트";
+        str += AfxLoadText(IDS_STEP_NEW_ROOT);
     return str;
 }
 
 CString FormatFindResult(int nKey, const CTreeFindResult& result)
 {
-    const std::string key = "키 " + std::to_string(nKey);
-    const std::string visited = " 노드 " + std::to_string(result.GetVisited()) + "개를 거쳤습니다.";
-    return CString::FromUtf8(key + (result.bFound ? "을(를) 찾았습니다." : "은(는) 없습니다.") + visited);
+    return AfxFormatText(result.bFound ? IDS_FIND_FOUND : IDS_FIND_ABSENT, CString::FromUtf8(std::to_string(nKey)),
+                         CString::FromUtf8(std::to_string(result.GetVisited())));
 }
 
 CString FormatBatchResult(long long nNew, long long nPresent, bool bDelete)
 {
-    if (bDelete)
-        return CString::FromUtf8("키 " + std::to_string(nNew) + "개를 지웠습니다. 없는 키 " + std::to_string(nPresent) +
-                                 "개.");
-    return CString::FromUtf8("새 키 " + std::to_string(nNew) + "개를 넣었습니다. 이미 있던 키 " +
-                             std::to_string(nPresent) + "개.");
+    return AfxFormatText(bDelete ? IDS_KEYS_DELETED : IDS_KEYS_INSERTED, CString::FromUtf8(std::to_string(nNew)),
+                         CString::FromUtf8(std::to_string(nPresent)));
 }
 
 long long CountKeyTokens(const std::vector<CKeyToken>& tokens)

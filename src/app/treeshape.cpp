@@ -1,4 +1,6 @@
 #include "treeshape.h"
+#include "resource.h"
+#include "resources.h"
 
 #include "dc.h"
 #include "gdiobj.h"
@@ -245,17 +247,17 @@ template <int Order>
 CString DescribeShapeNode(const CTreeShape<Order>& shape, int n)
 {
     const auto& node = shape.nodes[static_cast<size_t>(n)];
-    CString str = CString(u"레벨 ") + Number(node.nLevel + 1);
+    CString str = AfxFormatText(IDS_NODE_LEVEL, Number(node.nLevel + 1));
     if (node.nParent >= 0) {
         const auto& parent = shape.nodes[static_cast<size_t>(node.nParent)];
-        str += CString(u", 부모 ") + NodeKeysText(parent.pNode) + u"의 자식 " + Number(parent.pNode->m_nCount + 1) +
-               u"개 중 " + Number(node.nSlot + 1) + u"번째";
+        str += AfxFormatText(IDS_NODE_PARENT, NodeKeysText(parent.pNode)) +
+               AfxFormatText(IDS_NODE_NTH_OF, Number(parent.pNode->m_nCount + 1), Number(node.nSlot + 1));
     } else {
-        str += u", 루트";
+        str += AfxLoadText(IDS_NODE_ROOT);
     }
     if (node.nFirstChild >= 0) {
         const int nChildren = node.pNode->m_nCount + 1;
-        str += CString(u", 자식 ") + Number(nChildren) + u"개: ";
+        str += AfxFormatText(IDS_NODE_CHILDREN, Number(nChildren));
         for (int i = 0; i < nChildren; ++i) {
             if (i > 0)
                 str += u", ";

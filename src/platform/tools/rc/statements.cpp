@@ -490,7 +490,10 @@ void Compiler::StringTable()
         if (id < 0 || id > 0xFFFF)
             throw Error(where + ": string id out of range");
         Comma();
+        // A long text may be written as adjacent literals, one line each.
         std::u16string text = Text();
+        while (Peek().kind == Tok::String)
+            text += Text();
         auto bundleId = static_cast<std::uint16_t>((id >> 4) + 1);
         auto& slot = m_stringBundles[{m_lang, bundleId}];
         if (slot.count(static_cast<int>(id & 15)))
