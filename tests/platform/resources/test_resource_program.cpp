@@ -30,7 +30,13 @@ bool IsViewResource(WORD wType, WORD wID)
 }
 bool IsViewString(UINT nID)
 {
-    return (nID >= 32773 && nID < 0xE000) || (nID >= 200 && nID < 1000);
+    return (nID >= 32773 && nID < 0xE000) || (nID >= 200 && nID < 300);
+}
+// The program's texts beside the window's: the drawing's, the command line's,
+// a reader's.
+bool IsProgramText(UINT nID)
+{
+    return nID >= 300 && nID < 1000;
 }
 
 std::u16string Load(UINT nID)
@@ -164,13 +170,20 @@ TEST(ProgramResources, StringTableHasTheSixtyThreeStrings)
 {
     int nCount = 0;
     int nViewCount = 0;
+    int nTextCount = 0;
     for (UINT id = 0; id <= 0xFFFF; ++id) {
         std::size_t n = 0;
         if (AfxFindString(id, &n) != nullptr)
-            ++(IsViewString(id) ? nViewCount : nCount);
+            ++(IsViewString(id) ? nViewCount : IsProgramText(id) ? nTextCount : nCount);
     }
     EXPECT_EQ(nCount, 63);
     EXPECT_EQ(nViewCount, 26); // the context menu's prompts and the view's own texts
+    EXPECT_EQ(nTextCount, 46);
+    // A text of lines written as adjacent literals is one string.
+    const std::u16string strUsage = Load(311);
+    EXPECT_EQ(strUsage.rfind(u"  --seed N              난수 생성기를 N으로 초기화합니다.\n", 0), 0u);
+    EXPECT_NE(strUsage.find(u"트리 전체를 파일(%1)로 그리고 끝냅니다.\n  --layout tree"), std::u16string::npos);
+    EXPECT_EQ(Load(315), u"키가 없습니다. 키를 하나 이상 입력하십시오(예: 5, 15, 25 또는 1-100).");
     EXPECT_EQ(Load(32773), u"고른 키를 트리에 넣습니다.\n키 삽입");
     EXPECT_EQ(Load(100), u"OLE를 초기화할 수 없습니다. OLE 라이브러리 버전이 올바른지 확인하십시오.");
     EXPECT_EQ(Load(128), u"Korvalith\n\nKorvalith\n\n\nKorvalith.Document\nKorvalith.Document");

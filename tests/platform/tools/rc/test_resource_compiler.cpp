@@ -66,6 +66,26 @@ TEST(ResourceCompiler, DefinesConditionsCommentsAndQuotes)
     EXPECT_EQ(Entries(r).size(), 2u);  // the menu and the one flavoured string
 }
 
+// A long string of a string table is written as adjacent literals, one line
+// each; a doubled quote inside one literal is still a quote.
+TEST(ResourceCompiler, AdjacentLiteralsOfAStringTableMakeOneString)
+{
+    const QByteArray script = "STRINGTABLE BEGIN\n"
+                              " 5 \"first line\\n\"\n"
+                              "   \"second \"\"line\"\"\\n\"   \"end\"\n"
+                              " 6, \"next\"\n"
+                              "END\n";
+    CCompileResult r = Compile(script);
+    ASSERT_EQ(r.nExit, 0) << r.strErrors.toStdString();
+    ASSERT_TRUE(AfxRegisterResourceModule(r.res.constData(), static_cast<std::size_t>(r.res.size())));
+    std::u16string s;
+    EXPECT_TRUE(AfxLoadString(5, &s));
+    EXPECT_EQ(s, u"first line\nsecond \"line\"\nend");
+    EXPECT_TRUE(AfxLoadString(6, &s));
+    EXPECT_EQ(s, u"next");
+    AfxUnregisterResourceModule(r.res.constData());
+}
+
 TEST(ResourceCompiler, RefusesBadScripts)
 {
     const char* const bad[] = {
