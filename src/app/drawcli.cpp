@@ -1,11 +1,11 @@
 #include "drawcli.h"
-#include "resource.h"
-#include "resources.h"
 
 #include "dc.h"
 #include "korvalithdoc.h"
 #include "korvalithview.h"
 #include "msgbox.h"
+#include "resource.h"
+#include "resources.h"
 #include "toolkitlog.h"
 #include "toolkitrenderfile.h"
 #include "win32.h"

@@ -1,8 +1,9 @@
 #include "drawoptions.h"
-#include "resource.h"
-#include "resources.h"
 
 #include "dc.h"
+#include "filesys.h"
+#include "resource.h"
+#include "resources.h"
 #include "texts.h"
 #include "treeshape.h"
 #include "win32.h"
@@ -231,20 +232,7 @@ bool ReadKeysOption(const CString& strKeys, std::vector<CKeyToken>& tokens, CStr
         }
     }
     std::string bytes;
-    char buffer[65536];
-    int nErrno = 0;
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            nErrno = errno;
-            break;
-        }
-        if (n == 0)
-            break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
+    int nErrno = AfxReadDescriptor(fd, bytes, bytes.max_size());
     if (bFile && ::close(fd) != 0 && nErrno == 0 && errno != EINTR)
         nErrno = errno;
     if (nErrno != 0) {

@@ -1,5 +1,4 @@
 #include "korvalithview.h"
-#include "resources.h"
 
 #include "dc.h"
 #include "diag.h"
@@ -8,6 +7,7 @@
 #include "menu.h"
 #include "oleacc.h"
 #include "resource.h"
+#include "resources.h"
 #include "stdids.h"
 #include "treedialogs.h"
 #include "win32.h"

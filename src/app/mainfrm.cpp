@@ -1,9 +1,9 @@
 #include "mainfrm.h"
-#include "resources.h"
 
 #include "diag.h"
 #include "messages.h"
 #include "resource.h"
+#include "resources.h"
 
 IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
 

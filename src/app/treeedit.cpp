@@ -1,7 +1,7 @@
 #include "treeedit.h"
+
 #include "resource.h"
 #include "resources.h"
-
 #include "win32.h"
 
 #include <algorithm>

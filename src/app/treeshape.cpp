@@ -1,9 +1,9 @@
 #include "treeshape.h"
-#include "resource.h"
-#include "resources.h"
 
 #include "dc.h"
 #include "gdiobj.h"
+#include "resource.h"
+#include "resources.h"
 
 #include <algorithm>
 #include <string>

@@ -34,6 +34,24 @@ int AfxMakeFolders(const std::string& strFolder, std::string* pFailed)
     return 0;
 }
 
+int AfxReadDescriptor(int fd, std::string& strBytes, size_t nMaxBytes)
+{
+    strBytes.clear();
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return 0;
+        strBytes.append(buf, static_cast<size_t>(n));
+        if (strBytes.size() > nMaxBytes)
+            return EFBIG;
+    }
+}
+
 int AfxReadWholeFile(const std::string& strPath, std::string& strBytes, size_t nMaxBytes)
 {
     strBytes.clear();
@@ -41,23 +59,7 @@ int AfxReadWholeFile(const std::string& strPath, std::string& strBytes, size_t n
     const int fd = AfxOpenRegularFileForReading(strPath, nErrno);
     if (fd < 0)
         return nErrno;
-    char buf[16384];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            nErrno = errno;
-            break;
-        }
-        if (n == 0)
-            break;
-        strBytes.append(buf, static_cast<size_t>(n));
-        if (strBytes.size() > nMaxBytes) {
-            nErrno = EFBIG;
-            break;
-        }
-    }
+    nErrno = AfxReadDescriptor(fd, strBytes, nMaxBytes);
     ::close(fd);
     return nErrno;
 }

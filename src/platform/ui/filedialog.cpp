@@ -1,8 +1,8 @@
 #include "filedialog.h"
-#include "texts.h"
 
 #include "dialog_p.h"
 #include "stdids.h"
+#include "texts.h"
 
 #include "qtstring_p.h"
 

@@ -1,11 +1,11 @@
 #include "msgbox.h"
-#include "texts.h"
 
+#include "appstate.h"
 #include "diag.h"
 #include "dialog_p.h"
 #include "qtstring_p.h"
 #include "resources.h"
-#include "appstate.h"
+#include "texts.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -23,6 +23,10 @@ int AfxMakeFolders(const std::string& strFolder, std::string* pFailed = nullptr)
 // AfxOpenRegularFileForReading). 0, or the errno: ENOENT for a missing file,
 // EFBIG for one longer than nMaxBytes. strBytes holds what was read.
 int AfxReadWholeFile(const std::string& strPath, std::string& strBytes, size_t nMaxBytes);
+// Reads what an open descriptor gives up to its end (a pipe or a terminal as
+// well as a file), leaving it open. 0, or the errno: EFBIG when more than
+// nMaxBytes came. strBytes holds what was read.
+int AfxReadDescriptor(int fd, std::string& strBytes, size_t nMaxBytes);
 
 // The kinds of the user's own folders of the XDG base directories.
 enum class AfxUserFolder {

@@ -1,11 +1,11 @@
 #include "doctemplate.h"
-#include "texts.h"
 
 #include "appstate.h"
 #include "diag.h"
 #include "document.h"
 #include "frame.h"
 #include "resources.h"
+#include "texts.h"
 #include "view.h"
 
 IMPLEMENT_DYNAMIC(CDocTemplate, CCmdTarget)

@@ -1,11 +1,11 @@
 #include "statusbar.h"
-#include "texts.h"
 
 #include "diag.h"
 #include "frame.h"
 #include "lockkeys_p.h"
 #include "qtstring_p.h"
 #include "resources.h"
+#include "texts.h"
 #include "wayland_p.h"
 #include "wnd_p.h"
 

@@ -1,10 +1,10 @@
 #include "toolbar.h"
-#include "texts.h"
 
 #include "frame.h"
 #include "icoicon_p.h"
 #include "qtstring_p.h"
 #include "resources.h"
+#include "texts.h"
 #include "toolbarback_p.h"
 #include "wayland_p.h"
 #include "wnd_p.h"

@@ -1,7 +1,7 @@
 #include "printinfo.h"
-#include "texts.h"
 
 #include "printdlg.h"
+#include "texts.h"
 
 // The dialog is made last: when memory runs out for the description, no
 // dialog is left without its owner.
