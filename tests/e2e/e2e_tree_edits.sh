@@ -16,30 +16,8 @@ set -euo pipefail
 program=$1
 out=$2
 mkdir -p "$out"
-for tool in openbox xprop; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/deps.sh installs it)"; exit 1; }
-done
-
-. "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
-
-home=$(mktemp -d)
-pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$home"; }
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-
-start_xvfb 1024x768x24
-pids+=("$xvfb_pid")
-
-HOME=$home XDG_CONFIG_HOME=$home/.config openbox --sm-disable &
-pids+=($!)
-for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.1; done
-xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id" || fail "the window manager did not start"
-
-HOME=$home XDG_CONFIG_HOME=$home/.config XDG_RUNTIME_DIR=$home QT_QPA_PLATFORM=xcb \
-  "$program" --seed 1 &
-app=$!
-pids+=($app)
+. "$(dirname "${BASH_SOURCE[0]}")/desktop.sh"
+start_program --seed 1
 
 window=$(wait_for_window "제목 없음 - Korvalith") || fail "the window did not appear"
 xdotool windowactivate --sync "$window"

@@ -7,20 +7,8 @@ set -euo pipefail
 program=$1
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
-. "$here/xvfb.sh"
-
-home=$(mktemp -d)
-pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$home"; }
-trap cleanup EXIT
-
-start_xvfb 1024x768x24
-pids+=("$xvfb_pid")
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 # A window manager gives the focus back to the main window when a dialog closes.
-HOME=$home XDG_CONFIG_HOME=$home/.config openbox --sm-disable &
-pids+=($!)
-for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.1; done
+. "$here/desktop.sh"
 
 export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_RUNTIME_DIR=$home XDG_DATA_HOME=$home/.local/share
 dbus-run-session -- bash -c '

@@ -1,0 +1,31 @@
+# Sourced by the end-to-end scripts that drive the real window as a person
+# does: a private X server (xvfb.sh) with a window manager (openbox), and a
+# fresh home that the program's settings and runtime files go to. Defines
+# $home, $pids (killed at exit, the home removed), fail and start_program.
+# Usage: [desktop_tools="TOOL..."] . desktop.sh   (tools needed besides openbox and xprop)
+for tool in openbox xprop ${desktop_tools:-}; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/deps.sh installs it)"; exit 1; }
+done
+
+. "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+
+home=$(mktemp -d)
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$home"; }
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+start_xvfb 1024x768x24
+pids+=("$xvfb_pid")
+
+HOME=$home XDG_CONFIG_HOME=$home/.config openbox --sm-disable &
+pids+=($!)
+for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.1; done
+xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id" || fail "the window manager did not start"
+
+# Starts the program with ARGS in the fresh home; its process in $app.
+start_program() {
+  HOME=$home XDG_CONFIG_HOME=$home/.config XDG_RUNTIME_DIR=$home QT_QPA_PLATFORM=xcb "$program" "$@" &
+  app=$!
+  pids+=($app)
+}
