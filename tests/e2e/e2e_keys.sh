@@ -20,10 +20,6 @@ desktop_tools=xwininfo
 . "$(dirname "${BASH_SOURCE[0]}")/desktop.sh"
 start_program --seed 1
 
-window=$(wait_for_window "제목 없음 - Korvalith") || fail "the window did not appear"
-xdotool windowactivate --sync "$window"
-xdotool windowmove --sync "$window" 40 40
-sleep 0.5
 active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$window" ]; }
 active || fail "the main window is not the active one at the start"
 # A window's place on the screen (X, Y, WIDTH, HEIGHT), without the frame the window manager adds.
@@ -35,7 +31,6 @@ geometry() {
   WIDTH=$(sed -n 's/.*Width: *//p' <<<"$info")
   HEIGHT=$(sed -n 's/.*Height: *//p' <<<"$info")
 }
-shot() { import -window root "$out/$1"; }
 # The count of pixels of one colour in a screenshot.
 count() { convert "$1" -fill black +opaque "$2" -fill white -opaque "$2" -format "%[fx:round(w*h*mean)]" info:; }
 

@@ -17,23 +17,6 @@ mkdir -p "$out"
 . "$(dirname "${BASH_SOURCE[0]}")/desktop.sh"
 start_program --seed 42 --insert 40
 
-window=$(wait_for_window "제목 없음 - Korvalith") || fail "the window did not appear"
-xdotool windowactivate --sync "$window"
-xdotool windowmove --sync "$window" 40 40
-sleep 0.5
-
-shot() { import -window root "$out/$1"; }
-window_shot() { import -window "$window" "$out/$1"; }
-same() { cmp -s <(convert "$out/$1" rgb:-) <(convert "$out/$2" rgb:-); }
-# The count of pixels of one colour in a screenshot.
-count() { convert "$out/$1" -fill black +opaque "$2" -fill white -opaque "$2" -format "%[fx:round(w*h*mean)]" info:; }
-gone() { # waits up to 5 s for no shown window titled $1
-  for _ in $(seq 50); do
-    [ -z "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true)" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
 
 window_shot e2e_shape_columns.png
 
