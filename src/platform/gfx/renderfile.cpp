@@ -7,6 +7,7 @@
 #include "texts.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <new>
 #include <string>
 #include <sys/stat.h>
@@ -87,10 +88,11 @@ BOOL RenderPicture(const CString& strPath, CSize size, const std::function<void(
     int nErrno = 0;
     try {
         if (format == AfxPictureFormat::Svg) {
-            CSvgDC dc(CSize(cx, cy));
+            // Written as it is drawn: a picture of a million keys is most
+            // of a gigabyte of text.
+            CSvgDC dc(CSize(cx, cy), [&file](const char* pData, std::size_t nSize) { return file.Write(pData, nSize); });
             AfxDrawPictureSafely(dc, draw);
-            const std::string text = dc.GetDocumentText();
-            bDrawn = file.Write(text.data(), text.size());
+            bDrawn = dc.Close();
         } else {
             bDrawn = encode(format, file, CSize(cx, cy), draw, nErrno);
         }

@@ -65,7 +65,7 @@ void AppendNumber(std::string& out, double d)
 
 class CSvgDC::Writer : public CDCBackend {
 public:
-    explicit Writer(CSize size) : m_size(size) {}
+    Writer(CSize size, AfxSvgSink sink) : m_size(size), m_sink(std::move(sink)) {}
 
     void SetPen(const LOGPEN& lp) override
     {
@@ -139,6 +139,7 @@ public:
         m_body += "<rect x=\"" + Half(2 * rc.left + w) + "\" y=\"" + Half(2 * rc.top + w) + "\" width=\"" +
                   std::to_string(cx) + "\" height=\"" + std::to_string(cy) + "\" stroke=\"" + m_strStroke +
                   "\" stroke-width=\"" + std::to_string(w) + "\" fill=\"" + m_strFill + "\"/>\n";
+        Flush(false);
     }
     void TextOut(int x, int y, const CString& text) override
     {
@@ -174,6 +175,7 @@ public:
         m_body += " xml:space=\"preserve\">";
         m_body += AfxXmlEscape(text.ToUtf8());
         m_body += "</text>\n";
+        Flush(false);
     }
     void FillSolidRect(const RECT& rc, COLORREF cr) override { FillRect(rc, Hex(cr)); }
     void Line(const POINT& from, const POINT& to) override
@@ -185,27 +187,72 @@ public:
         m_body += "<line x1=\"" + Half(2 * from.x + 1) + "\" y1=\"" + Half(2 * from.y + 1) + "\" x2=\"" +
                   Half(2 * to.x + 1) + "\" y2=\"" + Half(2 * to.y + 1) + "\" stroke=\"" + m_strStroke +
                   "\" stroke-width=\"" + std::to_string(m_nPenWidth) + "\" stroke-linecap=\"square\"/>\n";
+        Flush(false);
     }
 
+    // The document kept in memory, closed.
     std::string Document() const
     {
-        const std::string w = std::to_string(m_size.cx), h = std::to_string(m_size.cy);
-        std::string doc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"";
-        if (!m_defs.empty())
-            doc += " xmlns:xlink=\"http://www.w3.org/1999/xlink\"";
-        doc += " width=\"" + w + "\" height=\"" + h + "\" viewBox=\"0 0 " + w + " " + h + "\">\n";
-        if (!m_defs.empty()) {
-            doc += "<defs>\n";
-            doc += m_defs;
-            doc += "</defs>\n";
-        }
-        doc += "<path d=\"M0 0H" + w + "V" + h + "H0Z\" fill=\"#ffffff\"/>\n";
-        doc += m_body;
+        std::string doc = Head(!m_defs.empty());
+        AppendChunk(doc);
         doc += "</svg>\n";
         return doc;
     }
 
+    // Written to the sink once a megabyte or so is drawn: the definitions
+    // the piece's texts brought, then the piece. A small picture is written
+    // at the end, as the document kept in memory.
+    void Flush(bool bEnd)
+    {
+        if (!m_sink || (!bEnd && m_body.size() < kFlushBytes))
+            return;
+        std::string piece;
+        if (!m_bHeadWritten) {
+            // Later pieces may use glyphs: the namespace is declared unless
+            // this is the whole document and it needs none.
+            piece = Head(!bEnd || !m_defs.empty());
+        }
+        AppendChunk(piece);
+        m_bHeadWritten = true;
+        m_defs.clear();
+        m_body.clear();
+        if (bEnd)
+            piece += "</svg>\n";
+        if (m_bWriteFailed || !m_sink(piece.data(), piece.size()))
+            m_bWriteFailed = true;
+    }
+    bool Close()
+    {
+        Flush(true);
+        return !m_bWriteFailed;
+    }
+
 private:
+    std::string Head(bool bXlink) const
+    {
+        const std::string w = std::to_string(m_size.cx), h = std::to_string(m_size.cy);
+        std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"";
+        if (bXlink)
+            head += " xmlns:xlink=\"http://www.w3.org/1999/xlink\"";
+        head += " width=\"" + w + "\" height=\"" + h + "\" viewBox=\"0 0 " + w + " " + h + "\">\n";
+        return head;
+    }
+    // The definitions not yet written, then the drawing not yet written (the
+    // white page first, in the first piece).
+    void AppendChunk(std::string& out) const
+    {
+        if (!m_defs.empty()) {
+            out += "<defs>\n";
+            out += m_defs;
+            out += "</defs>\n";
+        }
+        if (!m_bHeadWritten || !m_sink) {
+            const std::string w = std::to_string(m_size.cx), h = std::to_string(m_size.cy);
+            out += "<path d=\"M0 0H" + w + "V" + h + "H0Z\" fill=\"#ffffff\"/>\n";
+        }
+        out += m_body;
+    }
+
     // n / 2 as an SVG number ("12" or "12.5").
     static std::string Half(int n)
     {
@@ -290,9 +337,14 @@ private:
         m_body += "<rect x=\"" + std::to_string(rc.left) + "\" y=\"" + std::to_string(rc.top) + "\" width=\"" +
                   std::to_string(rc.right - rc.left) + "\" height=\"" + std::to_string(rc.bottom - rc.top) +
                   "\" stroke=\"none\" fill=\"" + fill + "\"/>\n";
+        Flush(false);
     }
 
+    static constexpr std::size_t kFlushBytes = std::size_t(1) << 20;
     CSize m_size;
+    AfxSvgSink m_sink;
+    bool m_bHeadWritten = false;
+    bool m_bWriteFailed = false;
     std::string m_body;
     std::string m_strStroke = "#000000";
     int m_nPenWidth = 1;
@@ -312,7 +364,9 @@ private:
     int m_nTexts = 0;
 };
 
-CSvgDC::CSvgDC(CSize sizeTotal) : m_pWriter(std::make_unique<Writer>(sizeTotal))
+CSvgDC::CSvgDC(CSize sizeTotal) : CSvgDC(sizeTotal, AfxSvgSink()) {}
+
+CSvgDC::CSvgDC(CSize sizeTotal, AfxSvgSink sink) : m_pWriter(std::make_unique<Writer>(sizeTotal, std::move(sink)))
 {
     try {
         AttachBackend(m_pWriter.get());
@@ -332,4 +386,9 @@ CSvgDC::~CSvgDC()
 std::string CSvgDC::GetDocumentText() const
 {
     return m_pWriter->Document();
+}
+
+bool CSvgDC::Close()
+{
+    return m_pWriter->Close();
 }

@@ -8,8 +8,10 @@
 
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <map>
-
+#include <set>
+#include <string>
 #include <vector>
 
 TEST(DrawingContext, StartsWithThePlatformDefaults)
@@ -261,4 +263,112 @@ TEST(SvgContext, ATextTheFontCannotDrawIsLeftToTheReader)
     EXPECT_EQ(doc.find("<defs"), std::string::npos) << doc;
     EXPECT_EQ(doc.find("fill-opacity"), std::string::npos) << doc;
     EXPECT_NE(doc.find("fill=\"#000000\" xml:space=\"preserve\">key \xf4\x8f\xbf\xbd</text>"), std::string::npos) << doc;
+}
+
+namespace {
+
+// A drawing of n boxes, each with two texts, most of them distinct.
+void DrawManyTexts(CDC& dc, int nBoxes)
+{
+    CFont font;
+    font.CreatePointFont(100, u"굴림체");
+    CFont* pOldFont = dc.SelectObject(&font);
+    for (int i = 0; i < nBoxes; ++i) {
+        dc.Rectangle(10, 10 + 60 * i, 220, 61 + 60 * i);
+        dc.TextOut(11, 11 + 60 * i, CString::FromUtf8(std::to_string(i)));
+        dc.TextOut(61, 11 + 60 * i, CString(u"Renault Samsung"));
+    }
+    dc.SelectObject(pOldFont);
+}
+
+// What a written document draws, outside its definitions, element by
+// element; and whether every reference points back to something defined
+// before it.
+struct ReadBack {
+    std::vector<std::string> drawing;
+    bool bDefinedBeforeUse = true;
+    bool bWellFormed = false;
+};
+
+ReadBack ReadDocument(const std::string& doc)
+{
+    ReadBack r;
+    std::set<QString> defined;
+    int nDefsDepth = 0;
+    QXmlStreamReader xml(QByteArray::fromStdString(doc));
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement && nDefsDepth > 0)
+            --nDefsDepth;
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        const QString id = xml.attributes().value("id").toString();
+        const QString href = xml.attributes().value("xlink:href").toString();
+        if (!href.isEmpty() && !defined.count(href.mid(1)))
+            r.bDefinedBeforeUse = false;
+        if (!id.isEmpty())
+            defined.insert(id);
+        if (nDefsDepth > 0 || xml.name() == QLatin1String("defs")) {
+            ++nDefsDepth;
+            continue;
+        }
+        std::string element = xml.name().toString().toStdString();
+        for (const QXmlStreamAttribute& a : xml.attributes())
+            element += " " + a.qualifiedName().toString().toStdString() + "=" + a.value().toString().toStdString();
+        r.drawing.push_back(element);
+    }
+    r.bWellFormed = !xml.hasError();
+    return r;
+}
+
+} // namespace
+
+// A document written to a file as it is drawn is the one kept in memory
+// when it is small, byte for byte; a large one goes out a megabyte or so at
+// a time, each piece's definitions before the piece, and draws what the one
+// kept in memory draws.
+TEST(SvgContext, ADocumentWrittenAsItIsDrawnIsTheOneKeptInMemory)
+{
+    for (const int nBoxes : {3, 6000}) {
+        CSvgDC kept(CSize(230, 60 * nBoxes + 20));
+        DrawManyTexts(kept, nBoxes);
+        const std::string strKept = kept.GetDocumentText();
+
+        std::vector<std::string> pieces;
+        CSvgDC written(CSize(230, 60 * nBoxes + 20), [&](const char* pData, std::size_t nSize) {
+            pieces.emplace_back(pData, nSize);
+            return true;
+        });
+        DrawManyTexts(written, nBoxes);
+        ASSERT_TRUE(written.Close());
+        std::string strWritten;
+        std::size_t nLargest = 0;
+        for (const std::string& piece : pieces) {
+            strWritten += piece;
+            nLargest = std::max(nLargest, piece.size());
+        }
+        if (nBoxes == 3) {
+            EXPECT_EQ(pieces.size(), 1u);
+            EXPECT_EQ(strWritten, strKept);
+            continue;
+        }
+        EXPECT_GT(pieces.size(), 2u) << strWritten.size();
+        EXPECT_LT(nLargest, std::size_t(3) << 20);
+        const ReadBack fromKept = ReadDocument(strKept);
+        const ReadBack fromWritten = ReadDocument(strWritten);
+        ASSERT_TRUE(fromWritten.bWellFormed);
+        EXPECT_TRUE(fromWritten.bDefinedBeforeUse);
+        EXPECT_EQ(fromWritten.drawing, fromKept.drawing);
+    }
+}
+
+// A piece that cannot be written fails the document: nothing more is
+// written after it, and Close says so.
+TEST(SvgContext, AFailedWriteFailsTheDocumentAndEndsTheWriting)
+{
+    int nCalls = 0;
+    CSvgDC dc(CSize(230, 60 * 6000 + 20), [&](const char*, std::size_t) { return ++nCalls != 2; });
+    DrawManyTexts(dc, 6000);
+    EXPECT_FALSE(dc.Close());
+    EXPECT_EQ(nCalls, 2);
 }
