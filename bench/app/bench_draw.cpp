@@ -472,13 +472,17 @@ void PrintFigures(const MedianReporter& rep)
 
     for (Where where : {Where::Top, Where::Middle, Where::End}) {
         const std::string w = WhereName(where);
+        // About twice what the runs measure (top 0.20 ms, where the viewport
+        // is fullest; middle and end 0.09 ms), loaded machine or not.
+        const double dBudgetNs = where == Where::Top ? 0.4e6 : 0.2e6;
+        const std::string budget = "<= " + FormatMs(dBudgetNs);
         if (rep.MedianNs("Repaint/screen/" + w + "/1000") == 0) {
-            PrintFigure("repaint 800x600, " + w + " (1000 keys)", "did not run", "<= 2 ms", "NO");
+            PrintFigure("repaint 800x600, " + w + " (1000 keys)", "did not run", budget, "NO");
             continue;
         }
         const auto [screen, base] = PairedRepaintNs(full, where, false);
         const bool bSame = SamePixels(full, where);
-        PrintFigure("repaint 800x600, " + w + " (1000 keys)", FormatMs(screen), "<= 2 ms", Holds(screen <= 2e6));
+        PrintFigure("repaint 800x600, " + w + " (1000 keys)", FormatMs(screen), budget, Holds(screen <= dBudgetNs));
         PrintFigure("  against hand-culled QPainter, kept layouts, culled text by text (" + FormatMs(base) +
                         (bSame ? ", same pixels)" : ", PIXELS DIFFER)"),
                     FormatRatio(screen / base), "<= 1.25x", Holds(bSame && screen <= 1.25 * base));

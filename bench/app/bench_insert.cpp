@@ -92,13 +92,16 @@ int main(int argc, char** argv)
     std::printf("insert to pixels, window %dx%d, viewport %dx%d, %d keys, median of %d: top %.3f ms, middle %.3f ms\n",
                 pWindow->width(), pWindow->height(), pView->viewport()->width(), pView->viewport()->height(),
                 CountKeys(pDoc), nTimes, dTop, dMiddle);
+    // About twice what the runs measure, idle or loaded (0.38-0.51 ms while
+    // the tree is built, 0.34-0.68 ms at the top, 0.23-0.34 ms in the
+    // middle); a frame at 120 Hz is 8 ms.
     PrintFigure("insert to pixels, Ctrl+I that inserts, tree being built to 500 keys (" +
                     std::to_string(building.size()) + " inserts)",
-                FormatMs(dBuilding * 1e6), "<= 8 ms", Holds(dBuilding <= 8));
-    PrintFigure("insert to pixels, Ctrl+I to end of repaint, full tree, view at top", FormatMs(dTop * 1e6), "<= 8 ms",
-                Holds(dTop <= 8));
-    PrintFigure("insert to pixels, Ctrl+I to end of repaint, full tree, view in middle", FormatMs(dMiddle * 1e6), "<= 8 ms",
-                Holds(dMiddle <= 8));
+                FormatMs(dBuilding * 1e6), "<= 0.8 ms", Holds(dBuilding <= 0.8));
+    PrintFigure("insert to pixels, Ctrl+I to end of repaint, full tree, view at top", FormatMs(dTop * 1e6), "<= 0.8 ms",
+                Holds(dTop <= 0.8));
+    PrintFigure("insert to pixels, Ctrl+I to end of repaint, full tree, view in middle", FormatMs(dMiddle * 1e6),
+                "<= 0.5 ms", Holds(dMiddle <= 0.5));
     theApp.ExitInstance();
     return 0;
 }
