@@ -95,9 +95,12 @@ int main(int argc, char** argv)
         dRenderBefore = Median(kinds[3].ms);
         strBefore = "before, by turns";
     }
+    // About twice what the runs measure: the dump 0.12x-0.16x (the start
+    // without a GUI), the SVG 0.64x-0.75x (its glyph outlines cost what the
+    // GUI-less start saves).
     PrintFigure("--dump, 1000 keys, whole process (" + strBefore + " " + FormatUnit(dDumpBefore, "ms") + ")",
-                FormatUnit(dDump, "ms") + " (" + FormatRatio(dDump / dDumpBefore) + ")", "<= 0.5x",
-                Holds(dDump <= 0.5 * dDumpBefore));
+                FormatUnit(dDump, "ms") + " (" + FormatRatio(dDump / dDumpBefore) + ")", "<= 0.3x",
+                Holds(dDump <= 0.3 * dDumpBefore));
     PrintFigure("--render x.svg, 1000 keys, whole process (" + strBefore + " " + FormatUnit(dRenderBefore, "ms") +
                     ")",
                 FormatUnit(dRender, "ms") + " (" + FormatRatio(dRender / dRenderBefore) + ")", "<= 0.7x",
