@@ -212,10 +212,9 @@ void AfxParseCommandArgs(const std::vector<CString>& args, CCommandLineInfo& rCm
 
 CString AfxGetVersionText()
 {
-    AFX_VERSION_INFO info;
-    if (!AfxLoadVersionInfo(&info) || info.stringTables.empty())
+    AFX_VERSION_STRING_TABLE table;
+    if (!AfxLoadVersionStrings(&table))
         return CString(AfxGetAppName() ? AfxGetAppName() : u"") + u"\n";
-    const AFX_VERSION_STRING_TABLE& table = info.stringTables.front();
     auto value = [&](const char16_t* pszName) {
         const std::u16string* p = table.Find(pszName);
         return p ? CString(*p) : CString();

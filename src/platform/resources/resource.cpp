@@ -639,11 +639,19 @@ BOOL AfxLoadManifest(std::vector<BYTE>* pBytes, UINT nID)
     return TRUE;
 }
 
-std::u16string AfxGetVersionString(const char16_t* pszName)
+BOOL AfxLoadVersionStrings(AFX_VERSION_STRING_TABLE* pTable)
 {
     AFX_VERSION_INFO info;
     if (!AfxLoadVersionInfo(&info) || info.stringTables.empty())
-        return std::u16string();
-    const std::u16string* p = info.stringTables.front().Find(pszName);
+        return Clear(pTable);
+    *pTable = std::move(info.stringTables.front());
+    return TRUE;
+}
+
+std::u16string AfxGetVersionString(const char16_t* pszName)
+{
+    AFX_VERSION_STRING_TABLE table;
+    AfxLoadVersionStrings(&table);
+    const std::u16string* p = table.Find(pszName);
     return p ? *p : std::u16string();
 }

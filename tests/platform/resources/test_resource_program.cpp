@@ -441,6 +441,14 @@ TEST(ProgramResources, VersionBlock)
         EXPECT_FALSE(t.Find(key)->empty());
     }
     EXPECT_EQ(info.translations, std::vector<DWORD>{0x03B50412u});
+
+    // The values --help, --version and the desktop entry read are this table's.
+    AFX_VERSION_STRING_TABLE strings;
+    ASSERT_TRUE(AfxLoadVersionStrings(&strings));
+    EXPECT_EQ(strings.strKey, t.strKey);
+    EXPECT_EQ(strings.values, t.values);
+    EXPECT_EQ(AfxGetVersionString(u"FileDescription"), *t.Find(u"FileDescription"));
+    EXPECT_EQ(AfxGetVersionString(u"NoSuchValue"), u"");
 }
 
 TEST(ProgramResources, Manifest)

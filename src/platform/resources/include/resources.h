@@ -230,8 +230,10 @@ struct AFX_VERSION_INFO {
 
 BOOL AfxParseVersionInfo(const void* pData, std::size_t nSize, AFX_VERSION_INFO* pInfo);
 BOOL AfxLoadVersionInfo(AFX_VERSION_INFO* pInfo, UINT nID = VS_VERSION_INFO, WORD wLanguage = 0);
-// One value of the version block's first string table ("FileDescription");
-// empty when there is none.
+// The version block's first string table, the one every value is read from;
+// FALSE (and an empty table) when the program has none.
+BOOL AfxLoadVersionStrings(AFX_VERSION_STRING_TABLE* pTable);
+// One value of that table ("FileDescription"); empty when there is none.
 std::u16string AfxGetVersionString(const char16_t* pszName);
 
 // ---- Manifest (RT_MANIFEST) ---------------------------------------------------------
