@@ -16,6 +16,7 @@
 #include "korvalithview.h"
 #include "qtpainterdc_p.h"
 #include "recordingdc.h"
+#include "tree_colours.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -183,11 +184,11 @@ int BaselineRepaint(CKorvalithDoc* pDoc, QImage& image, int nScrollY, bool bImag
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.setFont(kept.font);
-    QPen redPen(QColor(255, 0, 0));
-    QPen bluePen(QColor(0, 0, 255));
+    QPen leafPen(QtColour(kTreeLeafColour));
+    QPen indexPen(QtColour(kTreeIndexColour));
     QPen textPen(QColor(0, 0, 0));
-    redPen.setCosmetic(true);
-    bluePen.setCosmetic(true);
+    leafPen.setCosmetic(true);
+    indexPen.setCosmetic(true);
     painter.setBrush(QColor(255, 255, 255));
     const QColor background(255, 255, 255);
     const QRectF viewport(0, 0, kViewWidth, kViewHeight);
@@ -241,7 +242,7 @@ int BaselineRepaint(CKorvalithDoc* pDoc, QImage& image, int nScrollY, bool bImag
         if (pNode->IsLeaf()) {
             const Leaf* pLeaf = static_cast<const Leaf*>(pNode);
             if (bVisible) {
-                painter.setPen(redPen);
+                painter.setPen(leafPen);
                 painter.drawRect(QRect(x + 10, 12 * row + 10 - nScrollY, 159, 50));
                 ++nPainted;
                 painter.setPen(textPen);
@@ -254,7 +255,7 @@ int BaselineRepaint(CKorvalithDoc* pDoc, QImage& image, int nScrollY, bool bImag
         } else {
             const Index* pIndex = static_cast<const Index*>(pNode);
             if (bVisible) {
-                painter.setPen(bluePen);
+                painter.setPen(indexPen);
                 painter.drawRect(QRect(x + 10, 12 * row + 10 - nScrollY, 39, 50));
                 ++nPainted;
                 painter.setPen(textPen);

@@ -21,6 +21,7 @@
 #include "qtpainterdc_p.h"
 #include "recordingdc.h"
 #include "renderfile.h"
+#include "tree_colours.h"
 
 #include <QColor>
 #include <QElapsedTimer>
@@ -183,7 +184,7 @@ int main(int argc, char** argv)
             std::printf("  %s: %s\n", op.name.c_str(), bOk ? FormatUnit(op.ms.back(), "ms").c_str() : "FAILED");
         }
         // The end of a drawing taller than 2^24 units: the last leaf's box
-        // has its red outline on the very rows and columns it should.
+        // has its outline on the very rows and columns it should.
         if (size.cy > (1 << 24)) {
             bFarEndChecked = true;
             const int nEnd = static_cast<int>(size.cy) - kViewHeight;
@@ -192,7 +193,7 @@ int main(int argc, char** argv)
             const std::vector<CPlacedNode> placed = PlaceNodes(doc.bd.pDoc->m_tree);
             const CPlacedNode& last = placed.back();
             const CRect box = TreeLayout(doc.bd.pDoc->m_tree).NodeBox(true, last.col, last.row);
-            const QRgb red = qRgb(255, 0, 0);
+            const QRgb red = QtRgb(kTreeLeafColour);
             const int top = box.top - nEnd;
             const int bottom = box.bottom - 1 - nEnd;
             bFarEndExact = top >= 0 && bottom < kViewHeight;

@@ -1,13 +1,15 @@
 # Sourced by the end-to-end scripts that drive the real window as a person
 # does: a private X server (xvfb.sh) with a window manager (openbox), and a
 # fresh home that the program's settings and runtime files go to. Defines
-# $home, $pids (killed at exit, the home removed), fail and start_program.
+# $home, $pids (killed at exit, the home removed), fail and start_program,
+# and the drawing's colours (tree_colour, ../support/tree_colours.sh).
 # Usage: [desktop_tools="TOOL..."] . desktop.sh   (tools needed besides openbox and xprop)
 for tool in openbox xprop ${desktop_tools:-}; do
   command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/deps.sh installs it)"; exit 1; }
 done
 
 . "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../support/tree_colours.sh"
 
 home=$(mktemp -d)
 pids=()

@@ -92,7 +92,7 @@ if drawing is not None:
     if leaf is not None:
         check(role(leaf) == pyatspi.ROLE_LIST_ITEM, "a node is a list item")
         print("its description:", leaf.description)
-        # Its rectangle is its red box on the screen.
+        # Its rectangle is its box on the screen, in the leaves' outline colour.
         box = leaf.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         shot = os.path.join(out, "e2e_reader_window.png")
         subprocess.run(["import", "-window", "root", shot], check=True)
@@ -100,8 +100,9 @@ if drawing is not None:
         outside = pixel(shot, box.x + box.width, box.y + box.height)
         print("leaf box", (box.x, box.y, box.width, box.height), "corners", corners, "outside", outside)
         check(box.width == 160 and box.height == 51, "the leaf's rectangle is 160 x 51")
-        check(corners == ["255,0,0", "255,0,0"] and outside != "255,0,0",
-              "the leaf's rectangle lies on its red outline on the screen")
+        outline = os.environ["KORVALITH_TEST_LEAF_RGB"]
+        check(corners == [outline, outline] and outside != outline,
+              "the leaf's rectangle lies on its outline on the screen")
 
 # Every toolbar button that shows has a name.
 buttons = []

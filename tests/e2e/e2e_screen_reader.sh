@@ -10,6 +10,10 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 mkdir -p "$out"
 
 . "$here/xvfb.sh"
+. "$here/../support/tree_colours.sh"
+# What the reader looks for on the screen: the leaves' outline.
+export KORVALITH_TEST_LEAF_RGB
+KORVALITH_TEST_LEAF_RGB=$(tree_rgb kTreeLeafColour)
 
 home=$(mktemp -d)
 pids=()

@@ -79,7 +79,7 @@ xdotool key Return
 gone "키 삽입" || fail "the insert dialog did not close"
 sleep 0.5
 window_shot e2e_edits_inserted.png
-[ "$(count e2e_edits_inserted.png 'rgb(255,196,72)')" -gt 100 ] || fail "the last new key's entry is not highlighted"
+[ "$(count e2e_edits_inserted.png "$(tree_colour kTreeEntryFill)")" -gt 100 ] || fail "the last new key's entry is not highlighted"
 echo "a bad token is refused with one message; the keys went in and the last entry is highlighted"
 
 # Find 25: the path is highlighted.
@@ -90,7 +90,7 @@ xdotool key Return
 gone "키 찾기" || fail "the find dialog did not close"
 sleep 0.5
 window_shot e2e_edits_find.png
-[ "$(count e2e_edits_find.png 'rgb(255,240,168)')" -gt 100 ] || fail "the path of the find is not highlighted"
+[ "$(count e2e_edits_find.png "$(tree_colour kTreePathFill)")" -gt 100 ] || fail "the path of the find is not highlighted"
 echo "find highlights the path"
 
 # The step window: its caption follows Left and Home; Escape closes it.
@@ -132,19 +132,19 @@ xdotool key Return
 gone "키 삭제" || fail "the delete dialog did not close"
 sleep 0.5
 window_shot e2e_edits_deleted.png
-[ "$(count e2e_edits_deleted.png 'rgb(255,196,72)')" -gt 100 ] || fail "the last deleted key's place is not highlighted"
+[ "$(count e2e_edits_deleted.png "$(tree_colour kTreeEntryFill)")" -gt 100 ] || fail "the last deleted key's place is not highlighted"
 open_steps
 [ "$(xdotool getwindowname "$steps")" = "단계 10 / 10: 키 99 삭제, 없는 키" ] ||
   fail "the last step reads '$(xdotool getwindowname "$steps")'"
 step_shows Left "단계 9 / 10: 키 25 삭제, 합치기, 루트 줄어듦"
 sleep 0.3
 shot e2e_edits_steps_merge.png
-[ "$(count e2e_edits_steps_merge.png 'rgb(140,180,255)')" -gt 1000 ] || fail "the merged root is not marked"
+[ "$(count e2e_edits_steps_merge.png "$(tree_colour kTreeNewRootFill)")" -gt 1000 ] || fail "the merged root is not marked"
 step_shows Left "단계 8 / 10: 키 45 삭제, 빌림"
 sleep 0.3
 shot e2e_edits_steps_borrow.png
-[ "$(count e2e_edits_steps_borrow.png 'rgb(200,228,255)')" -gt 2000 ] || fail "the leaves of the borrow are not marked"
-[ "$(count e2e_edits_steps_borrow.png 'rgb(140,180,255)')" -eq 0 ] || fail "the borrow marks a merge"
+[ "$(count e2e_edits_steps_borrow.png "$(tree_colour kTreeSplitFill)")" -gt 2000 ] || fail "the leaves of the borrow are not marked"
+[ "$(count e2e_edits_steps_borrow.png "$(tree_colour kTreeNewRootFill)")" -eq 0 ] || fail "the borrow marks a merge"
 xdotool key Escape
 gone "단계 8 / 10: 키 45 삭제, 빌림" || fail "Escape did not close the step window"
 echo "delete refuses a bad token, deletes a list, and its steps show the borrow, the merge and the root that shrank"

@@ -29,9 +29,10 @@ xdotool key t
 sleep 0.5
 window_shot e2e_shape_40.png
 same e2e_shape_columns.png e2e_shape_40.png && fail "the layout did not change the drawing"
-# In the shape every level is a row: the leaves' red outlines lie in one
+# In the shape every level is a row: the leaves' outlines lie in one
 # band of rows, not down the window as the column of leaves does.
-rows() { convert "$out/$1" -fill black +opaque 'rgb(255,0,0)' -fill white -opaque 'rgb(255,0,0)' \
+leaf=$(tree_colour kTreeLeafColour)
+rows() { convert "$out/$1" -fill black +opaque "$leaf" -fill white -opaque "$leaf" \
            -scale 1x! -threshold 0 -format "%[fx:round(h*mean)]" info:; }
 [ "$(rows e2e_shape_40.png)" -lt "$(rows e2e_shape_columns.png)" ] || fail "the leaves are not drawn in a row"
 # The menu shows the item checked.
@@ -65,7 +66,7 @@ xdotool key Return
 gone "키 삽입" || fail "the insert dialog did not close"
 sleep 1
 window_shot e2e_shape_1000.png
-[ "$(count e2e_shape_1000.png 'rgb(255,196,72)')" -gt 100 ] || fail "the last new key's entry is not highlighted"
+[ "$(count e2e_shape_1000.png "$(tree_colour kTreeEntryFill)")" -gt 100 ] || fail "the last new key's entry is not highlighted"
 for _ in $(seq 12); do xdotool key ctrl+minus; done
 sleep 0.5
 window_shot e2e_shape_1000_zoom25.png

@@ -22,6 +22,8 @@ program=$1
 out=$2
 bars_tests=${3:-}
 mkdir -p "$out"
+. "$(dirname "${BASH_SOURCE[0]}")/../support/tree_colours.sh"
+index_outline=$(tree_colour kTreeIndexColour)
 
 work=$(mktemp -d)
 pids=()
@@ -65,17 +67,17 @@ screenshot() { # socket, file
   [ -n "$shot" ] && mv "$shot" "$2"
 }
 
-# The top-left corner of the first index box: the bounding box of the pure
-# blue outline pixels, as X Y.
-blue_corner() { convert "$1" -alpha off -fill black +opaque '#0000FF' -fill white -opaque '#0000FF' -format '%@\n' info: 2>/dev/null |
+# The top-left corner of the first index box: the bounding box of the
+# pixels of the index boxes' outline colour, as X Y.
+index_corner() { convert "$1" -alpha off -fill black +opaque "$index_outline" -fill white -opaque "$index_outline" -format '%@\n' info: 2>/dev/null |
   sed -n 's/^[0-9]*x[0-9]*+\([0-9]*\)+\([0-9]*\)$/\1 \2/p'; }
 
 # Whether the screenshot shows the expected drawing pixel for pixel, placed
 # where its first index box is.
 shows_drawing() { # screenshot, expected
   local sx sy ex ey size
-  read -r sx sy < <(blue_corner "$1") || return 1
-  read -r ex ey < <(blue_corner "$2") || return 1
+  read -r sx sy < <(index_corner "$1") || return 1
+  read -r ex ey < <(index_corner "$2") || return 1
   size=$(convert "$2" -format '%wx%h' info:)
   convert "$1" -alpha off -crop "$size+$((sx - ex))+$((sy - ey))" +repage "$work/crop.png" || return 1
   convert "$2" -alpha off "$work/expected.png" || return 1

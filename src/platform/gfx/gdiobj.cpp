@@ -9,13 +9,6 @@
 namespace {
 CGdiObserver* g_pGdiObserver = nullptr;
 
-std::string ColorText(COLORREF c)
-{
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "#%02x%02x%02x", GetRValue(c), GetGValue(c), GetBValue(c));
-    return buf;
-}
-
 const char* PenStyleText(UINT nStyle)
 {
     switch (nStyle) {
@@ -79,6 +72,13 @@ BOOL CGdiObject::DeleteObject()
     return bDeleted;
 }
 
+std::string AfxColourHex(COLORREF c)
+{
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "#%02x%02x%02x", GetRValue(c), GetGValue(c), GetBValue(c));
+    return buf;
+}
+
 std::string CGdiObject::Describe() const
 {
     std::string s = m_bStock ? "stock " : "";
@@ -86,12 +86,12 @@ std::string CGdiObject::Describe() const
     case Kind::Pen: {
         const LOGPEN& lp = static_cast<const CPen*>(this)->GetLogPen();
         s += "pen(" + std::string(PenStyleText(lp.lopnStyle)) + "," + std::to_string(lp.lopnWidth) + "," +
-             ColorText(lp.lopnColor) + ")";
+             AfxColourHex(lp.lopnColor) + ")";
         break;
     }
     case Kind::Brush: {
         const LOGBRUSH& lb = static_cast<const CBrush*>(this)->GetLogBrush();
-        s += "brush(" + std::string(lb.lbStyle == BS_NULL ? "null" : "solid") + "," + ColorText(lb.lbColor) + ")";
+        s += "brush(" + std::string(lb.lbStyle == BS_NULL ? "null" : "solid") + "," + AfxColourHex(lb.lbColor) + ")";
         break;
     }
     case Kind::Font: {

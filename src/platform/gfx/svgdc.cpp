@@ -1,9 +1,9 @@
 #include "svgdc.h"
 
 #include "fontmap.h"
+#include "gdiobj.h"
 
 #include <cmath>
-#include <cstdio>
 #include <unordered_map>
 
 std::string AfxXmlEscape(const std::string& utf8)
@@ -37,13 +37,6 @@ std::string AfxXmlEscape(const std::string& utf8)
 }
 
 namespace {
-std::string Hex(COLORREF c)
-{
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "#%02x%02x%02x", GetRValue(c), GetGValue(c), GetBValue(c));
-    return buf;
-}
-
 // A length in pixels as an SVG number to the hundredth ("12", "-6.5",
 // "0.07"), whatever the locale's decimal sign.
 void AppendNumber(std::string& out, double d)
@@ -69,10 +62,10 @@ public:
 
     void SetPen(const LOGPEN& lp) override
     {
-        m_strStroke = lp.lopnStyle == PS_NULL ? "none" : Hex(lp.lopnColor);
+        m_strStroke = lp.lopnStyle == PS_NULL ? "none" : AfxColourHex(lp.lopnColor);
         m_nPenWidth = lp.lopnWidth < 1 ? 1 : lp.lopnWidth;
     }
-    void SetBrush(const LOGBRUSH& lb) override { m_strFill = lb.lbStyle == BS_NULL ? "none" : Hex(lb.lbColor); }
+    void SetBrush(const LOGBRUSH& lb) override { m_strFill = lb.lbStyle == BS_NULL ? "none" : AfxColourHex(lb.lbColor); }
     void SetFont(const LOGFONT& lf) override
     {
         // Looked up when a text is written with it: a context starts with
@@ -115,7 +108,7 @@ public:
         if (lf.lfItalic)
             m_strFontAttrs += " font-style=\"italic\"";
     }
-    void SetTextAttributes(COLORREF crText, COLORREF, int) override { m_strTextFill = Hex(crText); }
+    void SetTextAttributes(COLORREF crText, COLORREF, int) override { m_strTextFill = AfxColourHex(crText); }
 
     void Rectangle(const RECT& rc) override
     {
@@ -177,7 +170,7 @@ public:
         m_body += "</text>\n";
         Flush(false);
     }
-    void FillSolidRect(const RECT& rc, COLORREF cr) override { FillRect(rc, Hex(cr)); }
+    void FillSolidRect(const RECT& rc, COLORREF cr) override { FillRect(rc, AfxColourHex(cr)); }
     void Line(const POINT& from, const POINT& to) override
     {
         if (m_strStroke == "none")

@@ -1,4 +1,5 @@
 #include "drawcli.h"
+#include "tree_colours.h"
 
 #include <gtest/gtest.h>
 
@@ -117,14 +118,14 @@ TEST(DrawCommandLine, RenderMakesARealPicture)
     // Three columns: the root, one index level... the leaves end at x = 50 * col + 170.
     EXPECT_GE(image.width(), 280);
     EXPECT_GT(image.height(), 1000);
-    // Blue and red outlines and dark text on white.
+    // The index and leaf outlines and dark text on white.
     int nBlue = 0, nRed = 0, nDark = 0;
     for (int y = 0; y < image.height(); y += 1)
         for (int x = 0; x < image.width(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            if (c == QColor(0, 0, 255))
+            if (c == QtColour(kTreeIndexColour))
                 ++nBlue;
-            else if (c == QColor(255, 0, 0))
+            else if (c == QtColour(kTreeLeafColour))
                 ++nRed;
             else if (c.red() < 80 && c.green() < 80 && c.blue() < 80)
                 ++nDark;

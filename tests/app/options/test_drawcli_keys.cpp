@@ -3,6 +3,7 @@
 // against the independent model of the tree.
 #include "../tree/tree_model.h"
 #include "drawcli.h"
+#include "gdiobj.h"
 #include "toolkitrenderfile.h"
 #include "treeshape.h"
 
@@ -236,7 +237,7 @@ TEST(DrawCommandLineKeys, StepsDumpEveryTreeAndRenderOnePictureEach)
     for (const QString& name : files) {
         QFile file(dir.filePath(name));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_TRUE(file.readAll().contains("#ffc448")) << name.toStdString();
+        EXPECT_TRUE(file.readAll().contains(AfxColourHex(kTreeEntryFill).c_str())) << name.toStdString();
     }
 }
 

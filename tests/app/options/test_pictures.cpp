@@ -7,6 +7,7 @@
 #include "printdlg.h"
 #include "printinfo.h"
 #include "stdids.h"
+#include "tree_colours.h"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +83,11 @@ std::multiset<QString> DumpedKeys(int nSeed, int nInsert)
     return keys;
 }
 
-bool IsPen(QRgb c) { return (c & 0xffffff) == 0x0000ff || (c & 0xffffff) == 0xff0000; }
+// A pixel of an outline: the index boxes' colour or the leaves'.
+bool IsPen(QRgb c)
+{
+    return (c & 0xffffff) == (QtRgb(kTreeIndexColour) & 0xffffff) || (c & 0xffffff) == (QtRgb(kTreeLeafColour) & 0xffffff);
+}
 
 // The outline pixels of picture a, and how many pixels of either picture's
 // outlines differ in the other (over the area both cover).

@@ -3,6 +3,7 @@
 #include "app_fixture.h"
 #include "diag.h"
 #include "recordingdc.h"
+#include "tree_colours.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,8 @@
 
 namespace {
 
-const std::string kBlue = "pen(solid,1,#0000ff)";
-const std::string kRed = "pen(solid,1,#ff0000)";
+const std::string kIndexPen = SolidPenText(kTreeIndexColour);
+const std::string kLeafPen = SolidPenText(kTreeLeafColour);
 const std::string kStockPen = "stock pen(solid,1,#000000)";
 const std::string kFont = "font(굴림체,-13)";
 const std::string kStockFont = "stock font(,-16)";
@@ -51,19 +52,19 @@ TEST(Drawing, OneLeafEveryCallInOrder)
     const auto dv = MakeTree({417});
     CRecordingDC dc;
     const std::vector<std::string> expected = {
-        "CreatePen " + kBlue,
-        "CreatePen " + kRed,
+        "CreatePen " + kIndexPen,
+        "CreatePen " + kLeafPen,
         "CreatePointFont " + kFont,
         "SelectObject " + kFont + " -> " + kStockFont,
-        "SelectObject " + kRed + " -> " + kStockPen,
-        Rect(60, 10, 220, 61, kRed),
+        "SelectObject " + kLeafPen + " -> " + kStockPen,
+        Rect(60, 10, 220, 61, kLeafPen),
         Text(61, 11, "417"),
         Text(111, 11, "Mercedez-Benz"),
-        "SelectObject " + kStockPen + " -> " + kRed,
+        "SelectObject " + kStockPen + " -> " + kLeafPen,
         "SelectObject " + kStockFont + " -> " + kFont,
         "DeleteObject " + kFont,
-        "DeleteObject " + kBlue,
-        "DeleteObject " + kRed,
+        "DeleteObject " + kIndexPen,
+        "DeleteObject " + kLeafPen,
     };
     EXPECT_EQ(Draw(dv->pView, dc), expected);
     // The mended size covers the leaf box and a 10-unit margin.
@@ -79,26 +80,26 @@ TEST(Drawing, RootOverTwoLeaves)
     Draw(dv->pView, dc);
     const std::vector<std::string> expected = {
         "SelectObject " + kFont + " -> " + kStockFont,
-        "SelectObject " + kBlue + " -> " + kStockPen,
-        Rect(10, 10, 50, 61, kBlue),
+        "SelectObject " + kIndexPen + " -> " + kStockPen,
+        Rect(10, 10, 50, 61, kIndexPen),
         Text(12, 11, "500"),
-        "SelectObject " + kStockPen + " -> " + kBlue,
-        "SelectObject " + kRed + " -> " + kStockPen,
-        Rect(60, 10, 220, 61, kRed),
+        "SelectObject " + kStockPen + " -> " + kIndexPen,
+        "SelectObject " + kLeafPen + " -> " + kStockPen,
+        Rect(60, 10, 220, 61, kLeafPen),
         Text(61, 11, "120"),
         Text(111, 11, "Mercedez-Benz"),
         Text(61, 23, "310"),
         Text(111, 23, "v310"),
         Text(61, 35, "420"),
         Text(111, 35, "v420"),
-        "SelectObject " + kStockPen + " -> " + kRed,
-        "SelectObject " + kRed + " -> " + kStockPen,
-        Rect(60, 70, 220, 121, kRed),
+        "SelectObject " + kStockPen + " -> " + kLeafPen,
+        "SelectObject " + kLeafPen + " -> " + kStockPen,
+        Rect(60, 70, 220, 121, kLeafPen),
         Text(61, 71, "500"),
         Text(111, 71, "v500"),
         Text(61, 83, "640"),
         Text(111, 83, "v640"),
-        "SelectObject " + kStockPen + " -> " + kRed,
+        "SelectObject " + kStockPen + " -> " + kLeafPen,
         "SelectObject " + kStockFont + " -> " + kFont,
     };
     EXPECT_EQ(dc.Lines({"SelectObject", "Rectangle", "TextOut"}), expected);
@@ -114,9 +115,9 @@ TEST(Drawing, ThreeLevels)
     Draw(dv->pView, dc);
 
     const std::vector<std::string> boxes = {
-        Rect(10, 10, 50, 61, kBlue),     Rect(60, 10, 100, 61, kBlue),    Rect(60, 70, 100, 121, kBlue),
-        Rect(110, 10, 270, 61, kRed),    Rect(110, 70, 270, 121, kRed),   Rect(110, 130, 270, 181, kRed),
-        Rect(110, 190, 270, 241, kRed),  Rect(110, 250, 270, 301, kRed),  Rect(110, 310, 270, 361, kRed),
+        Rect(10, 10, 50, 61, kIndexPen),     Rect(60, 10, 100, 61, kIndexPen),    Rect(60, 70, 100, 121, kIndexPen),
+        Rect(110, 10, 270, 61, kLeafPen),    Rect(110, 70, 270, 121, kLeafPen),   Rect(110, 130, 270, 181, kLeafPen),
+        Rect(110, 190, 270, 241, kLeafPen),  Rect(110, 250, 270, 301, kLeafPen),  Rect(110, 310, 270, 361, kLeafPen),
     };
     EXPECT_EQ(dc.Lines({"Rectangle"}), boxes);
 

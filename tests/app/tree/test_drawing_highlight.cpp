@@ -5,6 +5,7 @@
 #include "drawcli.h"
 #include "recordingdc.h"
 #include "toolkitrenderfile.h"
+#include "tree_colours.h"
 #include "treeedit.h"
 
 #include <gtest/gtest.h>
@@ -48,11 +49,6 @@ QImage Render(const QString& path, CBPTree<int, CString, Order>& tree, const CTr
         [&](CDC& dc) { DrawTreeT<Order>(&dc, tree, pHighlight); }, strError))
         << strError.ToUtf8();
     return QImage(path);
-}
-
-QColor Colour(COLORREF cr)
-{
-    return QColor(GetRValue(cr), GetGValue(cr), GetBValue(cr));
 }
 
 bool IsDark(const QColor& c)
@@ -180,19 +176,19 @@ TEST(DrawingHighlight, FillsLieUnderTheOutlinesAndTexts)
         const bool bLeaf = placed.pNode->IsLeaf();
         const CRect box = layout.NodeBox(bLeaf, placed.col, placed.row);
         const bool bOnPath = highlight.MarksOf(placed.pNode) != 0;
-        const QColor outline = Colour(bLeaf ? kTreeLeafColour : kTreeIndexColour);
+        const QColor outline = QtColour(bLeaf ? kTreeLeafColour : kTreeIndexColour);
         EXPECT_EQ(image.pixelColor(box.left, box.top + 5), outline);
         EXPECT_EQ(image.pixelColor(box.right - 1, box.bottom - 1), outline);
         // Below the last line, inside the box.
         const QColor inside = image.pixelColor(box.right - 3, box.bottom - 2);
-        EXPECT_EQ(inside, bOnPath ? Colour(kTreePathFill) : QColor(Qt::white));
+        EXPECT_EQ(inside, bOnPath ? QtColour(kTreePathFill) : QColor(Qt::white));
         if (!bOnPath)
             continue;
         ++nHighlighted;
         for (int i = 0; i < placed.pNode->m_nCount; ++i) {
             const int y = layout.LineTop(placed.row, i);
             const bool bEntry = bLeaf && i == found.nSlot;
-            const QColor fill = Colour(bEntry ? kTreeEntryFill : kTreePathFill);
+            const QColor fill = QtColour(bEntry ? kTreeEntryFill : kTreePathFill);
             // Every pixel of the line is the fill or text; the text's own
             // pixels are where they are without a highlight.
             int nText = 0;
@@ -220,9 +216,9 @@ TEST(DrawingHighlight, FillsLieUnderTheOutlinesAndTexts)
             continue;
         const CRect box = layout.NodeBox(true, placed.col, placed.row);
         const int y = layout.LineTop(placed.row, missing.nSlot);
-        EXPECT_EQ(missingImage.pixelColor(box.left + 80, y - 1), Colour(kTreeEntryFill));
+        EXPECT_EQ(missingImage.pixelColor(box.left + 80, y - 1), QtColour(kTreeEntryFill));
         EXPECT_EQ(missingImage.pixelColor(box.right - 3, layout.LineTop(placed.row, missing.nSlot ? 0 : 1) + 6),
-                  Colour(kTreePathFill));
+                  QtColour(kTreePathFill));
     }
 }
 

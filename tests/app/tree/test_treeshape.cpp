@@ -4,6 +4,7 @@
 // call by call, and that a band of the drawing draws what the whole drawing
 // draws there.
 #include "recordingdc.h"
+#include "tree_colours.h"
 #include "toolkitrenderfile.h"
 #include "treeedit.h"
 #include "treeshape.h"
@@ -24,8 +25,8 @@
 
 namespace {
 
-const std::string kBlue = "pen(solid,1,#0000ff)";
-const std::string kRed = "pen(solid,1,#ff0000)";
+const std::string kIndexPen = SolidPenText(kTreeIndexColour);
+const std::string kLeafPen = SolidPenText(kTreeLeafColour);
 
 template <int Order>
 void FillRandom(CBPTree<int, CString, Order>& tree, int nKeys, unsigned seed, bool bWideKeys)
@@ -171,21 +172,21 @@ TEST(TreeShape, ARootOverTwoLeavesCallByCall)
     CRecordingDC dc;
     EXPECT_EQ(DrawTreeShape(&dc, shape), shape.size);
     const std::vector<std::string> expected = {
-        Line(162, 24, 90, 70, kBlue),
-        Line(201, 24, 274, 70, kBlue),
-        Rect(root, kBlue),
+        Line(162, 24, 90, 70, kIndexPen),
+        Line(201, 24, 274, 70, kIndexPen),
+        Rect(root, kIndexPen),
         "TextOut 164 11 \"500\"",
-        Rect(left, kRed),
-        Line(170, 77, 193, 77, kRed), // the chain, and its arrowhead
-        Line(188, 74, 193, 77, kRed),
-        Line(193, 77, 188, 80, kRed),
+        Rect(left, kLeafPen),
+        Line(170, 77, 193, 77, kLeafPen), // the chain, and its arrowhead
+        Line(188, 74, 193, 77, kLeafPen),
+        Line(193, 77, 188, 80, kLeafPen),
         "TextOut 11 71 \"120\"",
         "TextOut 61 71 \"v\"",
         "TextOut 11 83 \"310\"",
         "TextOut 61 83 \"v\"",
         "TextOut 11 95 \"420\"",
         "TextOut 61 95 \"v\"",
-        Rect(right, kRed),
+        Rect(right, kLeafPen),
         "TextOut 195 71 \"500\"",
         "TextOut 245 71 \"v\"",
         "TextOut 195 83 \"640\"",
@@ -218,7 +219,7 @@ TEST(TreeShape, AnEmptyTreeIsOneEmptyLeafBox)
     const CTreeShape<4> shape = PlaceTreeShape(tree);
     CRecordingDC dc;
     DrawTreeShape(&dc, shape);
-    EXPECT_EQ(Calls(dc), std::vector<std::string>{Rect(CRect(10, 10, 170, 61), kRed)});
+    EXPECT_EQ(Calls(dc), std::vector<std::string>{Rect(CRect(10, 10, 170, 61), kLeafPen)});
 }
 
 // Keys as wide as a key can be widen the cells and columns, so that no text
@@ -260,7 +261,7 @@ TEST(TreeShape, AClippedDrawingDrawsWhatReachesTheArea)
         for (const auto& node : shape.nodes) {
             CRect meet;
             if (meet.IntersectRect(node.box, area)) {
-                EXPECT_EQ(someCalls.count(Rect(node.box, node.pNode->IsLeaf() ? kRed : kBlue)), 1u);
+                EXPECT_EQ(someCalls.count(Rect(node.box, node.pNode->IsLeaf() ? kLeafPen : kIndexPen)), 1u);
             }
         }
     }
@@ -291,18 +292,17 @@ TEST(TreeShape, PicturesShowTheLinesTheChainAndTheHighlight)
     const QImage plain = Render("plain.png", nullptr);
     const QImage marked = Render("marked.png", &highlight);
     ASSERT_EQ(plain.size(), QSize(shape.size.cx, shape.size.cy));
-    const auto Colour = [](COLORREF cr) { return QColor(GetRValue(cr), GetGValue(cr), GetBValue(cr)); };
     int nMarked = 0;
     for (const auto& node : shape.nodes) {
         const bool bLeaf = node.pNode->IsLeaf();
-        const QColor outline = Colour(bLeaf ? kTreeLeafColour : kTreeIndexColour);
+        const QColor outline = QtColour(bLeaf ? kTreeLeafColour : kTreeIndexColour);
         EXPECT_EQ(plain.pixelColor(node.box.left, node.box.top + 3), outline);
         EXPECT_EQ(marked.pixelColor(node.box.right - 1, node.box.bottom - 1), outline);
         const QPoint inside(node.box.right - 3, node.box.bottom - 2);
         EXPECT_EQ(plain.pixelColor(inside), QColor(Qt::white));
         const bool bOnPath = highlight.MarksOf(node.pNode) != 0;
         nMarked += bOnPath;
-        EXPECT_EQ(marked.pixelColor(inside), bOnPath ? Colour(kTreePathFill) : QColor(Qt::white));
+        EXPECT_EQ(marked.pixelColor(inside), bOnPath ? QtColour(kTreePathFill) : QColor(Qt::white));
         if (bLeaf) {
             if (node.pNode != shape.nodes.back().pNode) { // the arrow to the next leaf, at its tip
                 const int y = node.box.top + kTreeLinePitch / 2 + 1;

@@ -10,6 +10,7 @@
 #include "msgbox.h"
 #include "qtstring_p.h"
 #include "resource.h"
+#include "tree_colours.h"
 #include "wnd_p.h"
 #include "wndaccessible_p.h"
 
@@ -215,7 +216,7 @@ TEST_F(Accessibility, EachNodesRectangleIsItsBoxOnTheScreenAlsoScrolled)
                 continue;
             }
             EXPECT_FALSE(pNode->state().offscreen);
-            const QColor outline = bLeaf ? QColor(255, 0, 0) : QColor(0, 0, 255);
+            const QColor outline = QtColour(bLeaf ? kTreeLeafColour : kTreeIndexColour);
             EXPECT_EQ(shot.pixelColor(box.topLeft()), outline) << i;
             EXPECT_EQ(shot.pixelColor(box.bottomRight()), outline) << i;
             EXPECT_NE(shot.pixelColor(box.bottomRight() + QPoint(1, 1)), outline) << i;

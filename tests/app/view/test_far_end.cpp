@@ -6,6 +6,7 @@
 #include "korvalithdoc.h"
 #include "korvalithview.h"
 #include "qtpainterdc_p.h"
+#include "tree_colours.h"
 
 #include <gtest/gtest.h>
 
@@ -69,9 +70,9 @@ TEST(FarEnd, TheLastBoxOfADrawingTallerThan2To24UnitsIsExact)
         CDC dc(&backend);
         CFont font;
         font.CreatePointFont(100, u"굴림체");
-        CPen red(PS_SOLID, 1, RGB(255, 0, 0));
+        CPen leaf(PS_SOLID, 1, kTreeLeafColour);
         CFont* pOldFont = dc.SelectObject(&font);
-        CPen* pOldPen = dc.SelectObject(&red);
+        CPen* pOldPen = dc.SelectObject(&leaf);
         dc.Rectangle(box.left, box.top - nUp, box.right, box.bottom - nUp);
         auto* pLeaf = static_cast<CBPTreeLeaf<int, CString, 4>*>(last.pNode);
         for (int i = 0; i < pLeaf->m_nCount; ++i) {
@@ -89,7 +90,7 @@ TEST(FarEnd, TheLastBoxOfADrawingTallerThan2To24UnitsIsExact)
     ASSERT_LE(nTopShown + (box.bottom - box.top) + 10, kViewHeight);
     const QRect rows(0, nTopShown - 1, kViewWidth, box.bottom - box.top + 11);
     EXPECT_EQ(shown.copy(rows), expected.copy(rows.translated(0, 10 - nTopShown)));
-    EXPECT_EQ(shown.pixelColor(box.left, nTopShown), QColor(255, 0, 0));
-    EXPECT_EQ(shown.pixelColor(box.left, nTopShown + box.bottom - box.top - 1), QColor(255, 0, 0));
+    EXPECT_EQ(shown.pixelColor(box.left, nTopShown), QtColour(kTreeLeafColour));
+    EXPECT_EQ(shown.pixelColor(box.left, nTopShown + box.bottom - box.top - 1), QtColour(kTreeLeafColour));
     EXPECT_EQ(shown.pixelColor(box.left, nTopShown + box.bottom - box.top), QColor(255, 255, 255));
 }

@@ -1,6 +1,7 @@
 // Printing the tree: to PDF files through the direct path and the dialogs,
 // read back with poppler's tools (pdftotext, pdftoppm, pdfinfo).
 #include "app_fixture.h"
+#include "tree_colours.h"
 #include "treeshape.h"
 #include "msgbox.h"
 #include "print.h"
@@ -23,6 +24,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -74,8 +76,16 @@ QImage RenderPage(const QString& pdf, int nPage, const QTemporaryDir& dir)
     return QImage(prefix + QStringLiteral(".png"));
 }
 
-bool IsRed(QRgb c) { return qRed(c) > 200 && qGreen(c) < 80 && qBlue(c) < 80; }
-bool IsBlue(QRgb c) { return qBlue(c) > 200 && qRed(c) < 80 && qGreen(c) < 80; }
+// A pixel of a box's outline as the PDF reader draws it: within 55 of the
+// colour in each channel.
+bool IsNear(QRgb c, COLORREF cr)
+{
+    const QColor want = QtColour(cr);
+    return std::abs(qRed(c) - want.red()) <= 55 && std::abs(qGreen(c) - want.green()) <= 55 &&
+           std::abs(qBlue(c) - want.blue()) <= 55;
+}
+bool IsLeafOutline(QRgb c) { return IsNear(c, kTreeLeafColour); }
+bool IsIndexOutline(QRgb c) { return IsNear(c, kTreeIndexColour); }
 
 // The top-left corner of the first pixel of a colour, scanning rows.
 QPoint FirstPixel(const QImage& img, bool (*pred)(QRgb))
@@ -173,19 +183,19 @@ TEST_F(PrintTest, ThreeLevelsDirectToPdfKeepTheScreenGeometry)
     const Word& wMb = byText.at(QStringLiteral("Mercedez-Benz")); // its value at (161, 11)
     EXPECT_NEAR(wMb.x - w100.x, 50 * 0.75, 1.0);
 
-    // Red and blue boxes where the screen has them: the root at (10, 10), L1 at (110, 10).
+    // The index and leaf boxes where the screen has them: the root at (10, 10), L1 at (110, 10).
     const QImage img = RenderPage(pdf, 1, m_dir);
     ASSERT_FALSE(img.isNull());
-    const QPoint blue = FirstPixel(img, IsBlue);
-    const QPoint red = FirstPixel(img, IsRed);
+    const QPoint blue = FirstPixel(img, IsIndexOutline);
+    const QPoint red = FirstPixel(img, IsLeafOutline);
     const int nMarginPx = qRound(15.0 / 25.4 * 96.0);
     EXPECT_NEAR(blue.x(), nMarginPx + 10, 2);
     EXPECT_NEAR(blue.y(), nMarginPx + 10, 2);
     EXPECT_NEAR(red.x() - blue.x(), 100, 1);
     EXPECT_EQ(red.y(), blue.y());
-    EXPECT_TRUE(IsRed(img.pixel(red.x() + 159, red.y() + 50))); // L1's bottom-right corner
-    EXPECT_TRUE(IsRed(img.pixel(red.x(), red.y() + 300 + 50)));  // L6's bottom-left corner
-    EXPECT_FALSE(IsRed(img.pixel(red.x(), red.y() + 300 + 51)));
+    EXPECT_TRUE(IsLeafOutline(img.pixel(red.x() + 159, red.y() + 50))); // L1's bottom-right corner
+    EXPECT_TRUE(IsLeafOutline(img.pixel(red.x(), red.y() + 300 + 50)));  // L6's bottom-left corner
+    EXPECT_FALSE(IsLeafOutline(img.pixel(red.x(), red.y() + 300 + 51)));
 }
 
 TEST_F(PrintTest, APdfsTitleIsTheDocumentsTitle)
@@ -213,7 +223,7 @@ TEST_F(PrintTest, APdfsTitleIsTheDocumentsTitle)
 }
 
 // A 1000-key tree is many pages tall. Every leaf is on exactly one page,
-// whole: each value once, and on each page every red box at the leaf
+// whole: each value once, and on each page every leaf box at the leaf
 // column's edge is a whole box (51 rows), never a part.
 TEST_F(PrintTest, ThousandKeysOnSeveralPagesNoLeafLostOrCut)
 {
@@ -249,11 +259,11 @@ TEST_F(PrintTest, ThousandKeysOnSeveralPagesNoLeafLostOrCut)
     for (int nPage = 1; nPage <= nPages; ++nPage) {
         const QImage img = RenderPage(pdf, nPage, m_dir);
         ASSERT_FALSE(img.isNull()) << nPage;
-        const QPoint red = FirstPixel(img, IsRed);
+        const QPoint red = FirstPixel(img, IsLeafOutline);
         ASSERT_GE(red.x(), 0) << nPage;
         int nRun = 0;
         for (int y = 0; y <= img.height(); ++y) {
-            if (y < img.height() && IsRed(img.pixel(red.x(), y))) {
+            if (y < img.height() && IsLeafOutline(img.pixel(red.x(), y))) {
                 ++nRun;
             } else if (nRun > 0) {
                 EXPECT_EQ(nRun, 51) << "page " << nPage << " at " << y;

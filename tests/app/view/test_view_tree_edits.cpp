@@ -15,6 +15,7 @@
 #include "msgbox.h"
 #include "resource.h"
 #include "toolkitrenderfile.h"
+#include "tree_colours.h"
 #include "treedialogs.h"
 #include "wnd_p.h"
 #include "wndaccessible_p.h"
@@ -844,7 +845,7 @@ TEST_F(TreeEdits, InTheShapeLayoutFindShowsTheNodeZoomFollowsAndAReaderHearsPare
     bool bAmber = false;
     for (int y = 0; y < highlighted.height() && !bAmber; ++y)
         for (int x = 0; x < highlighted.width() && !bAmber; ++x)
-            bAmber = highlighted.pixel(x, y) == qRgb(255, 196, 72);
+            bAmber = highlighted.pixel(x, y) == QtRgb(kTreeEntryFill);
     EXPECT_TRUE(bAmber);
 
     // The readers' boxes follow the zoom.

@@ -10,6 +10,8 @@
 #include "object.h"
 #include "stdids.h"
 
+#include <string>
+
 class CDC;
 
 struct LOGPEN {
@@ -24,6 +26,9 @@ struct LOGBRUSH {
     UINT lbStyle = BS_SOLID;
     COLORREF lbColor = RGB(255, 255, 255);
 };
+
+// A colour as SVG and the recorded drawing's descriptions write it ("#ff0000").
+std::string AfxColourHex(COLORREF c);
 
 struct LOGFONT {
     // Negative: the character height in logical units; positive: the cell height.
