@@ -8,10 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
 #include <QTemporaryDir>
+
+#include <zlib.h>
 
 #include <functional>
 
@@ -29,6 +32,34 @@ QImage DrawnImage(CSize size, const std::function<void(CDC&)>& draw)
     dc.AttachBackend(nullptr);
     painter.end();
     return image;
+}
+
+// The bytes a PNG file's IDAT chunks inflate to, checked as a strict reader
+// checks them: one zlib stream that ends where the chunks end, with its
+// Adler-32 right (zlib's inflate checks it). Empty when the stream is not so.
+QByteArray InflatedRows(const QByteArray& file, qsizetype nExpected)
+{
+    QByteArray stream;
+    for (qsizetype at = 8; at + 12 <= file.size();) {
+        const auto* p = reinterpret_cast<const uchar*>(file.constData() + at);
+        const qsizetype nLength = (qsizetype(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+        if (file.mid(at + 4, 4) == "IDAT")
+            stream += file.mid(at + 8, nLength);
+        at += 12 + nLength;
+    }
+    QByteArray rows(nExpected + 1, '\0');
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return {};
+    z.next_in = reinterpret_cast<Bytef*>(stream.data());
+    z.avail_in = static_cast<uInt>(stream.size());
+    z.next_out = reinterpret_cast<Bytef*>(rows.data());
+    z.avail_out = static_cast<uInt>(rows.size());
+    const int nResult = inflate(&z, Z_FINISH);
+    const bool bWhole = nResult == Z_STREAM_END && z.avail_in == 0;
+    const qsizetype nOut = static_cast<qsizetype>(z.total_out);
+    inflateEnd(&z);
+    return bWhole ? rows.left(nOut) : QByteArray();
 }
 
 // One column of its own colour for each of nColors colours, covering the picture.
@@ -131,6 +162,12 @@ TEST(PngPictures, PaletteWhereTheColoursFitFullColourOtherwiseSamePixels)
         EXPECT_EQ(read.dotsPerMeterY(), 3780);
         const QImage drawn = DrawnImage(c.size, c.draw);
         EXPECT_TRUE(read.convertToFormat(QImage::Format_RGB32) == drawn);
+        // The rows of a tall or wide picture are compressed in pieces (on
+        // several threads) and joined: one stream, every row in it.
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const qsizetype nRows = qsizetype(c.size.cy) * (1 + qsizetype(c.size.cx) * (c.bPalette ? 1 : 3));
+        EXPECT_EQ(InflatedRows(file.readAll(), nRows).size(), nRows);
     }
 }
 

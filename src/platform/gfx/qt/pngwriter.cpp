@@ -12,6 +12,14 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <csignal>
+#include <pthread.h>
+#include <utility>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -103,12 +111,335 @@ bool IsPaletteSource(const QImage& image)
 }
 
 
-// Compression of the rows (zlib's levels 1 .. 9): a drawing packs a tenth
-// smaller at 6 than at 1, in twice the time; beyond 6 the time grows many
-// times faster than the file shrinks.
-constexpr int kDeflateLevel = 6;
+// Compression of the rows: zlib at its strongest, level 9 with its largest
+// state and the filtered strategy (short matches are left as literals),
+// which packs a drawing's unfiltered palette rows about a tenth smaller than
+// level 6 does and as small as a PNG optimizer's best trial, at five to six
+// times the time. That time is spread over the machine's cores (below).
+constexpr int kDeflateLevel = 9;
+constexpr int kDeflateMemLevel = 9;
+constexpr int kDeflateStrategy = Z_FILTERED;
+// The zlib stream's header for that level: 32 kB window, deflate, the
+// "maximum compression" level flag, no dictionary (0x78DA is a multiple of
+// 31, as the header's check requires).
+constexpr uchar kZlibHeader[2] = {0x78, 0xDA};
+// The window deflate may look back in: each segment is primed with as much
+// of the rows before it.
+constexpr std::size_t kWindowBytes = std::size_t(32) << 10;
+// The rows are compressed in segments of this many bytes, each on its own
+// (pigz's way): every segment but the last ends on a byte boundary with an
+// empty stored block (a sync flush), so the pieces joined make one deflate
+// stream, and each looks back into the rows before it as if the stream had
+// been compressed in one go. A segment of a megabyte costs a few dozen
+// bytes over one stream; a tenth of that costs kilobytes (every block
+// starts its codes anew). The segments are fixed by the rows, not by the
+// cores: the file is the same on every machine.
+constexpr std::size_t kSegmentBytes = std::size_t(1) << 20;
+// The threads that compress segments while the rows are drawn, at most.
+constexpr std::size_t kMaxWorkers = 16;
+// Segments under way at once beyond one per worker: the memory taken stays
+// bounded (a megabyte or so a segment) however tall the picture.
+constexpr std::size_t kQueuedBeyondWorkers = 2;
+// A worker's stack: zlib's deflate needs a few kilobytes of it.
+constexpr std::size_t kWorkerStackBytes = std::size_t(256) << 10;
 // The compressed bytes gathered before they go out as one IDAT chunk.
 constexpr std::size_t kChunkBytes = std::size_t(1) << 16;
+
+// One segment of the rows: the window before it, its own bytes, and once
+// compressed, its deflate blocks and its bytes' Adler-32.
+struct CDeflateSegment {
+    std::vector<uchar> in; // nPrimed bytes of window, then the segment's
+    std::size_t nPrimed = 0;
+    bool bLast = false;
+    std::size_t nBytes = 0; // the segment's own, once compressed (in is let go then)
+    std::vector<uchar> out;
+    uLong nAdler = 0;
+    bool bQueued = false; // handed to the workers
+    bool bDone = false; // compressed, by a worker or by the writer
+    bool bFailed = false; // a worker could not (memory): the writer tries again
+};
+
+// Compresses seg with z (a raw deflate stream, reset here): its blocks in
+// out, its Adler-32. False when memory ran out.
+bool CompressSegment(CDeflateSegment& seg, z_stream& z) noexcept
+{
+    try {
+        if (deflateReset(&z) != Z_OK)
+            return false;
+        if (seg.nPrimed > 0 && deflateSetDictionary(&z, seg.in.data(), static_cast<uInt>(seg.nPrimed)) != Z_OK)
+            return false;
+        const std::size_t nBytes = seg.in.size() - seg.nPrimed;
+        // A drawing packs twenty times or more; the buffer grows when not.
+        seg.out.resize(nBytes / 16 + 64);
+        z.next_in = seg.in.data() + seg.nPrimed;
+        z.avail_in = static_cast<uInt>(nBytes);
+        z.next_out = seg.out.data();
+        z.avail_out = static_cast<uInt>(seg.out.size());
+        const int nFlush = seg.bLast ? Z_FINISH : Z_SYNC_FLUSH;
+        for (;;) {
+            const int nResult = deflate(&z, nFlush);
+            if (nResult == Z_STREAM_END || (nResult == Z_OK && !seg.bLast && z.avail_in == 0 && z.avail_out > 0))
+                break;
+            if (nResult != Z_OK && nResult != Z_BUF_ERROR)
+                return false;
+            if (z.avail_out == 0) {
+                const std::size_t nUsed = seg.out.size();
+                seg.out.resize(nUsed * 2);
+                z.next_out = seg.out.data() + nUsed;
+                z.avail_out = static_cast<uInt>(seg.out.size() - nUsed);
+            } else if (nResult == Z_BUF_ERROR) {
+                return false; // no progress with room to write: should not happen
+            }
+        }
+        seg.out.resize(seg.out.size() - z.avail_out);
+        seg.nAdler = adler32_z(adler32_z(0L, Z_NULL, 0), seg.in.data() + seg.nPrimed, nBytes);
+        seg.nBytes = nBytes;
+        std::vector<uchar>().swap(seg.in);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+// A raw deflate stream at the rows' settings; false when zlib had no memory.
+bool InitRawDeflate(z_stream& z)
+{
+    z = z_stream{};
+    return deflateInit2(&z, kDeflateLevel, Z_DEFLATED, -15, kDeflateMemLevel, kDeflateStrategy) == Z_OK;
+}
+
+// The rows of a PNG image as one zlib stream, compressed segment by segment
+// on worker threads while the caller draws the next rows, and handed out in
+// order on the caller's thread. Without workers (none could be started, or
+// one core), and for a segment a worker had no memory for, the caller
+// compresses it itself. The workers touch nothing but their segments.
+class CSegmentedDeflate {
+public:
+    // Receives the stream's bytes in order; false stops the stream.
+    using Emit = std::function<bool(const uchar* p, std::size_t n)>;
+
+    CSegmentedDeflate() = default;
+    CSegmentedDeflate(const CSegmentedDeflate&) = delete;
+    CSegmentedDeflate& operator=(const CSegmentedDeflate&) = delete;
+    ~CSegmentedDeflate()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_bStopping = true;
+        }
+        m_work.notify_all();
+        for (const pthread_t worker : m_workers)
+            pthread_join(worker, nullptr);
+        if (m_bOwnStream)
+            deflateEnd(&m_z);
+    }
+
+    // False when memory ran out.
+    bool Begin(Emit take)
+    {
+        m_emit = std::move(take);
+        try {
+            m_current = std::make_unique<CDeflateSegment>();
+            m_current->in.reserve(kSegmentBytes);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return m_emit(kZlibHeader, sizeof kZlibHeader);
+    }
+
+    bool Put(const uchar* p, std::size_t n)
+    {
+        try {
+            while (n > 0) {
+                CDeflateSegment& seg = *m_current;
+                const std::size_t nTake = std::min(n, kSegmentBytes - (seg.in.size() - seg.nPrimed));
+                seg.in.insert(seg.in.end(), p, p + nTake);
+                p += nTake;
+                n -= nTake;
+                if (seg.in.size() - seg.nPrimed == kSegmentBytes && !Submit(false))
+                    return false;
+            }
+            return true;
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+
+    // The last segment, every segment's blocks out in order, then the
+    // stream's Adler-32.
+    bool End()
+    {
+        try {
+            if (!Submit(true))
+                return false;
+            while (!m_pending.empty())
+                if (!EmitFirst())
+                    return false;
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        const uchar adler[4] = {static_cast<uchar>(m_nAdler >> 24), static_cast<uchar>(m_nAdler >> 16),
+                                static_cast<uchar>(m_nAdler >> 8), static_cast<uchar>(m_nAdler)};
+        return m_emit(adler, sizeof adler);
+    }
+
+private:
+    // Hands the current segment on and starts the next, primed with the
+    // window before it; emits what is ready, and waits for the oldest
+    // segment while too many are under way.
+    bool Submit(bool bLast)
+    {
+        m_current->bLast = bLast;
+        std::unique_ptr<CDeflateSegment> pNext;
+        if (!bLast) {
+            pNext = std::make_unique<CDeflateSegment>();
+            const std::vector<uchar>& in = m_current->in;
+            const std::size_t nPrimed = std::min(kWindowBytes, in.size());
+            pNext->in.reserve(nPrimed + kSegmentBytes);
+            pNext->in.assign(in.end() - static_cast<std::ptrdiff_t>(nPrimed), in.end());
+            pNext->nPrimed = nPrimed;
+        }
+        CDeflateSegment* pSeg = m_current.get();
+        m_pending.push_back(std::move(m_current));
+        m_current = std::move(pNext);
+        // A picture of one segment is compressed here: a thread would cost
+        // more than it spares.
+        if (!(bLast && m_workers.empty()) && m_pending.size() > m_workers.size())
+            StartWorker();
+        if (!m_workers.empty()) {
+            pSeg->bQueued = true;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_queue.push_back(pSeg);
+            }
+            m_work.notify_one();
+        }
+        const std::size_t nMaxPending = m_workers.size() + kQueuedBeyondWorkers;
+        while (!m_pending.empty() &&
+               (!m_pending.front()->bQueued || m_pending.size() > nMaxPending || IsDone(*m_pending.front())))
+            if (!EmitFirst())
+                return false;
+        return true;
+    }
+
+    bool IsDone(const CDeflateSegment& seg)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return seg.bDone;
+    }
+
+    // The oldest segment, compressed (here when there is no worker or a
+    // worker could not), out to the stream.
+    bool EmitFirst()
+    {
+        CDeflateSegment& seg = *m_pending.front();
+        bool bFailed = true;
+        if (seg.bQueued) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_done.wait(lock, [&] { return seg.bDone; });
+            bFailed = seg.bFailed;
+        }
+        if (bFailed) {
+            if (!m_bOwnStream) {
+                if (!InitRawDeflate(m_z))
+                    return false;
+                m_bOwnStream = true;
+            }
+            if (!CompressSegment(seg, m_z))
+                return false;
+        }
+        m_nAdler = adler32_combine(m_nAdler, seg.nAdler, static_cast<z_off_t>(seg.nBytes));
+        const bool bOk = m_emit(seg.out.data(), seg.out.size());
+        m_pending.pop_front();
+        return bOk;
+    }
+
+    // One more worker, while there are fewer than the cores (one of them
+    // is the caller's, which draws meanwhile) and kMaxWorkers, and one
+    // could be started. Their stacks are small (deflate keeps its state on
+    // the heap), so that they take little of an address-space limit, and
+    // the signals that end the program stay with the threads that were
+    // there before.
+    void StartWorker()
+    {
+        const std::size_t nMaxWorkers = std::min<std::size_t>(std::thread::hardware_concurrency(), kMaxWorkers);
+        if (m_bNoMoreWorkers || m_workers.size() >= nMaxWorkers) {
+            m_bNoMoreWorkers = true;
+            return;
+        }
+        if (m_workers.capacity() == 0)
+            m_workers.reserve(kMaxWorkers); // joined in the destructor: pushing may not throw
+        pthread_attr_t attr;
+        if (pthread_attr_init(&attr) != 0) {
+            m_bNoMoreWorkers = true;
+            return;
+        }
+        sigset_t all;
+        sigset_t saved;
+        sigfillset(&all);
+        for (const int nSignal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP})
+            sigdelset(&all, nSignal); // a fault's signal cannot be held off
+        pthread_t worker;
+        bool bStarted = false;
+        if (pthread_attr_setstacksize(&attr, kWorkerStackBytes) == 0 &&
+            pthread_sigmask(SIG_BLOCK, &all, &saved) == 0) {
+            bStarted = pthread_create(&worker, &attr, &CSegmentedDeflate::WorkerMain, this) == 0;
+            pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+        }
+        pthread_attr_destroy(&attr);
+        if (bStarted)
+            m_workers.push_back(worker);
+        else
+            m_bNoMoreWorkers = true; // no more threads (or memory for them): the rest is done with fewer
+    }
+
+    static void* WorkerMain(void* pThis)
+    {
+        static_cast<CSegmentedDeflate*>(pThis)->Work();
+        return nullptr;
+    }
+
+    void Work() noexcept
+    {
+        z_stream z;
+        const bool bStream = InitRawDeflate(z);
+        for (;;) {
+            CDeflateSegment* pSeg = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_work.wait(lock, [&] { return m_bStopping || !m_queue.empty(); });
+                if (m_bStopping)
+                    break; // what is left is no longer wanted
+                pSeg = m_queue.front();
+                m_queue.pop_front();
+            }
+            const bool bOk = bStream && CompressSegment(*pSeg, z);
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                pSeg->bFailed = !bOk;
+                pSeg->bDone = true;
+            }
+            m_done.notify_all();
+        }
+        if (bStream)
+            deflateEnd(&z);
+    }
+
+    Emit m_emit;
+    std::unique_ptr<CDeflateSegment> m_current;
+    std::deque<std::unique_ptr<CDeflateSegment>> m_pending; // handed on, not yet out, oldest first
+    uLong m_nAdler = 1; // of the bytes out so far
+    z_stream m_z{}; // the caller's own, made when first needed
+    bool m_bOwnStream = false;
+    bool m_bNoMoreWorkers = false;
+
+    std::mutex m_mutex; // guards m_queue, m_bStopping and the segments' bDone and bFailed
+    std::condition_variable m_work;
+    std::condition_variable m_done;
+    std::deque<CDeflateSegment*> m_queue; // waiting for a worker
+    bool m_bStopping = false;
+    std::vector<pthread_t> m_workers; // reserved before the first is started
+};
 
 void PutBigEndian(std::vector<uchar>& out, std::uint32_t n)
 {
@@ -135,59 +466,32 @@ bool WriteChunk(QIODevice* pDevice, const char* pszType, const uchar* pData, std
     return write(head.data(), head.size()) && (nSize == 0 || write(pData, nSize)) && write(tail.data(), tail.size());
 }
 
-// A device that appends to a vector: bad_alloc when it cannot grow.
-class CVectorDevice : public QIODevice {
-public:
-    explicit CVectorDevice(std::vector<uchar>& bytes) : m_bytes(bytes) { open(QIODevice::WriteOnly); }
-    bool isSequential() const override { return true; }
-
-protected:
-    qint64 readData(char*, qint64) override { return -1; }
-    qint64 writeData(const char* pData, qint64 nSize) override
-    {
-        m_bytes.insert(m_bytes.end(), pData, pData + nSize);
-        return nSize;
-    }
-
-private:
-    std::vector<uchar>& m_bytes;
-};
-
 // A PNG file written as its rows come, top to bottom: the header (and the
-// palette of a palette image) first, each row compressed as it is put and
-// written out in IDAT chunks of kChunkBytes, so that no more than a row and
-// a chunk are ever held, however tall the picture. Rows are unfiltered: a
-// drawing's rows repeat their neighbours' runs, which the compression finds
-// without a filter (the filters only made the files larger). False from a
-// call when memory ran out (zlib's own) or the device refused; the file is
-// then of no use.
+// palette of a palette image) first, the rows compressed as they are put
+// (CSegmentedDeflate) and written out in IDAT chunks of kChunkBytes, so
+// that no more than a few segments and a chunk are ever held, however tall
+// the picture; or held whole, to go out later as one IDAT chunk. Rows are unfiltered: a drawing's rows repeat their
+// neighbours' runs, which the compression finds without a filter (the
+// filters only made the files larger). False from a call when memory ran
+// out or the device refused; the file is then of no use.
 class CPngStream {
 public:
-    CPngStream() = default;
-    CPngStream(const CPngStream&) = delete;
-    CPngStream& operator=(const CPngStream&) = delete;
-    ~CPngStream()
-    {
-        if (m_bStarted)
-            deflateEnd(&m_z);
-    }
-
     // Starts the rows of a palette image (8 bits a pixel) or, without
     // bPalette, of an 8-bit RGB image cx pixels wide, their IDAT chunks
-    // going to pDevice, or appended to *pHeld when given.
+    // going to pDevice, or their compressed bytes appended to *pHeld when
+    // given.
     bool BeginRows(QIODevice* pDevice, std::vector<uchar>* pHeld, int cx, bool bPalette)
     {
         m_pDevice = pDevice;
         m_pHeld = pHeld;
         m_cx = cx;
-        m_row.assign(static_cast<std::size_t>(cx) * (bPalette ? 1 : 3) + 1, 0);
-        m_out.assign(kChunkBytes, 0);
-        if (deflateInit2(&m_z, kDeflateLevel, Z_DEFLATED, 15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        try {
+            m_row.assign(static_cast<std::size_t>(cx) * (bPalette ? 1 : 3) + 1, 0);
+            m_out.reserve(kChunkBytes);
+        } catch (const std::bad_alloc&) {
             return false;
-        m_bStarted = true;
-        m_z.next_out = m_out.data();
-        m_z.avail_out = static_cast<uInt>(m_out.size());
-        return true;
+        }
+        return m_deflate.Begin([this](const uchar* p, std::size_t n) { return Gather(p, n); });
     }
 
     // What comes before the rows in the file: the signature, the header,
@@ -227,7 +531,7 @@ public:
     bool PutIndices(const uchar* pIndices)
     {
         std::memcpy(m_row.data() + 1, pIndices, static_cast<std::size_t>(m_cx));
-        return Deflate(m_row.data(), m_row.size(), Z_NO_FLUSH);
+        return m_deflate.Put(m_row.data(), m_row.size());
     }
 
     // A row of an RGB image: cx pixels of a 32-bit image, alpha ignored.
@@ -239,62 +543,49 @@ public:
             p[1] = static_cast<uchar>(qGreen(pPixels[x]));
             p[2] = static_cast<uchar>(qBlue(pPixels[x]));
         }
-        return Deflate(m_row.data(), m_row.size(), Z_NO_FLUSH);
+        return m_deflate.Put(m_row.data(), m_row.size());
     }
 
     // After the last row: the rest of the compressed rows.
-    bool EndRows() { return Deflate(nullptr, 0, Z_FINISH) && Flush(); }
+    bool EndRows() { return m_deflate.End() && Flush(); }
 
 private:
-    bool Deflate(const uchar* p, std::size_t n, int nFlush)
+    // Compressed bytes into the chunk being gathered, out when it is full.
+    bool Gather(const uchar* p, std::size_t n)
     {
-        m_z.next_in = const_cast<Bytef*>(p);
-        m_z.avail_in = static_cast<uInt>(n);
-        for (;;) {
-            const int nResult = deflate(&m_z, nFlush);
-            if (nResult == Z_STREAM_END)
-                return true;
-            if (nResult != Z_OK && nResult != Z_BUF_ERROR)
+        while (n > 0) {
+            const std::size_t nTake = std::min(n, kChunkBytes - m_out.size());
+            m_out.insert(m_out.end(), p, p + nTake);
+            p += nTake;
+            n -= nTake;
+            if (m_out.size() == kChunkBytes && !Flush())
                 return false;
-            if (m_z.avail_out == 0) {
-                if (!Flush())
-                    return false;
-                continue;
-            }
-            if (m_z.avail_in == 0 && nFlush == Z_NO_FLUSH)
-                return true;
-            if (nResult == Z_BUF_ERROR)
-                return false; // no progress with room to write: should not happen
         }
+        return true;
     }
 
-    // The compressed bytes gathered so far, as one IDAT chunk.
+    // The compressed bytes gathered so far, as one IDAT chunk (or held).
     bool Flush()
     {
-        const std::size_t nBytes = m_out.size() - m_z.avail_out;
-        if (nBytes > 0 && m_pHeld) {
+        if (!m_out.empty() && m_pHeld) {
             try {
-                CVectorDevice held(*m_pHeld);
-                if (!WriteChunk(&held, "IDAT", m_out.data(), nBytes))
-                    return false;
+                m_pHeld->insert(m_pHeld->end(), m_out.begin(), m_out.end());
             } catch (const std::bad_alloc&) {
                 return false;
             }
-        } else if (nBytes > 0 && !WriteChunk(m_pDevice, "IDAT", m_out.data(), nBytes)) {
+        } else if (!m_out.empty() && !WriteChunk(m_pDevice, "IDAT", m_out.data(), m_out.size())) {
             return false;
         }
-        m_z.next_out = m_out.data();
-        m_z.avail_out = static_cast<uInt>(m_out.size());
+        m_out.clear();
         return true;
     }
 
     QIODevice* m_pDevice = nullptr;
     std::vector<uchar>* m_pHeld = nullptr;
     int m_cx = 0;
-    bool m_bStarted = false;
-    z_stream m_z{};
     std::vector<uchar> m_row; // the filter byte (none), then the row
-    std::vector<uchar> m_out;
+    std::vector<uchar> m_out; // reserved: never grows beyond kChunkBytes
+    CSegmentedDeflate m_deflate; // last: its workers stop before the rest goes
 };
 
 // Writes a 32-bit image as PNG through CPngStream: as a palette image when
@@ -499,9 +790,7 @@ bool AfxDrawPng(CSize size, int nDpi, const std::function<void(CDC&)>& draw, QIO
     const QVector<QRgb>* pColors = bFits ? &colors : nullptr;
     if (bFits && heldRows)
         return heldRows->EndRows() && CPngStream::WriteHead(pDevice, cx, cy, pColors, nDotsPerMetre) &&
-               pDevice->write(reinterpret_cast<const char*>(held.data()), static_cast<qint64>(held.size())) ==
-                   static_cast<qint64>(held.size()) &&
-               CPngStream::WriteEnd(pDevice);
+               WriteChunk(pDevice, "IDAT", held.data(), held.size()) && CPngStream::WriteEnd(pDevice);
     heldRows.reset();
     std::vector<uchar>().swap(held);
     CPngStream png;

@@ -2,7 +2,9 @@
 // and its smoothing over white), so an image whose colours fit in 256 is
 // written as an exact 8-bit palette image: the same pixels in a quarter of
 // the bytes to compress. Otherwise it is written in full colour. Both are
-// written row by row, compressed as they come.
+// written row by row, compressed as they come (zlib at its strongest, in
+// segments of a megabyte compressed side by side on the machine's cores and
+// joined into one stream).
 #pragma once
 
 #include "geometry.h"
@@ -25,9 +27,11 @@ QImage AfxPaletteImage(const QImage& image);
 bool AfxWritePng(const QImage& image, QIODevice* pDevice);
 
 // Draws a picture of the given size (device units, nDpi dots per inch) on a
-// white page and writes it to pDevice as PNG, band by band: the drawing is
-// drawn twice, for its colours and then for the rows, which are compressed
-// and written as each band is drawn, so that the memory it takes is a band's,
+// white page and writes it to pDevice as PNG, band by band. The rows are
+// compressed as each band is drawn and held until the colours, which come
+// before them in the file, are known; a picture whose compressed rows
+// outgrow 32 MB is drawn a second time for its rows, written as each band
+// is drawn, so that the memory it takes is a band's and a few segments',
 // however tall the picture (PNG allows 2^31 - 1 rows, as many as a drawing
 // can have). An exact palette image when its colours fit, else full colour.
 // False when memory ran out, the drawing could not be painted or the device
