@@ -41,13 +41,14 @@ BOOL RenderWithoutToolkit(const CString& strPath, CSize size, const std::functio
 }
 
 // Whether the line is one this process carries out: drawing options and
-// nothing else, an SVG picture, none of the toolkit's arguments, nothing the
+// nothing else, a picture written without the toolkit (SVG), none of the
+// toolkit's arguments, nothing the
 // platform answers first.
 bool DrawsHere(const CKorvalithCommandLineInfo& info, bool bToolkitArguments)
 {
     return !bToolkitArguments && !info.m_bShowHelp && !info.m_bShowVersion && info.m_strError.IsEmpty() &&
            info.DrawsWithoutWindow() && info.m_nShellCommand == CCommandLineInfo::FileNothing &&
-           (!info.m_bRender || AfxPictureFormatFromPath(info.m_strRenderPath) == AfxPictureFormat::Svg);
+           (!info.m_bRender || !AfxPictureNeedsToolkit(AfxPictureFormatFromPath(info.m_strRenderPath)));
 }
 
 [[noreturn]] void BecomeWindowProgram(char** argv)

@@ -39,6 +39,11 @@ AfxPictureFormat AfxPictureFormatFromPath(const CString& strPath)
     return AfxPictureFormat::Unknown;
 }
 
+bool AfxPictureNeedsToolkit(AfxPictureFormat format)
+{
+    return format != AfxPictureFormat::Svg && format != AfxPictureFormat::Unknown;
+}
+
 void AfxDrawPictureSafely(CDC& dc, const std::function<void(CDC&)>& draw)
 {
     try {
@@ -72,7 +77,7 @@ BOOL RenderPicture(const CString& strPath, CSize size, const std::function<void(
     const AfxPictureFormat format = AfxPictureFormatFromPath(strPath);
     if (format == AfxPictureFormat::Unknown)
         return Fail(strError, AfxFormatFileMessage(AfxFileMessage::NotPictureName, strPath, AfxPictureExtensions()));
-    if (format != AfxPictureFormat::Svg && !encode)
+    if (AfxPictureNeedsToolkit(format) && !encode)
         return Fail(strError, AfxPictureNotWrittenText(strPath, ENOTSUP));
     const int cx = size.cx > 0 ? size.cx : 1;
     const int cy = size.cy > 0 ? size.cy : 1;
@@ -87,8 +92,8 @@ BOOL RenderPicture(const CString& strPath, CSize size, const std::function<void(
     bool bDrawn = false;
     int nErrno = 0;
     try {
-        if (format == AfxPictureFormat::Svg) {
-            // Written as it is drawn: a picture of a million keys is most
+        if (!AfxPictureNeedsToolkit(format)) {
+            // SVG, written as it is drawn: a picture of a million keys is most
             // of a gigabyte of text.
             CSvgDC dc(CSize(cx, cy), [&file](const char* pData, std::size_t nSize) { return file.Write(pData, nSize); });
             AfxDrawPictureSafely(dc, draw);

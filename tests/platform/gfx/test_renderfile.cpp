@@ -1,9 +1,13 @@
 #include "dc.h"
+#include "renderfile.h"
 #include "toolkitrenderfile.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -46,6 +50,29 @@ TEST(PictureFiles, PngHasTheBoxOutlineAndTheTextInside)
                 (y < 25 ? nDarkLine1 : nDarkBelow)++;
     EXPECT_GT(nDarkLine1, 80);
     EXPECT_EQ(nDarkBelow, 0);
+}
+
+// Without a toolkit's encoder (the command that loads none), SVG is written
+// and the toolkit's formats are refused by name, leaving nothing behind.
+TEST(PictureFiles, WithoutAnEncoderOnlySvgIsWritten)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char* pszName;
+        bool bWritten;
+    } cases[] = {{"a.svg", true}, {"a.png", false}, {"a.pdf", false}};
+    for (const auto& c : cases) {
+        const CString strPath = CString::FromUtf8(dir.filePath(c.pszName).toStdString());
+        CString strError;
+        EXPECT_EQ(AfxRenderPictureWith(strPath, CSize(180, 71), DrawSample, nullptr, strError), c.bWritten)
+            << c.pszName;
+        EXPECT_EQ(QFileInfo::exists(dir.filePath(c.pszName)), c.bWritten) << c.pszName;
+        if (c.bWritten)
+            EXPECT_TRUE(strError.IsEmpty()) << strError.ToUtf8();
+        else
+            EXPECT_EQ(strError, AfxPictureNotWrittenText(strPath, ENOTSUP)) << c.pszName;
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.svg"});
 }
 
 TEST(PictureFiles, UnknownExtensionsAndUnwritablePlacesFail)

@@ -16,6 +16,9 @@ enum class AfxPictureFormat { Unknown, Png, Svg, Pdf };
 AfxPictureFormat AfxPictureFormatFromPath(const CString& strPath);
 // The extensions of the picture files, as a message names them (".png, .svg, .pdf").
 CString AfxPictureExtensions();
+// Whether a toolkit's encoder writes the format (PNG, PDF): the others (SVG)
+// are written here, also by a program that loads no toolkit.
+bool AfxPictureNeedsToolkit(AfxPictureFormat format);
 
 // How a toolkit writes the formats other than SVG (PNG, PDF) into the open
 // file: TRUE when the picture is in it; FALSE with nErrno set when the
