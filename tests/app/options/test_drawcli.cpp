@@ -1,4 +1,5 @@
 #include "drawcli.h"
+#include "drawcli_run.h"
 #include "tree_colours.h"
 
 #include <gtest/gtest.h>
@@ -14,20 +15,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-namespace {
-struct CliRun {
-    int nExit;
-    std::string out;
-    std::string err;
-};
-CliRun RunCli(const std::vector<std::string>& args)
-{
-    std::ostringstream out, err;
-    const int nExit = RunDrawCommandLine(args, out, err);
-    return {nExit, out.str(), err.str()};
-}
-} // namespace
 
 TEST(DrawCommandLine, BadArgumentsGetOneMessageAndStatusTwo)
 {

@@ -3,6 +3,7 @@
 // against the independent model of the tree.
 #include "../tree/tree_model.h"
 #include "drawcli.h"
+#include "drawcli_run.h"
 #include "gdiobj.h"
 #include "toolkitrenderfile.h"
 #include "treeshape.h"
@@ -21,19 +22,6 @@
 #include <vector>
 
 namespace {
-
-struct CliRun {
-    int nExit;
-    std::string out;
-    std::string err;
-};
-
-CliRun RunCli(const std::vector<std::string>& args)
-{
-    std::ostringstream out, err;
-    const int nExit = RunDrawCommandLine(args, out, err);
-    return {nExit, out.str(), err.str()};
-}
 
 // The command itself, in an environment of its own (the sanitizers'
 // settings only), with stdin given.

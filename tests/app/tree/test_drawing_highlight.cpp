@@ -3,6 +3,7 @@
 // and keys anywhere in the 32-bit range placed and written in full.
 #include "dc.h"
 #include "drawcli.h"
+#include "drawcli_run.h"
 #include "recordingdc.h"
 #include "toolkitrenderfile.h"
 #include "tree_colours.h"
@@ -17,20 +18,10 @@
 
 #include <climits>
 #include <cmath>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
-
-int RunCli(const std::vector<std::string>& args, std::string* pErr = nullptr)
-{
-    std::ostringstream out, err;
-    const int nExit = RunDrawCommandLine(args, out, err);
-    if (pErr)
-        *pErr = err.str();
-    return nExit;
-}
 
 QByteArray ReadAll(const QString& path)
 {
@@ -87,8 +78,8 @@ TEST(DrawingHighlight, NothingHighlightedDrawsThePicturesOfBefore)
         const QString now = dir.filePath(c.pszBefore);
         std::vector<std::string> args = c.args;
         args.insert(args.end(), {"--render", now.toStdString()});
-        std::string err;
-        ASSERT_EQ(RunCli(args, &err), 0) << err;
+        const CliRun run = RunCli(args);
+        ASSERT_EQ(run.nExit, 0) << run.err;
         if (now.endsWith(".svg")) {
             EXPECT_EQ(ReadAll(now), ReadAll(before)) << c.pszBefore;
             continue;

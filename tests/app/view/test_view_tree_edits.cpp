@@ -13,6 +13,7 @@
 #include "korvalithdoc.h"
 #include "korvalithview.h"
 #include "msgbox.h"
+#include "qtstring_p.h"
 #include "resource.h"
 #include "toolkitrenderfile.h"
 #include "tree_colours.h"
@@ -50,7 +51,6 @@
 
 namespace {
 
-QString Q(const char16_t* psz) { return QString::fromUtf16(psz); }
 
 std::vector<std::pair<QAccessible::Event, QString>> g_told;
 
@@ -244,9 +244,9 @@ protected:
 
 TEST_F(TreeEdits, TheContextMenuOpensByButtonMenuKeyAndShiftF10WithItsItemsAndStates)
 {
-    const QStringList expected = {Q(u"키 삽입(&K)..."), Q(u"키 삭제(&D)..."), Q(u"키 찾기(&F)..."), Q(u"삽입 단계(&S)..."),
-                                  Q(u"확대(&+)"), Q(u"축소(&-)"), Q(u"원래 크기(&0)"), Q(u"트리 모양으로 보기(&T)"),
-                                  Q(u"강조 지우기(&C)")};
+    const QStringList expected = {AfxToQString(u"키 삽입(&K)..."), AfxToQString(u"키 삭제(&D)..."), AfxToQString(u"키 찾기(&F)..."), AfxToQString(u"삽입 단계(&S)..."),
+                                  AfxToQString(u"확대(&+)"), AfxToQString(u"축소(&-)"), AfxToQString(u"원래 크기(&0)"), AfxToQString(u"트리 모양으로 보기(&T)"),
+                                  AfxToQString(u"강조 지우기(&C)")};
     const std::vector<std::function<void()>> ways = {[this] { RightClick(QPoint(30, 30)); }, [this] { MenuKey(); },
                                                      [this] {
                                                          ViewWidget()->setFocus();
@@ -275,14 +275,14 @@ TEST_F(TreeEdits, TheContextMenuOpensByButtonMenuKeyAndShiftF10WithItsItemsAndSt
             }
         });
         EXPECT_EQ(texts, expected);
-        EXPECT_EQ(names.value(0), Q(u"키 삽입(K)..."));
+        EXPECT_EQ(names.value(0), AfxToQString(u"키 삽입(K)..."));
         // Nothing highlighted, at 100 %: nothing to clear and no size to go back to.
         EXPECT_EQ(enabled, (QList<bool>{true, true, true, true, true, true, false, true, false}));
-        EXPECT_EQ(strPrompt, Q(u"고른 키를 트리에 넣습니다."));
+        EXPECT_EQ(strPrompt, AfxToQString(u"고른 키를 트리에 넣습니다."));
         ++nWay;
     }
     QApplication::processEvents();
-    EXPECT_EQ(Status(), Q(u"준비"));
+    EXPECT_EQ(Status(), AfxToQString(u"준비"));
 }
 
 TEST_F(TreeEdits, ABadTokenIsToldOnceAndNothingIsInserted)
@@ -321,7 +321,7 @@ TEST_F(TreeEdits, InsertedKeysAreCountedTheLastNewOneShownAndTheDocumentStaysUnm
     InsertThroughDialog(QStringLiteral("5, 15, 25, 500, -40--38"), QStringLiteral("Volvo 240"));
     EXPECT_TRUE(m_boxes.empty());
     EXPECT_EQ(CountTreeKeys(Doc()->m_tree), 7);
-    EXPECT_EQ(Status(), Q(u"새 키 6개를 넣었습니다. 이미 있던 키 1개."));
+    EXPECT_EQ(Status(), AfxToQString(u"새 키 6개를 넣었습니다. 이미 있던 키 1개."));
     EXPECT_FALSE(Doc()->IsModified());
     // The last new key, -38, is the highlighted entry, and its leaf shows.
     const CTreeHighlight& highlight = View()->GetHighlight();
@@ -331,14 +331,14 @@ TEST_F(TreeEdits, InsertedKeysAreCountedTheLastNewOneShownAndTheDocumentStaysUnm
     EXPECT_EQ(pLeaf->m_Keys[highlight.nEntrySlot], -38);
     QAccessibleInterface* pPart = PartOf(pLeaf);
     ASSERT_NE(pPart, nullptr);
-    EXPECT_TRUE(pPart->text(QAccessible::Description).contains(Q(u"강조된 항목: 키 -38")))
+    EXPECT_TRUE(pPart->text(QAccessible::Description).contains(AfxToQString(u"강조된 항목: 키 -38")))
         << pPart->text(QAccessible::Description).toStdString();
     EXPECT_TRUE(ViewWidget()->viewport()->rect().contains(pPart->rect().translated(
         -ViewWidget()->viewport()->mapToGlobal(QPoint(0, 0)))));
     // Once the focus is back in the view, a reader is told of the new key's node.
     auto toldFocus = [] {
         for (const auto& [event, strDescription] : g_told)
-            if (event == QAccessible::Focus && strDescription.contains(Q(u"강조된 항목")))
+            if (event == QAccessible::Focus && strDescription.contains(AfxToQString(u"강조된 항목")))
                 return true;
         return false;
     };
@@ -377,7 +377,7 @@ TEST_F(TreeEdits, ALongInsertShowsItsProgressAndItsCancelKeepsWhatWentIn)
     const int nKeys = CountTreeKeys(Doc()->m_tree);
     EXPECT_GT(nKeys, 1);
     EXPECT_LT(nKeys, 2000000);
-    EXPECT_TRUE(Status().startsWith(Q(u"삽입을 취소했습니다."))) << Status().toStdString();
+    EXPECT_TRUE(Status().startsWith(AfxToQString(u"삽입을 취소했습니다."))) << Status().toStdString();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr); // the progress is gone
 }
 
@@ -390,17 +390,17 @@ TEST_F(TreeEdits, FindHighlightsThePathAndTellsFoundOrNotWithTheNodesVisited)
     const QImage plain = PaintedPlain();
 
     FindThroughDialog(QStringLiteral("42"));
-    EXPECT_TRUE(Status().startsWith(Q(u"키 42"))) << Status().toStdString();
+    EXPECT_TRUE(Status().startsWith(AfxToQString(u"키 42"))) << Status().toStdString();
     const CTreeFindResult found = FindKey(Doc()->m_tree, 42);
     EXPECT_TRUE(Status().contains(QString::number(found.GetVisited()))) << Status().toStdString();
     EXPECT_EQ(View()->GetHighlight().nodes.size(), found.path.size());
     for (const void* pNode : found.path)
-        EXPECT_TRUE(PartOf(pNode)->text(QAccessible::Description).contains(Q(u"강조됨: 지나간 노드")));
+        EXPECT_TRUE(PartOf(pNode)->text(QAccessible::Description).contains(AfxToQString(u"강조됨: 지나간 노드")));
     Keep("find-found");
     EXPECT_NE(Painted(), plain);
 
     FindThroughDialog(QStringLiteral("1000"));
-    EXPECT_TRUE(Status().contains(Q(u"없습니다"))) << Status().toStdString();
+    EXPECT_TRUE(Status().contains(AfxToQString(u"없습니다"))) << Status().toStdString();
     Keep("find-not-found");
 
     // Not one key: the message names what was typed.
@@ -432,7 +432,7 @@ TEST_F(TreeEdits, TheStepWindowGoesThroughTheHistoryAndClosingItShowsTheLiveTree
     ASSERT_NE(pWindow, nullptr);
     EXPECT_FALSE(pWindow->isModal());
     EXPECT_EQ(View()->GetShownStep(), 6);
-    EXPECT_EQ(pWindow->windowTitle(), Q(u"단계 6 / 6: 키 500 삽입, 이미 있는 키"));
+    EXPECT_EQ(pWindow->windowTitle(), AfxToQString(u"단계 6 / 6: 키 500 삽입, 이미 있는 키"));
     Keep("steps-last", Window());
 
     struct Move {
@@ -446,7 +446,7 @@ TEST_F(TreeEdits, TheStepWindowGoesThroughTheHistoryAndClosingItShowsTheLiveTree
         EXPECT_EQ(View()->GetShownStep(), move.nStep) << move.key;
     }
     // Step 5, the fifth key going in, split the root leaf: a new root.
-    EXPECT_TRUE(pWindow->windowTitle().startsWith(Q(u"단계 5 / 6: 키 40 삽입, 분할 1번, 새 루트")))
+    EXPECT_TRUE(pWindow->windowTitle().startsWith(AfxToQString(u"단계 5 / 6: 키 40 삽입, 분할 1번, 새 루트")))
         << pWindow->windowTitle().toStdString();
     EXPECT_EQ(pWindow->findChildren<QLabel*>().value(0)->text(), pWindow->windowTitle());
     EXPECT_EQ(Status(), pWindow->windowTitle());
@@ -522,7 +522,7 @@ TEST_F(TreeEdits, TheDeleteDialogTakesTheInsertDialogsKeysAndCountsTheAbsentOnes
         pMenu->setActiveAction(pMenu->actions().at(1));
         strPrompt = Status();
     });
-    EXPECT_EQ(strPrompt, Q(u"고른 키를 트리에서 지웁니다."));
+    EXPECT_EQ(strPrompt, AfxToQString(u"고른 키를 트리에서 지웁니다."));
 
     // A bad token is told once, in the insert dialog's words, and nothing goes.
     const char16_t* const bad[] = {u"5 x 7", u"9-3", u"   "};
@@ -543,7 +543,7 @@ TEST_F(TreeEdits, TheDeleteDialogTakesTheInsertDialogsKeysAndCountsTheAbsentOnes
     m_boxes.clear();
     DeleteThroughDialog(QStringLiteral("3, 5-7 1000-1002"));
     EXPECT_TRUE(m_boxes.empty());
-    EXPECT_EQ(Status(), Q(u"키 4개를 지웠습니다. 없는 키 3개."));
+    EXPECT_EQ(Status(), AfxToQString(u"키 4개를 지웠습니다. 없는 키 3개."));
     EXPECT_EQ(CountTreeKeys(Doc()->m_tree), 17);
     EXPECT_FALSE(FindKey(Doc()->m_tree, 6).bFound);
     EXPECT_EQ(Doc()->m_history.GetCount(), nSteps + 7);
@@ -557,14 +557,14 @@ TEST_F(TreeEdits, TheDeleteDialogTakesTheInsertDialogsKeysAndCountsTheAbsentOnes
     EXPECT_EQ(highlight.nEntrySlot, place.nSlot);
     QAccessibleInterface* pPart = PartOf(place.pLeaf);
     ASSERT_NE(pPart, nullptr);
-    EXPECT_TRUE(pPart->text(QAccessible::Description).contains(Q(u"강조된 자리")))
+    EXPECT_TRUE(pPart->text(QAccessible::Description).contains(AfxToQString(u"강조된 자리")))
         << pPart->text(QAccessible::Description).toStdString();
     Keep("delete-done");
 
     // Only absent keys: nothing changes, and the pane says so.
     const std::string before = Doc()->m_tree.DumpKeys();
     DeleteThroughDialog(QStringLiteral("6, 2000"));
-    EXPECT_EQ(Status(), Q(u"키 0개를 지웠습니다. 없는 키 2개."));
+    EXPECT_EQ(Status(), AfxToQString(u"키 0개를 지웠습니다. 없는 키 2개."));
     EXPECT_EQ(Doc()->m_tree.DumpKeys(), before);
     EXPECT_TRUE(View()->GetHighlight().IsEmpty());
 
@@ -574,13 +574,13 @@ TEST_F(TreeEdits, TheDeleteDialogTakesTheInsertDialogsKeysAndCountsTheAbsentOnes
     ASSERT_TRUE(ParseKeyList(u"-5-25 500", false, tokens, error));
     View()->DeleteKeys(tokens);
     EXPECT_EQ(Doc()->m_tree.DumpKeys(), "[]");
-    EXPECT_EQ(Status(), Q(u"키 17개를 지웠습니다. 없는 키 15개."));
+    EXPECT_EQ(Status(), AfxToQString(u"키 17개를 지웠습니다. 없는 키 15개."));
     EXPECT_FALSE(Frame()->IsCommandEnabled(ID_TREE_DELETE_KEYS));
     WithMenu([this] { RightClick(QPoint(30, 30)); }, [](QMenu* pMenu) {
         EXPECT_FALSE(pMenu->actions().at(1)->isEnabled()) << pMenu->actions().at(1)->text().toStdString();
     });
     View()->DeleteKeys(tokens);
-    EXPECT_EQ(Status(), Q(u"키 0개를 지웠습니다. 없는 키 32개."));
+    EXPECT_EQ(Status(), AfxToQString(u"키 0개를 지웠습니다. 없는 키 32개."));
     EXPECT_EQ(Doc()->m_tree.DumpKeys(), "[]");
     Keep("delete-empty");
     // Keys go in again.
@@ -605,14 +605,14 @@ TEST_F(TreeEdits, ALongDeleteShowsItsProgressAndItsCancelKeepsWhatWasDeleted)
     });
     range.nLast = 2000000;
     View()->DeleteKeys({range});
-    EXPECT_EQ(strTitle, Q(u"키 삭제"));
-    EXPECT_TRUE(strText.startsWith(Q(u"키 2000000개 중 "))) << strText.toStdString();
-    EXPECT_TRUE(strText.endsWith(Q(u"개를 지웠습니다."))) << strText.toStdString();
+    EXPECT_EQ(strTitle, AfxToQString(u"키 삭제"));
+    EXPECT_TRUE(strText.startsWith(AfxToQString(u"키 2000000개 중 "))) << strText.toStdString();
+    EXPECT_TRUE(strText.endsWith(AfxToQString(u"개를 지웠습니다."))) << strText.toStdString();
     // What was deleted before the cancel stays deleted, and is counted.
     const int nKeys = CountTreeKeys(Doc()->m_tree);
     EXPECT_GT(nKeys, 0);
     EXPECT_LT(nKeys, 60000); // 1 .. 60000, the first key among them
-    EXPECT_TRUE(Status().startsWith(Q(u"삭제를 취소했습니다. 키 %1개를 지웠습니다.").arg(60000 - nKeys)))
+    EXPECT_TRUE(Status().startsWith(AfxToQString(u"삭제를 취소했습니다. 키 %1개를 지웠습니다.").arg(60000 - nKeys)))
         << Status().toStdString();
     EXPECT_EQ(Doc()->m_tree.Verify(), "");
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
@@ -632,7 +632,7 @@ TEST_F(TreeEdits, DeletionStepsTellAndMarkTheBorrowTheMergeAndTheRootThatShrank)
 
     QDialog* pWindow = OpenSteps();
     ASSERT_NE(pWindow, nullptr);
-    EXPECT_EQ(pWindow->windowTitle(), Q(u"단계 8 / 8: 키 77 삭제, 없는 키"));
+    EXPECT_EQ(pWindow->windowTitle(), AfxToQString(u"단계 8 / 8: 키 77 삭제, 없는 키"));
     EXPECT_EQ(View()->GetHighlight().nodes.size(), 1u); // the place alone
 
     // What a reader hears of each node of the step shown, in drawing order.
@@ -647,7 +647,7 @@ TEST_F(TreeEdits, DeletionStepsTellAndMarkTheBorrowTheMergeAndTheRootThatShrank)
 
     // Step 7: 40 went, the two leaves merged, and the root shrank to the merged leaf.
     QTest::keyClick(pWindow, Qt::Key_Left);
-    EXPECT_EQ(pWindow->windowTitle(), Q(u"단계 7 / 8: 키 40 삭제, 합치기, 루트 줄어듦"));
+    EXPECT_EQ(pWindow->windowTitle(), AfxToQString(u"단계 7 / 8: 키 40 삭제, 합치기, 루트 줄어듦"));
     EXPECT_EQ(Status(), pWindow->windowTitle());
     {
         CKorvalithTree* pTree = View()->GetShownTree();
@@ -655,7 +655,7 @@ TEST_F(TreeEdits, DeletionStepsTellAndMarkTheBorrowTheMergeAndTheRootThatShrank)
                   unsigned(CTreeHighlight::kRootShrank | CTreeHighlight::kMerged | CTreeHighlight::kPath));
         const QStringList texts = Descriptions();
         ASSERT_EQ(texts.size(), 1);
-        EXPECT_TRUE(texts[0].contains(Q(u"강조됨: 루트가 줄어들어 새 루트가 된 노드, 강조됨: 형제와 합쳐진 노드")))
+        EXPECT_TRUE(texts[0].contains(AfxToQString(u"강조됨: 루트가 줄어들어 새 루트가 된 노드, 강조됨: 형제와 합쳐진 노드")))
             << texts[0].toStdString();
     }
     ViewWidget()->verticalScrollBar()->setValue(0);
@@ -669,7 +669,7 @@ TEST_F(TreeEdits, DeletionStepsTellAndMarkTheBorrowTheMergeAndTheRootThatShrank)
 
     // Step 6: 500 went, and its leaf borrowed 30 from the leaf on its left.
     QTest::keyClick(pWindow, Qt::Key_Left);
-    EXPECT_EQ(pWindow->windowTitle(), Q(u"단계 6 / 8: 키 500 삭제, 빌림"));
+    EXPECT_EQ(pWindow->windowTitle(), AfxToQString(u"단계 6 / 8: 키 500 삭제, 빌림"));
     {
         auto* pRoot = static_cast<Index*>(View()->GetShownTree()->GetRoot());
         const CTreeHighlight& highlight = View()->GetHighlight();
@@ -678,14 +678,14 @@ TEST_F(TreeEdits, DeletionStepsTellAndMarkTheBorrowTheMergeAndTheRootThatShrank)
         EXPECT_EQ(highlight.MarksOf(pRoot->m_pChild[1]), unsigned(CTreeHighlight::kBorrowed | CTreeHighlight::kPath));
         const QStringList texts = Descriptions();
         ASSERT_EQ(texts.size(), 3);
-        EXPECT_FALSE(texts[0].contains(Q(u"강조"))) << texts[0].toStdString();
-        EXPECT_TRUE(texts[1].contains(Q(u"강조됨: 키를 빌려준 형제 노드"))) << texts[1].toStdString();
-        EXPECT_TRUE(texts[2].contains(Q(u"강조됨: 형제에게서 키를 빌린 노드, 강조됨: 지나간 노드")))
+        EXPECT_FALSE(texts[0].contains(AfxToQString(u"강조"))) << texts[0].toStdString();
+        EXPECT_TRUE(texts[1].contains(AfxToQString(u"강조됨: 키를 빌려준 형제 노드"))) << texts[1].toStdString();
+        EXPECT_TRUE(texts[2].contains(AfxToQString(u"강조됨: 형제에게서 키를 빌린 노드, 강조됨: 지나간 노드")))
             << texts[2].toStdString();
-        EXPECT_TRUE(texts[2].contains(Q(u"강조된 자리"))) << texts[2].toStdString();
+        EXPECT_TRUE(texts[2].contains(AfxToQString(u"강조된 자리"))) << texts[2].toStdString();
         // A deletion splits nothing and makes no root.
         for (const QString& text : texts)
-            EXPECT_FALSE(text.contains(Q(u"분할")) || text.contains(Q(u"강조됨: 새 루트"))) << text.toStdString();
+            EXPECT_FALSE(text.contains(AfxToQString(u"분할")) || text.contains(AfxToQString(u"강조됨: 새 루트"))) << text.toStdString();
     }
     ViewWidget()->verticalScrollBar()->setValue(0);
     const QImage borrowed = Painted();
@@ -766,7 +766,7 @@ TEST_F(TreeEdits, TheShapeLayoutIsACheckItemAndTheViewDrawsTheShapeAndWithItOffA
         WithMenu([this] { RightClick(QPoint(30, 30)); }, [&](QMenu* pMenu) {
             QAction* pItem = nullptr;
             for (QAction* pAction : pMenu->actions())
-                if (pAction->text() == Q(u"트리 모양으로 보기(&T)"))
+                if (pAction->text() == AfxToQString(u"트리 모양으로 보기(&T)"))
                     pItem = pAction;
             ASSERT_NE(pItem, nullptr);
             bChecked = pItem->isChecked();
@@ -826,8 +826,8 @@ TEST_F(TreeEdits, InTheShapeLayoutFindShowsTheNodeZoomFollowsAndAReaderHearsPare
         EXPECT_EQ(pView->child(n)->text(QAccessible::Description),
                   QString::fromUtf16(DescribeShapeNode(shape, n).GetString()));
     }
-    EXPECT_TRUE(pView->child(0)->text(QAccessible::Description).contains(Q(u"루트")));
-    EXPECT_TRUE(pView->child(1)->text(QAccessible::Description).contains(Q(u"부모")));
+    EXPECT_TRUE(pView->child(0)->text(QAccessible::Description).contains(AfxToQString(u"루트")));
+    EXPECT_TRUE(pView->child(1)->text(QAccessible::Description).contains(AfxToQString(u"부모")));
 
     // The last leaf is far right: a find scrolls it into sight, highlighted.
     FindThroughDialog(QStringLiteral("999"));
@@ -837,8 +837,8 @@ TEST_F(TreeEdits, InTheShapeLayoutFindShowsTheNodeZoomFollowsAndAReaderHearsPare
     const QRect rcShown(ViewWidget()->viewport()->mapToGlobal(QPoint(0, 0)), ViewWidget()->viewport()->size());
     EXPECT_TRUE(rcShown.contains(pLeaf->rect())) << pLeaf->rect().x() << " " << rcShown.x();
     EXPECT_GT(ViewWidget()->horizontalScrollBar()->value(), 0);
-    EXPECT_TRUE(pLeaf->text(QAccessible::Description).contains(Q(u"강조됨: 지나간 노드")));
-    EXPECT_TRUE(pLeaf->text(QAccessible::Description).contains(Q(u"부모")));
+    EXPECT_TRUE(pLeaf->text(QAccessible::Description).contains(AfxToQString(u"강조됨: 지나간 노드")));
+    EXPECT_TRUE(pLeaf->text(QAccessible::Description).contains(AfxToQString(u"부모")));
     const QImage highlighted = Opaque(Painted());
     Keep("shape-1000-find");
     // The highlight is drawn: the entry's amber is on the screen.
