@@ -213,6 +213,8 @@ int BaselineRepaint(CKorvalithDoc* pDoc, QImage& image, int nScrollY, bool bImag
         painter.drawStaticText(rc.topLeft(), t.text);
         ++nPainted;
     };
+    // The layout's numbers (korvalithtree.h), for the order-4 tree.
+    constexpr int kBoxHeight = kTreeLinePitch * 4 + kTreeBoxBelowLines;
     Node* pRoot = pDoc->m_tree.GetRoot();
     Node* pNode = pRoot;
     std::queue<Node*> qNode;
@@ -236,31 +238,34 @@ int BaselineRepaint(CKorvalithDoc* pDoc, QImage& image, int nScrollY, bool bImag
             row += 5;
         }
         nLastKey = pNode->m_Keys[pNode->m_nCount - 1];
-        // The box spans lines 10 .. 61 of the node; its texts end above 61 + a line.
-        const bool bVisible = 12 * row + 10 < nBottom && 12 * row + 61 + 13 > nTop;
-        const int x = 50 * col;
+        // The box spans its node's lines and a little more; its texts end
+        // above the box's bottom and a line of text (13 units).
+        const int x = kTreeMargin + kTreeColumnPitch * col;
+        const int nBoxTop = kTreeMargin + kTreeLinePitch * row;
+        const bool bVisible = nBoxTop < nBottom && nBoxTop + kBoxHeight + 13 > nTop;
         if (pNode->IsLeaf()) {
             const Leaf* pLeaf = static_cast<const Leaf*>(pNode);
             if (bVisible) {
                 painter.setPen(leafPen);
-                painter.drawRect(QRect(x + 10, 12 * row + 10 - nScrollY, 159, 50));
+                painter.drawRect(QRect(x, nBoxTop - nScrollY, kTreeLeafBoxWidth - 1, kBoxHeight - 1));
                 ++nPainted;
                 painter.setPen(textPen);
                 for (int i = 0; i < pLeaf->m_nCount; ++i) {
-                    const int y = 12 * row + 12 * i + 11;
-                    text(kept.Key(pLeaf->m_Keys[i], &image), x + 11, y);
-                    text(kept.Value(pLeaf->m_Values[i], &image), x + 61, y);
+                    const int y = nBoxTop + kTreeTextY + kTreeLinePitch * i;
+                    text(kept.Key(pLeaf->m_Keys[i], &image), x + kTreeLeafKeyX, y);
+                    text(kept.Value(pLeaf->m_Values[i], &image), x + kTreeValueX, y);
                 }
             }
         } else {
             const Index* pIndex = static_cast<const Index*>(pNode);
             if (bVisible) {
                 painter.setPen(indexPen);
-                painter.drawRect(QRect(x + 10, 12 * row + 10 - nScrollY, 39, 50));
+                painter.drawRect(QRect(x, nBoxTop - nScrollY, kTreeIndexBoxWidth - 1, kBoxHeight - 1));
                 ++nPainted;
                 painter.setPen(textPen);
                 for (int i = 0; i < pIndex->m_nCount; ++i)
-                    text(kept.Key(pIndex->m_Keys[i], &image), x + 12, 12 * row + 12 * i + 11);
+                    text(kept.Key(pIndex->m_Keys[i], &image), x + kTreeIndexKeyX,
+                         nBoxTop + kTreeTextY + kTreeLinePitch * i);
             }
             for (int i = 0; i <= pIndex->m_nCount; ++i)
                 qNode.push(pIndex->m_pChild[i]);
