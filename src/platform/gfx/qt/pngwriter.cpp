@@ -339,26 +339,42 @@ private:
         return seg.bDone;
     }
 
+    // Compresses seg here, with a stream of the caller's own.
+    bool CompressHere(CDeflateSegment& seg)
+    {
+        if (!m_bOwnStream) {
+            if (!InitRawDeflate(m_z))
+                return false;
+            m_bOwnStream = true;
+        }
+        return CompressSegment(seg, m_z);
+    }
+
     // The oldest segment, compressed (here when there is no worker or a
-    // worker could not), out to the stream.
+    // worker could not), out to the stream. While it is under way, the
+    // caller compresses the segments no worker has taken yet, from the
+    // oldest: on a busy machine the workers may get less of it than the
+    // caller, which would otherwise wait.
     bool EmitFirst()
     {
         CDeflateSegment& seg = *m_pending.front();
         bool bFailed = true;
         if (seg.bQueued) {
             std::unique_lock<std::mutex> lock(m_mutex);
+            while (!seg.bDone && !m_queue.empty()) {
+                CDeflateSegment* pWaiting = m_queue.front();
+                m_queue.pop_front();
+                lock.unlock();
+                const bool bOk = CompressHere(*pWaiting);
+                lock.lock();
+                pWaiting->bFailed = !bOk;
+                pWaiting->bDone = true;
+            }
             m_done.wait(lock, [&] { return seg.bDone; });
             bFailed = seg.bFailed;
         }
-        if (bFailed) {
-            if (!m_bOwnStream) {
-                if (!InitRawDeflate(m_z))
-                    return false;
-                m_bOwnStream = true;
-            }
-            if (!CompressSegment(seg, m_z))
-                return false;
-        }
+        if (bFailed && !CompressHere(seg))
+            return false;
         m_nAdler = adler32_combine(m_nAdler, seg.nAdler, static_cast<z_off_t>(seg.nBytes));
         const bool bOk = m_emit(seg.out.data(), seg.out.size());
         m_pending.pop_front();
