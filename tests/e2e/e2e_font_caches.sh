@@ -3,7 +3,8 @@
 # folder: a font folder that no cache knows yet (as every folder is once its
 # fonts change) is scanned and its cache written, beside the tests' other
 # caches; /var/cache/fontconfig is left as it was, as root too. The program
-# itself, drawing under the same configuration, writes none there either.
+# itself, drawing under the same configuration, writes none there either
+# (it writes no cache at all: e2e_font_caches_memory.sh).
 # Usage: e2e_font_caches.sh PROGRAM
 set -euo pipefail
 program=$1

@@ -162,6 +162,7 @@ constexpr PlatformText kTexts[] = {
     {AfxText::NoDisplay, u"%1: 창을 열 화면이 없습니다. DISPLAY도 WAYLAND_DISPLAY도 정해져 있지 않습니다."},
     {AfxText::DisplayNotReached, u"%1: 화면 \"%2\"에 연결할 수 없습니다. 창을 열 수 없습니다."},
     {AfxText::ToolkitFailed, u"%1: 화면 라이브러리에 복구할 수 없는 오류가 생겼습니다."},
+    {AfxText::FontsNoMemory, u"%1: 메모리가 부족해 글꼴을 준비할 수 없습니다."},
 };
 
 struct NoMemoryText {

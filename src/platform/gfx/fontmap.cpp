@@ -8,6 +8,8 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -32,6 +34,17 @@ namespace {
     X(fc, FcConfigSubstitute)                                                                                          \
     X(fc, FcDefaultSubstitute)                                                                                         \
     X(fc, FcFontMatch)                                                                                                 \
+    X(fc, FcConfigCreate)                                                                                              \
+    X(fc, FcConfigDestroy)                                                                                             \
+    X(fc, FcConfigParseAndLoadFromMemory)                                                                              \
+    X(fc, FcConfigParseAndLoad)                                                                                        \
+    X(fc, FcConfigBuildFonts)                                                                                          \
+    X(fc, FcConfigGetCacheDirs)                                                                                        \
+    X(fc, FcConfigGetSysRoot)                                                                                          \
+    X(fc, FcStrListNext)                                                                                               \
+    X(fc, FcStrListDone)                                                                                               \
+    X(fc, FcConfigSetRescanInterval)                                                                                   \
+    X(fc, FcConfigSetCurrent)                                                                                          \
     X(ft, FT_Init_FreeType)                                                                                            \
     X(ft, FT_New_Face)                                                                                                 \
     X(ft, FT_Done_Face)                                                                                                \
@@ -47,7 +60,89 @@ struct FontLibraries {
     KORVALITH_FONT_FUNCTIONS(KORVALITH_FONT_POINTER)
 #undef KORVALITH_FONT_POINTER
     bool bLoaded = false;
+    bool bWritesNoCache = false; // fontconfig's current configuration is ours
 };
+
+// fontconfig reads each font folder's cache from its cache folders; for a
+// folder whose cache it cannot read it reads the fonts themselves and writes
+// what it found into the first cache folder it may write to: for root, the
+// system's (/var/cache/fontconfig). A process short of memory can read
+// neither the cache (it cannot map it) nor most fonts, and the cache it
+// would write, listing almost none, would serve every later program of the
+// machine. So the program's fontconfig never writes a cache: its
+// configuration is the system's with /dev/null as the first cache folder,
+// which everyone may write to, so fontconfig takes it, and which is no
+// folder, so nothing can be written there. The caches are read from the
+// folders after it as before.
+//
+// Whether the configuration writes nothing: /dev/null comes first, as
+// fontconfig will use it (a system root of fontconfig's would be put
+// before it). Short of memory the parser may have left that folder out
+// and still said yes.
+bool WritesNoCache(const FontLibraries& libs, FcConfig* pConfig)
+{
+    if (libs.FcConfigGetSysRoot(pConfig))
+        return false;
+    FcStrList* pDirs = libs.FcConfigGetCacheDirs(pConfig);
+    if (!pDirs)
+        return false;
+    const FcChar8* pszFirst = libs.FcStrListNext(pDirs);
+    const bool bNone = pszFirst && std::string_view(reinterpret_cast<const char*>(pszFirst)) == "/dev/null";
+    libs.FcStrListDone(pDirs);
+    return bNone;
+}
+
+// The system's configuration (FONTCONFIG_FILE, else fontconfig's
+// fonts.conf) after /dev/null as the first cache folder, its fonts read;
+// one read only in part (short of memory; fontconfig says what it could
+// not read) is kept. Else, when /dev/null is no device everyone may write
+// to or the configuration does not begin with it, one of no fonts, no
+// folders and no caches. Null when not even that could be made.
+FcConfig* ConfigurationWritingNoCaches(const FontLibraries& libs)
+{
+    struct stat st {};
+    if (::stat("/dev/null", &st) == 0 && S_ISCHR(st.st_mode) && ::access("/dev/null", W_OK) == 0) {
+        FcConfig* pConfig = libs.FcConfigCreate();
+        if (!pConfig)
+            return nullptr;
+        static const char kNoCacheWrites[] = "<fontconfig><cachedir>/dev/null</cachedir></fontconfig>";
+        if (libs.FcConfigParseAndLoadFromMemory(pConfig, reinterpret_cast<const FcChar8*>(kNoCacheWrites), FcFalse)) {
+            libs.FcConfigParseAndLoad(pConfig, nullptr, FcTrue); // kept as far as it was read
+            // The fonts are read (and caches written) only once nothing
+            // can be written.
+            if (WritesNoCache(libs, pConfig) && libs.FcConfigBuildFonts(pConfig))
+                return pConfig;
+        }
+        libs.FcConfigDestroy(pConfig);
+    }
+    FcConfig* pNone = libs.FcConfigCreate();
+    if (pNone && !libs.FcConfigBuildFonts(pNone)) {
+        libs.FcConfigDestroy(pNone);
+        pNone = nullptr;
+    }
+    return pNone;
+}
+
+// Makes such a configuration fontconfig's current one, for the rest of the
+// process: whoever asks fontconfig with no configuration of its own (the
+// toolkit does) gets it, and fontconfig makes its own (which could write)
+// only while none is current. False when none could be made.
+bool UseConfigurationWritingNoCaches(const FontLibraries& libs)
+{
+    FcConfig* pConfig = ConfigurationWritingNoCaches(libs);
+    if (!pConfig)
+        return false;
+    // No reading the configuration anew later (that would be fontconfig's own).
+    libs.FcConfigSetRescanInterval(pConfig, 0);
+    // The reference made here is never given back: the toolkit, at its end,
+    // gives back the one of the current configuration, which would end it
+    // and leave none current.
+    if (!libs.FcConfigSetCurrent(pConfig)) {
+        libs.FcConfigDestroy(pConfig);
+        return false;
+    }
+    return true;
+}
 
 FontLibraries LoadFontLibraries()
 {
@@ -55,15 +150,17 @@ FontLibraries LoadFontLibraries()
     // Kept for the whole process, as a linked library would be.
     void* fc = ::dlopen(KORVALITH_FONTCONFIG_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     void* ft = ::dlopen(KORVALITH_FREETYPE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    if (!fc || !ft)
-        return libs;
-    bool bAll = true;
+    // Each library's functions apart: fontconfig's configuration is made
+    // whenever fontconfig is there (the toolkit uses it), FreeType or not.
+    bool bAll[2] = {fc != nullptr, ft != nullptr};
 #define KORVALITH_FONT_RESOLVE(lib, name)                                                                              \
-    libs.name = reinterpret_cast<decltype(&::name)>(::dlsym(lib, #name));                                              \
-    bAll = bAll && libs.name;
+    libs.name = lib ? reinterpret_cast<decltype(&::name)>(::dlsym(lib, #name)) : nullptr;                              \
+    bAll[lib == fc ? 0 : 1] = bAll[lib == fc ? 0 : 1] && libs.name;
     KORVALITH_FONT_FUNCTIONS(KORVALITH_FONT_RESOLVE)
 #undef KORVALITH_FONT_RESOLVE
-    libs.bLoaded = bAll;
+    libs.bWritesNoCache = bAll[0] && UseConfigurationWritingNoCaches(libs);
+    // Without it, fontconfig is not asked at all: it would make its own.
+    libs.bLoaded = libs.bWritesNoCache && bAll[1];
     return libs;
 }
 
@@ -251,6 +348,11 @@ int ScaledRounded(long nUnits, int nPixels, int nUnitsPerEm)
 }
 
 } // namespace
+
+BOOL AfxPrepareFonts()
+{
+    return Fonts().bWritesNoCache ? TRUE : FALSE;
+}
 
 const AfxFontSubstitute* AfxGetFontSubstitutes()
 {

@@ -98,6 +98,7 @@ enum class AfxText {
     NoDisplay,
     DisplayNotReached,  // %2 the display
     ToolkitFailed,
+    FontsNoMemory, // fontconfig's configuration that writes no font cache could not be made
 };
 LPCWSTR AfxGetText(AfxText id);
 

@@ -10,6 +10,16 @@
 #include <string>
 #include <vector>
 
+// Loads fontconfig and FreeType, once, and makes fontconfig's configuration
+// one that writes no font cache: the system's caches are read, and a run
+// short of memory cannot leave one listing almost no fonts for every
+// program after it. The first font resolved does it, and every start of the
+// toolkit (toolkitlog.h), which then uses the same configuration. FALSE
+// when no such configuration could be made (fontconfig is missing, or
+// memory ran out): fonts are then not asked of fontconfig at all, which
+// would make its own.
+BOOL AfxPrepareFonts();
+
 // A Windows face name the program asks for ("굴림체") and the installed family
 // that stands in for it.
 struct AfxFontSubstitute {

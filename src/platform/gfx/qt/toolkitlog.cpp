@@ -1,6 +1,7 @@
 #include "toolkitlog.h"
 
 #include "atomicfile.h"
+#include "fontmap.h"
 #include "texts.h"
 
 #include <QGuiApplication>
@@ -106,6 +107,24 @@ QString StartFailure(const QString& fatal)
     return QString::fromUtf16(AfxGetText(AfxText::DisplayNotReached)).arg(program, where);
 }
 
+// A text of the toolkit's failures, its %1 the program.
+QString ProgramText(AfxText id)
+{
+    return QString::fromUtf16(AfxGetText(id)).arg(QString::fromUtf16(g_strProgram.GetString()));
+}
+
+// The end of a toolkit that cannot start or go on: the one message, on the
+// terminal's stderr, and status 1.
+[[noreturn]] void EndWith(const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8() + '\n';
+    RestoreStderr();
+    std::fflush(stdout);
+    std::fwrite(utf8.constData(), 1, static_cast<size_t>(utf8.size()), stderr);
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
 void Handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     (void)context;
@@ -147,15 +166,7 @@ void Handler(QtMsgType type, const QMessageLogContext& context, const QString& m
     if (type != QtFatalMsg)
         return;
     // The toolkit gives up: one message of ours, then the end (Qt would abort).
-    const QString text = g_bStarting ? StartFailure(message)
-                                     : QString::fromUtf16(AfxGetText(AfxText::ToolkitFailed))
-                                           .arg(QString::fromUtf16(g_strProgram.GetString()));
-    const QByteArray utf8 = text.toUtf8() + '\n';
-    RestoreStderr();
-    std::fflush(stdout);
-    std::fwrite(utf8.constData(), 1, static_cast<size_t>(utf8.size()), stderr);
-    std::fflush(stderr);
-    std::_Exit(1);
+    EndWith(g_bStarting ? StartFailure(message) : ProgramText(AfxText::ToolkitFailed));
 }
 
 } // namespace
@@ -178,18 +189,22 @@ void AfxBeginToolkitStart()
     g_unloadedPlatform.clear();
     g_bNoMemory = false;
     g_display.clear();
-    if (Verbose() || g_nSavedStderr >= 0)
-        return;
-    std::fflush(stderr);
-    const int nSaved = ::fcntl(2, F_DUPFD_CLOEXEC, 3);
-    const int nNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (nSaved >= 0 && nNull >= 0 && ::dup2(nNull, 2) == 2) {
-        g_nSavedStderr = nSaved;
-    } else if (nSaved >= 0) {
-        ::close(nSaved);
+    if (!Verbose() && g_nSavedStderr < 0) {
+        std::fflush(stderr);
+        const int nSaved = ::fcntl(2, F_DUPFD_CLOEXEC, 3);
+        const int nNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (nSaved >= 0 && nNull >= 0 && ::dup2(nNull, 2) == 2) {
+            g_nSavedStderr = nSaved;
+        } else if (nSaved >= 0) {
+            ::close(nSaved);
+        }
+        if (nNull >= 0)
+            ::close(nNull);
     }
-    if (nNull >= 0)
-        ::close(nNull);
+    // Before the toolkit's first question to fontconfig, which would make
+    // fontconfig's own configuration, one that can write font caches.
+    if (!AfxPrepareFonts())
+        EndWith(ProgramText(AfxText::FontsNoMemory));
 }
 
 void AfxEndToolkitStart()

@@ -20,7 +20,9 @@ CString AfxGetToolkitProgramName();
 // Around the making of the toolkit's application: what it says meanwhile is
 // kept for the fatal message (the platform it could not find, the display
 // it could not reach), and what the libraries under it write to stderr
-// goes nowhere.
+// goes nowhere. The start makes fontconfig's configuration first, one that
+// writes no font cache (AfxPrepareFonts, fontmap.h), and ends the process
+// with one message when it cannot.
 void AfxBeginToolkitStart();
 void AfxEndToolkitStart();
 
