@@ -162,6 +162,18 @@ files_present() {
 }
 check "the package holds its manual pages, desktop entry, icons, AppStream data and copyright" files_present
 
+# Installing or removing the package runs nothing of its own, and it holds
+# no font: fontconfig's package would then run fc-cache as root (its trigger
+# on the font folders), and a maintainer script could.
+installs_quietly() {
+  local control fonts
+  control=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | sed 's|^\./||' | grep -v '^$' | sort | tr '\n' ' ')
+  [ "$control" = "control md5sums " ] || { echo "control files: $control"; return 1; }
+  fonts=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -E '/fonts/' || true)
+  [ -z "$fonts" ] || { echo "in a font folder: $fonts"; return 1; }
+}
+check "the package has no maintainer scripts and no fonts: installing it runs no fc-cache" installs_quietly
+
 depends_ok() {
   local depends
   depends=$(dpkg-deb -f "$deb" Depends)
