@@ -17,6 +17,12 @@ bin="$root/build/release/bench"
 logs="$root/build/release/bench-logs"
 mkdir -p "$logs"
 export QT_QPA_PLATFORM=offscreen
+# Fontconfig's caches as the tests have them (tests/support/fonts_conf.sh):
+# a cache found stale is written in the build, never, as root, into the
+# system's; the benchmarks and the program of before start the toolkit
+# and fontconfig themselves.
+FONTCONFIG_FILE=$("$root/tests/support/fonts_conf.sh" "$root/build/release/bench-fonts")
+export FONTCONFIG_FILE
 
 before_commit=0adc9bbfabd241733bcae11cf8713d94feedd80f
 before_dir="$root/build/before-${before_commit:0:12}"
