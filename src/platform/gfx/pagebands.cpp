@@ -8,23 +8,37 @@ namespace {
 // drawing keeps above its first row.
 constexpr int kBreakMargin = 10;
 
+// New spans a CPrintSpans gathers before it merges them, however few the
+// stretches are.
+constexpr std::size_t kUnmergedMin = 4096;
+
+// The occupied stretches of spans sorted by their beginnings, in place:
+// overlapping items merged, touching ones left apart (a page may part
+// them), empty ones dropped.
+void MergeSorted(std::vector<std::pair<int, int>>& spans)
+{
+    std::size_t nOut = 0;
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        const std::pair<int, int> s = spans[i];
+        if (s.second <= s.first)
+            continue;
+        if (nOut > 0 && s.first < spans[nOut - 1].second)
+            spans[nOut - 1].second = std::max(spans[nOut - 1].second, s.second);
+        else
+            spans[nOut++] = s;
+    }
+    spans.resize(nOut);
+}
+
 } // namespace
 
 std::vector<AfxPrintBand> AfxCutIntoBands(std::vector<std::pair<int, int>> spans, int nTotal, int nPage)
 {
     nTotal = std::max(nTotal, 1);
     nPage = std::max(nPage, 1);
-    // The occupied stretches: overlapping items merged; touching ones may part.
     std::sort(spans.begin(), spans.end());
-    std::vector<std::pair<int, int>> busy;
-    for (const auto& s : spans) {
-        if (s.second <= s.first)
-            continue;
-        if (!busy.empty() && s.first < busy.back().second)
-            busy.back().second = std::max(busy.back().second, s.second);
-        else
-            busy.push_back(s);
-    }
+    MergeSorted(spans);
+    const std::vector<std::pair<int, int>>& busy = spans;
 
     std::vector<AfxPrintBand> bands;
     int nBegin = 0;
@@ -67,4 +81,31 @@ std::vector<AfxPrintBand> AfxCutIntoBands(std::vector<std::pair<int, int>> spans
         nBegin = nBreak;
     }
     return bands;
+}
+
+void CPrintSpans::Add(int nBegin, int nEnd)
+{
+    if (nEnd <= nBegin)
+        return;
+    m_spans.emplace_back(nBegin, nEnd);
+    // Merged whenever the new ones outnumber the stretches: what is held
+    // stays within twice the stretches, and the sorting within n log n.
+    if (m_spans.size() - m_nMerged > std::max<std::size_t>(m_nMerged, kUnmergedMin))
+        Merge();
+}
+
+const std::vector<std::pair<int, int>>& CPrintSpans::Merged()
+{
+    if (m_nMerged != m_spans.size())
+        Merge();
+    return m_spans;
+}
+
+void CPrintSpans::Merge()
+{
+    const auto middle = m_spans.begin() + static_cast<std::ptrdiff_t>(m_nMerged);
+    std::sort(middle, m_spans.end());
+    std::inplace_merge(m_spans.begin(), middle, m_spans.end());
+    MergeSorted(m_spans);
+    m_nMerged = m_spans.size();
 }

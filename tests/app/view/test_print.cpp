@@ -4,6 +4,7 @@
 #include "tree_colours.h"
 #include "treeshape.h"
 #include "msgbox.h"
+#include "pagebands.h"
 #include "print.h"
 #include "printdlg.h"
 #include "printinfo.h"
@@ -26,6 +27,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -532,4 +534,42 @@ TEST(PrintBands, AMillionKeysDrawingIsCutBetweenEveryPagesBoxes)
         }
     }
     EXPECT_EQ(bands.size(), static_cast<size_t>(60 * kBoxes / 960)); // 16 boxes a page
+}
+
+// The spans a measured drawing gathers are kept merged as they come, in any
+// order and with overlapping, touching and empty items among them: they cut
+// into the same pages as the whole list of items, while what is held is the
+// occupied stretches, not every item.
+TEST(PrintBands, GatheredSpansCutAsTheWholeListOfItems)
+{
+    std::mt19937 rng(7);
+    std::vector<std::pair<int, int>> all;
+    CPrintSpans gathered;
+    // Columns of boxes 51 units tall every 60 down, drawn column by column,
+    // a text in each box, and now and then an item across a gap or an empty one.
+    for (int col = 0; col < 4; ++col)
+        for (int i = 0; i < 20000 >> col; ++i) {
+            const int nTop = 10 + 60 * i + 60 * (static_cast<int>(rng() % 3) == 0 ? 1 : 0);
+            std::vector<std::pair<int, int>> items = {{nTop, nTop + 51}, {nTop + 37, nTop + 50}, {nTop + 20, nTop + 20}};
+            if (rng() % 50 == 0)
+                items.emplace_back(nTop + 51, nTop + 60 + static_cast<int>(rng() % 3));
+            for (const auto& item : items) {
+                all.push_back(item);
+                gathered.Add(item.first, item.second);
+            }
+        }
+    const std::vector<std::pair<int, int>>& merged = gathered.Merged();
+    EXPECT_LT(merged.size(), all.size() / 2);
+    for (size_t i = 1; i < merged.size(); ++i)
+        EXPECT_LE(merged[i - 1].second, merged[i].first);
+    const int nTotal = 10 + 60 * 20001;
+    for (int nPage : {100, 1000, 14400}) {
+        const std::vector<AfxPrintBand> expected = AfxCutIntoBands(all, nTotal, nPage);
+        const std::vector<AfxPrintBand> got = AfxCutIntoBands(merged, nTotal, nPage);
+        ASSERT_EQ(got.size(), expected.size()) << nPage;
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].nBegin, expected[i].nBegin) << nPage << " page " << i;
+            EXPECT_EQ(got[i].nEnd, expected[i].nEnd) << nPage << " page " << i;
+        }
+    }
 }

@@ -126,15 +126,19 @@ void CPrintPages::LayOut(QPaintDevice* pDevice, int cxPage, int cyPage)
         cxTotal = std::max(cxTotal, static_cast<int>(pScroll->GetTotalSize().cx));
         cyTotal = std::max(cyTotal, static_cast<int>(pScroll->GetTotalSize().cy));
     }
-    std::vector<std::pair<int, int>> spansX;
-    std::vector<std::pair<int, int>> spansY;
-    for (const QRect& rc : measure.Items()) {
-        const QRect r = rc.translated(-ptOrg.x, -ptOrg.y);
-        spansX.emplace_back(r.left(), r.right() + 1);
-        spansY.emplace_back(r.top(), r.bottom() + 1);
-        cxTotal = std::max(cxTotal, r.right() + 1);
-        cyTotal = std::max(cyTotal, r.bottom() + 1);
-    }
+    // The items' stretches in the drawing's units, from the page's origin.
+    const auto Stretches = [](CPrintSpans& spans, int nOrg, int& nTotal) {
+        std::vector<std::pair<int, int>> stretches = spans.Merged();
+        for (std::pair<int, int>& s : stretches) {
+            s.first -= nOrg;
+            s.second -= nOrg;
+        }
+        if (!stretches.empty())
+            nTotal = std::max(nTotal, stretches.back().second);
+        return stretches;
+    };
+    std::vector<std::pair<int, int>> spansX = Stretches(measure.SpansX(), ptOrg.x, cxTotal);
+    std::vector<std::pair<int, int>> spansY = Stretches(measure.SpansY(), ptOrg.y, cyTotal);
     const std::vector<AfxPrintBand> across = AfxCutIntoBands(std::move(spansX), cxTotal, cxPage);
     const std::vector<AfxPrintBand> down = AfxCutIntoBands(std::move(spansY), cyTotal, cyPage);
     m_pages.clear();

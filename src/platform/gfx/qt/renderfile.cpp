@@ -30,20 +30,19 @@ std::vector<QRect> PdfPages(QPaintDevice& device, const std::function<void(CDC&)
     if (cx <= kMaxPdfPage && cy <= kMaxPdfPage)
         return {QRect(0, 0, cx, cy)};
     CPrintBandBackend measure(nullptr, &device);
+    if (cx <= kMaxPdfPage)
+        measure.MeasureDownOnly();
     {
         CDC dc(&measure);
         AfxDrawPictureSafely(dc, draw);
         dc.AttachBackend(nullptr);
     }
-    std::vector<std::pair<int, int>> spansX;
-    std::vector<std::pair<int, int>> spansY;
-    for (const QRect& r : measure.Items()) {
-        spansX.emplace_back(r.left(), r.right() + 1);
-        spansY.emplace_back(r.top(), r.bottom() + 1);
-    }
+    const std::vector<AfxPrintBand> across = AfxCutIntoBands(measure.SpansX().Merged(), cx, kMaxPdfPage);
+    const std::vector<AfxPrintBand> down = AfxCutIntoBands(measure.SpansY().Merged(), cy, kMaxPdfPage);
     std::vector<QRect> pages;
-    for (const AfxPrintBand& y : AfxCutIntoBands(std::move(spansY), cy, kMaxPdfPage))
-        for (const AfxPrintBand& x : AfxCutIntoBands(spansX, cx, kMaxPdfPage))
+    pages.reserve(across.size() * down.size());
+    for (const AfxPrintBand& y : down)
+        for (const AfxPrintBand& x : across)
             pages.emplace_back(QPoint(x.nBegin, y.nBegin), QPoint(x.nEnd - 1, y.nEnd - 1));
     return pages;
 }

@@ -29,7 +29,12 @@ public:
     CPrintBandBackend(CDCBackend* pInner, QPaintDevice* pDevice) : m_pInner(pInner), m_pDevice(pDevice) {}
 
     void SetBand(const QRect& rc) { m_band = rc; }
-    const std::vector<QRect>& Items() const { return m_items; }
+    // Measuring a drawing that fits across one page: the texts' widths are
+    // not needed (and not shaped), only their lines.
+    void MeasureDownOnly() { m_bAcross = false; }
+    // What measuring found: the items' spans across and down, merged.
+    CPrintSpans& SpansX() { return m_spansX; }
+    CPrintSpans& SpansY() { return m_spansY; }
 
     void SetPen(const LOGPEN& lp) override
     {
@@ -62,8 +67,18 @@ public:
     {
         if (!m_metrics)
             SetFont(LOGFONT{});
-        if (Take(QRect(x, y, std::max(1, Advance(text)), m_metrics->height())))
-            m_pInner->TextOut(x, y, text);
+        const int nHeight = m_metrics->height();
+        if (!m_pInner) {
+            Take(QRect(x, y, m_bAcross ? std::max(1, Advance(text)) : 1, nHeight));
+            return;
+        }
+        // A text that begins within the band's width reaches it across,
+        // however wide it is: only one that begins left of it is measured.
+        if (nHeight <= 0 || y + nHeight <= m_band.top() || y > m_band.bottom() || x > m_band.right())
+            return;
+        if (x < m_band.left() && x + std::max(1, Advance(text)) <= m_band.left())
+            return;
+        m_pInner->TextOut(x, y, text);
     }
     void FillSolidRect(const RECT& rc, COLORREF cr) override
     {
@@ -94,12 +109,14 @@ public:
     }
 
 private:
-    // Measuring: records the item. Drawing: whether it reaches the band.
+    // Measuring: records the item's spans. Drawing: whether it reaches the band.
     bool Take(const QRect& rc)
     {
         if (!m_pInner) {
-            if (!rc.isEmpty())
-                m_items.push_back(rc);
+            if (!rc.isEmpty()) {
+                m_spansX.Add(rc.left(), rc.right() + 1);
+                m_spansY.Add(rc.top(), rc.bottom() + 1);
+            }
             return false;
         }
         return rc.intersects(m_band);
@@ -125,5 +142,7 @@ private:
     std::unique_ptr<QFontMetrics> m_metrics;
     std::unordered_map<std::u16string, int> m_advances;
     QRect m_band;
-    std::vector<QRect> m_items;
+    bool m_bAcross = true;
+    CPrintSpans m_spansX;
+    CPrintSpans m_spansY;
 };
