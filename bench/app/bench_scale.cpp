@@ -1,13 +1,15 @@
 // Growth from 10^3 to 10^6 keys: what each operation on a whole tree costs as
 // the tree grows tenfold, against the tenfold of a cost linear in the keys
-// (or, for a repaint of one viewport, against the same cost).
+// (or, for a repaint of one viewport or one page, against the same cost).
 //
 // The trees hold N distinct keys 0 .. N-1, inserted in a random order with
 // the program's sample values, in the program's document. For every size:
 // the full drawing into a recording context, the SVG, PNG and PDF exports
 // (AfxRenderPicture into a file, as --render and File > Export write them),
-// a repaint of an 800x600 viewport at the end of the drawing, and the names
-// and descriptions of every node as a screen reader asks the view for them.
+// two pages printed to a PDF file (the print dialog's range), print
+// preview's laying out of the pages and its drawing of one page, a repaint
+// of an 800x600 viewport at the end of the drawing, and the names and
+// descriptions of every node as a screen reader asks the view for them.
 // At 10^6 keys the drawing is taller than 2^24 units, where single floats
 // lose whole units: the end's repaint is checked against the last box.
 //
@@ -18,6 +20,8 @@
 #include "dc.h"
 #include "korvalithdoc.h"
 #include "korvalithview.h"
+#include "print_p.h"
+#include "printinfo.h"
 #include "qtpainterdc_p.h"
 #include "recordingdc.h"
 #include "renderfile.h"
@@ -25,10 +29,14 @@
 
 #include <QColor>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -37,6 +45,7 @@
 #include <functional>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -46,8 +55,59 @@ namespace {
 constexpr DWORD kSeed = 20261222;
 constexpr int kViewWidth = 800;
 constexpr int kViewHeight = 600;
-// A figure predicted to take longer than this at the next size is not run.
-constexpr double kMaxMs = 60000;
+// A figure predicted to take longer than this at the next size is not run:
+// a cost that grows with the square of the keys. A linear one may take a
+// minute or two at 10^6 keys (a PDF file of 2.5 million texts).
+constexpr double kMaxMs = 180000;
+
+// What print preview does with the view's drawing on A4 paper: the pages
+// laid out once, when it opens, and each page drawn as it is shown.
+class PreviewPages {
+public:
+    explicit PreviewPages(CKorvalithView* pView)
+        : m_rcPage(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
+                               QPageLayout::Millimeter)
+                       .paintRectPixels(CDC::kScreenDpi)),
+          m_page(m_rcPage.size(), QImage::Format_RGB32), m_pages(pView, m_info)
+    {
+        m_page.setDotsPerMeterX(qRound(CDC::kScreenDpi / 0.0254));
+        m_page.setDotsPerMeterY(qRound(CDC::kScreenDpi / 0.0254));
+        m_info.m_bPreview = TRUE;
+        m_pages.LayOut(&m_page, m_rcPage.width(), m_rcPage.height());
+    }
+    UINT Pages() const { return m_pages.GetPageCount(); }
+    bool DrawPage(UINT nPage)
+    {
+        m_page.fill(Qt::white);
+        QPainter painter(&m_page);
+        m_pages.DrawPage(painter, nPage);
+        return painter.end();
+    }
+
+private:
+    QRect m_rcPage;
+    QImage m_page;
+    CPrintInfo m_info;
+    CPrintPages m_pages;
+};
+
+// Pages nFrom to nTo of the view's drawing printed to a PDF file on A4, as
+// the print dialog's range prints them.
+bool PrintPages(CKorvalithView* pView, const QString& path, UINT nFrom, UINT nTo)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QPdfWriter writer(&file);
+    writer.setPageLayout(
+        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter));
+    writer.setResolution(CDC::kScreenDpi);
+    CPrintInfo info;
+    info.m_bDirect = TRUE;
+    info.SetPageRange(nFrom, nTo);
+    int nErrno = 0;
+    return AfxDrawPrintJob(pView, info, writer, nErrno) && info.GetMaxPage() >= nTo;
+}
 
 // The program's document holding the keys 0 .. nKeys-1 (and its first key).
 struct ScaleDocument {
@@ -63,6 +123,7 @@ struct ScaleDocument {
     }
     BenchDocument bd;
     int nEnd = -1; // the scroll position of the drawing's end, once measured
+    std::optional<PreviewPages> preview;
 };
 
 void DrawView(CKorvalithView* pView, CDC& dc)
@@ -123,6 +184,19 @@ int main(int argc, char** argv)
          [&](ScaleDocument& d) { return Export(d.bd.pView, dir.filePath("tree.png")); }},
         {"PDF export", "<= keys x1.25", false,
          [&](ScaleDocument& d) { return Export(d.bd.pView, dir.filePath("tree.pdf")); }},
+        {"print of pages 2 and 3 to a PDF file", "<= keys x1.25", false,
+         [&](ScaleDocument& d) { return PrintPages(d.bd.pView, dir.filePath("pages.pdf"), 2, 3); }},
+        {"print preview, the pages laid out", "<= keys x1.25", false,
+         [](ScaleDocument& d) {
+             d.preview.emplace(d.bd.pView);
+             return d.preview->Pages() > 3;
+         }},
+        {"print preview, a page in the middle drawn", "<= 1.25x", true,
+         [](ScaleDocument& d) {
+             if (!d.preview)
+                 d.preview.emplace(d.bd.pView);
+             return d.preview->DrawPage(d.preview->Pages() / 2);
+         }},
         {"repaint 800x600 at the end", "<= 1.25x", true,
          [&](ScaleDocument& d) {
              // Where the end is, found once: a measure of the whole drawing is
