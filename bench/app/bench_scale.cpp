@@ -244,13 +244,13 @@ int main(int argc, char** argv)
             }
             // A warm-up first (fonts, layouts, the nodes placed), but for the
             // largest trees, which find the fonts and layouts warm from the
-            // smaller; a cost that should stay the same is warmed up at every
-            // size, as the view places each tree once after it changed and
-            // not at each repaint.
+            // smaller; a cost that should stay the same is warmed up and
+            // timed five times at every size, as the view places each tree
+            // once after it changed and not at each repaint.
             const bool bLarge = sizes[s] >= 100000;
             bool bOk = (bLarge && !op.bConstant) || op.run(doc);
             std::vector<double> runs;
-            const int nRuns = bLarge ? 1 : 5;
+            const int nRuns = bLarge && !op.bConstant ? 1 : 5;
             for (int i = 0; i < nRuns && bOk; ++i)
                 runs.push_back(TimeMs([&] { return op.run(doc); }, bOk));
             std::sort(runs.begin(), runs.end());
