@@ -11,6 +11,8 @@
 #include "win32.h"
 
 #include <memory>
+#include <new>
+#include <string>
 #include <ostream>
 #include <vector>
 
@@ -99,8 +101,21 @@ void RunStartEdits(const CKorvalithCommandLineInfo& info, CWnd* pMainWnd, CKorva
                 AfxMessageBox(strError, MB_OK | MB_ICONEXCLAMATION);
                 return;
             }
+            if (!CheckBatchFits(CountKeyTokens(tokens), bDelete, strError)) {
+                AfxMessageBox(KeysOptionPrefix(action.strKeys, bDelete) + strError, MB_OK | MB_ICONEXCLAMATION);
+                return;
+            }
             CKeyBatch batch = bDelete ? CKeyBatch::Deleting(std::move(tokens)) : CKeyBatch(std::move(tokens), CValueChoice());
-            batch.RunAll(pDoc->m_tree, pDoc->m_history);
+            try {
+                batch.RunAll(pDoc->m_tree, pDoc->m_history);
+            } catch (const std::bad_alloc&) {
+                pDoc->UpdateAllViews(nullptr, 0, nullptr);
+                AfxMessageBox(KeysOptionPrefix(action.strKeys, bDelete) +
+                                  AfxFormatText(bDelete ? IDS_DELETE_NO_MEMORY : IDS_INSERT_NO_MEMORY,
+                                                CString::FromUtf8(std::to_string(batch.GetDone()))),
+                              MB_OK | MB_ICONSTOP);
+                return;
+            }
             pDoc->UpdateAllViews(nullptr, 0, nullptr);
         }
     }

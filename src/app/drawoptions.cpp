@@ -15,6 +15,7 @@
 #include <limits>
 #include <new>
 #include <ostream>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -208,12 +209,200 @@ void CSeedClock::Release()
     m_bHeld = false;
 }
 
+namespace {
+
+// A token longer than this (a value beyond reason, or bytes that are no
+// list) ends the reading.
+constexpr std::size_t kMaxTokenBytes = std::size_t(1) << 20;
+
+CString HexByte(unsigned char ch)
+{
+    static const char kDigits[] = "0123456789ABCDEF";
+    const char16_t text[2] = {static_cast<char16_t>(kDigits[ch >> 4]), static_cast<char16_t>(kDigits[ch & 15])};
+    return CString(std::u16string_view(text, 2));
+}
+
+CString Number(unsigned long long n)
+{
+    return CString::FromUtf8(std::to_string(n));
+}
+
+// Checks the bytes of a list as they come: text in UTF-8, its only control
+// characters the white space, a byte order mark allowed at the start.
+class CListBytesCheck {
+public:
+    // False at the first byte that cannot belong to a list, with strReason.
+    bool Check(const char* p, std::size_t n, CString& strReason)
+    {
+        for (std::size_t i = 0; i < n; ++i, ++m_nOffset) {
+            const auto ch = static_cast<unsigned char>(p[i]);
+            if (m_nNeed > 0) {
+                if (ch < m_chLow || ch > m_chHigh)
+                    return NotUtf8(m_nStart, m_chStart, strReason); // the character's first byte
+                m_chLow = 0x80;
+                m_chHigh = 0xBF;
+                --m_nNeed;
+                continue;
+            }
+            if (ch < 0x80) {
+                if ((ch < 0x20 && ch != '\t' && ch != '\n' && ch != '\v' && ch != '\f' && ch != '\r') || ch == 0x7F) {
+                    strReason = AfxFormatText(IDS_KEYS_BAD_BYTE, Number(m_nOffset + 1), HexByte(ch));
+                    return false;
+                }
+                continue;
+            }
+            // The second byte's range rules out overlong forms, surrogates
+            // and code points beyond U+10FFFF.
+            m_chLow = 0x80;
+            m_chHigh = 0xBF;
+            m_nStart = m_nOffset;
+            m_chStart = ch;
+            if (ch >= 0xC2 && ch <= 0xDF) {
+                m_nNeed = 1;
+            } else if (ch >= 0xE0 && ch <= 0xEF) {
+                m_nNeed = 2;
+                m_chLow = ch == 0xE0 ? 0xA0 : 0x80;
+                m_chHigh = ch == 0xED ? 0x9F : 0xBF;
+            } else if (ch >= 0xF0 && ch <= 0xF4) {
+                m_nNeed = 3;
+                m_chLow = ch == 0xF0 ? 0x90 : 0x80;
+                m_chHigh = ch == 0xF4 ? 0x8F : 0xBF;
+            } else {
+                return NotUtf8(m_nOffset, ch, strReason);
+            }
+        }
+        return true;
+    }
+    // At the end: false when the last character was cut short.
+    bool Finish(CString& strReason)
+    {
+        if (m_nNeed == 0)
+            return true;
+        return NotUtf8(m_nStart, m_chStart, strReason); // cut off by the end
+    }
+
+private:
+    static bool NotUtf8(unsigned long long nOffset, unsigned char ch, CString& strReason)
+    {
+        strReason = AfxFormatText(IDS_KEYS_NOT_UTF8, Number(nOffset + 1), HexByte(ch));
+        return false;
+    }
+
+    unsigned long long m_nOffset = 0;
+    unsigned long long m_nStart = 0; // the character being read
+    unsigned char m_chStart = 0;
+    int m_nNeed = 0;
+    unsigned char m_chLow = 0x80;
+    unsigned char m_chHigh = 0xBF;
+};
+
+// Reads a list from fd, parsing it as it comes so that no more than a token
+// of it is held beside the tokens, and stopping at the first byte that
+// cannot belong to a list, at a token beyond kMaxTokenBytes and once its
+// keys no longer fit in memory. False with nErrno when reading failed, else
+// with strReason (without the file's name), or with error at a token at fault.
+bool ReadKeyListFrom(int fd, bool bDelete, std::vector<CKeyToken>& tokens, int& nErrno, CString& strReason,
+                     CKeyListError& error)
+{
+    CListBytesCheck check;
+    std::string pending;                 // the bytes after the last separator
+    unsigned long long nPendingFrom = 0; // their place in the file
+    unsigned long long nRead = 0;
+    long long nKeys = 0;
+    bool bAny = false;
+    char buf[65536];
+    const auto Parse = [&](std::size_t nBytes) {
+        const std::size_t nBefore = tokens.size();
+        if (!ParseKeyList(CString::FromUtf8(std::string_view(pending.data(), nBytes)), !bDelete, tokens, error, true))
+            return false;
+        for (std::size_t i = nBefore; i < tokens.size(); ++i)
+            nKeys += tokens[i].GetCount();
+        bAny = bAny || tokens.size() > nBefore;
+        pending.erase(0, nBytes);
+        nPendingFrom += nBytes;
+        return true;
+    };
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            nErrno = errno;
+            return false;
+        }
+        if (n == 0)
+            break;
+        std::size_t nSkip = 0;
+        if (nRead == 0 && n >= 3 && std::string_view(buf, 3) == "\xEF\xBB\xBF")
+            nSkip = 3; // a byte order mark
+        if (!check.Check(buf, static_cast<std::size_t>(n), strReason))
+            return false;
+        if (nRead == 0)
+            nPendingFrom = nSkip;
+        nRead += static_cast<unsigned long long>(n);
+        pending.append(buf + nSkip, static_cast<std::size_t>(n) - nSkip);
+        // Up to the last white space, or the last comma of keys without
+        // values (a value runs on over commas): the rest may go on in the
+        // next piece.
+        std::size_t nCut = pending.find_last_of(" \t\n\v\f\r");
+        if (nCut == std::string::npos && pending.find('=') == std::string::npos)
+            nCut = pending.find_last_of(',');
+        if (nCut != std::string::npos && !Parse(nCut + 1))
+            return false;
+        if (pending.size() > kMaxTokenBytes) {
+            strReason = AfxFormatText(IDS_KEYS_TOKEN_TOO_LONG, Number(nPendingFrom + 1), FormatByteSize(kMaxTokenBytes));
+            return false;
+        }
+        // The tokens held, at the vector's next growth, beside the keys' batch.
+        if (!CheckBatchFits(nKeys, bDelete, strReason, 2 * tokens.capacity() * sizeof(CKeyToken)))
+            return false;
+    }
+    if (!check.Finish(strReason))
+        return false;
+    if (!Parse(pending.size()))
+        return false;
+    if (!bAny) {
+        error.nFault = CKeyListFault::Empty;
+        return false;
+    }
+    return true;
+}
+
+bool IsStdinList(const CString& strKeys)
+{
+    return strKeys.View() == u"-";
+}
+
+bool IsFileList(const CString& strKeys)
+{
+    return !strKeys.IsEmpty() && strKeys.View()[0] == u'@';
+}
+
+// Where a list came from as a message names it: the file in quotes, or
+// standard input.
+CString ShownListSource(const CString& strKeys)
+{
+    if (IsStdinList(strKeys))
+        return AfxLoadText(IDS_STANDARD_INPUT);
+    return CString(u"\"") + CString(strKeys.View().substr(1)).ToDisplay() + u"\"";
+}
+
+} // namespace
+
+CString KeysOptionPrefix(const CString& strKeys, bool bDelete)
+{
+    const CString strOption(bDelete ? u"--delete: " : u"--keys: ");
+    if (!IsStdinList(strKeys) && !IsFileList(strKeys))
+        return strOption;
+    return strOption + ShownListSource(strKeys) + u": ";
+}
+
 bool ReadKeysOption(const CString& strKeys, std::vector<CKeyToken>& tokens, CString& strError, bool bDelete)
 {
     const CString strOption(bDelete ? u"--delete: " : u"--keys: ");
     const std::u16string_view keys = strKeys.View();
-    const bool bStdin = keys == u"-";
-    const bool bFile = !keys.empty() && keys[0] == u'@';
+    const bool bStdin = IsStdinList(strKeys);
+    const bool bFile = IsFileList(strKeys);
     CKeyListError error;
     if (!bStdin && !bFile) {
         if (ParseKeyList(strKeys, !bDelete, tokens, error))
@@ -222,7 +411,7 @@ bool ReadKeysOption(const CString& strKeys, std::vector<CKeyToken>& tokens, CStr
         return false;
     }
     const CString strPath = bStdin ? CString(u"-") : CString(keys.substr(1));
-    const CString strShown = bStdin ? AfxLoadText(IDS_STANDARD_INPUT) : CString(u"\"") + strPath.ToDisplay() + u"\"";
+    const CString strShown = ShownListSource(strKeys);
     int fd = 0;
     if (bFile) {
         fd = ::open(strPath.ToSystem().c_str(), O_RDONLY | O_CLOEXEC);
@@ -231,17 +420,27 @@ bool ReadKeysOption(const CString& strKeys, std::vector<CKeyToken>& tokens, CStr
             return false;
         }
     }
-    std::string bytes;
-    int nErrno = AfxReadDescriptor(fd, bytes, bytes.max_size());
-    if (bFile && ::close(fd) != 0 && nErrno == 0 && errno != EINTR)
-        nErrno = errno;
-    if (nErrno != 0) {
-        strError = strOption + AfxFormatText(IDS_KEYS_NOT_READ, strShown, AfxErrnoText(nErrno));
-        return false;
+    CString strReason;
+    int nErrno = 0;
+    bool bRead = false;
+    try {
+        bRead = ReadKeyListFrom(fd, bDelete, tokens, nErrno, strReason, error);
+    } catch (const std::bad_alloc&) {
+        tokens = std::vector<CKeyToken>(); // what was read goes
+        nErrno = ENOMEM;
     }
-    if (ParseKeyList(CString::FromUtf8(bytes), !bDelete, tokens, error))
+    if (bFile && ::close(fd) != 0 && bRead && errno != EINTR) {
+        bRead = false;
+        nErrno = errno;
+    }
+    if (bRead)
         return true;
-    strError = strOption + strShown + u": " + FormatKeyListError(error);
+    if (nErrno != 0)
+        strError = strOption + AfxFormatText(IDS_KEYS_NOT_READ, strShown, AfxErrnoText(nErrno));
+    else if (error.nFault != CKeyListFault::None)
+        strError = KeysOptionPrefix(strKeys, bDelete) + FormatKeyListError(error);
+    else
+        strError = KeysOptionPrefix(strKeys, bDelete) + strReason;
     return false;
 }
 
@@ -368,18 +567,53 @@ bool RenderTree(const CKorvalithCommandLineInfo& options, CTreeDrawingSourceT<Or
 
 using CTreeAction = CKorvalithCommandLineInfo::CTreeAction;
 
+// Runs a batch of --keys or --delete; memory running out on the way (the
+// tree is as it was after the last key done) is told as one line, naming the
+// list and how far it went.
+template <int Order>
+bool RunBatchTold(CKeyBatchT<Order>& batch, CBPTree<int, CString, Order>& tree, CTreeHistoryT<Order>& history,
+                  const CString& strKeys, std::ostream& err)
+{
+    try {
+        batch.RunAll(tree, history);
+        return true;
+    } catch (const std::bad_alloc&) {
+    }
+    // The message needs little; if even that fails, the caller's handler
+    // tells the reason alone.
+    history.ReleaseStepTree();
+    err << AfxGetCommandName().ToUtf8() << ": "
+        << (KeysOptionPrefix(strKeys, batch.IsDeleting()) +
+            AfxFormatText(batch.IsDeleting() ? IDS_DELETE_NO_MEMORY : IDS_INSERT_NO_MEMORY,
+                          CString::FromUtf8(std::to_string(batch.GetDone()))))
+               .ToUtf8()
+        << "\n";
+    return false;
+}
+
 template <int Order>
 int RunAtOrder(const CKorvalithCommandLineInfo& options, CTreeDrawingSourceT<Order>& source,
                AfxPictureRenderer render, std::ostream& out, std::ostream& err)
 {
-    // Every list first: a fault in one is told before anything is done.
+    // Every list first: a fault in one, or lists beyond what memory holds,
+    // are told before anything is done.
     std::vector<std::vector<CKeyToken>> lists;
+    unsigned long long nBatchBytes = 0; // of the lists before
     for (const CTreeAction& action : options.m_actions) {
         if (action.nKind != CTreeAction::Keys && action.nKind != CTreeAction::Delete)
             continue;
+        const bool bDelete = action.nKind == CTreeAction::Delete;
         lists.emplace_back();
         CString strError;
-        if (!ReadKeysOption(action.strKeys, lists.back(), strError, action.nKind == CTreeAction::Delete)) {
+        bool bFits = ReadKeysOption(action.strKeys, lists.back(), strError, bDelete);
+        if (bFits) {
+            const long long nKeys = CountKeyTokens(lists.back());
+            bFits = CheckBatchFits(nKeys, bDelete, strError, nBatchBytes);
+            if (!bFits)
+                strError = KeysOptionPrefix(action.strKeys, bDelete) + strError;
+            nBatchBytes += EstimateBatchBytes(nKeys, bDelete);
+        }
+        if (!bFits) {
             err << AfxGetCommandName().ToUtf8() << ": " << strError.ToUtf8() << "\n";
             return kDrawBadArguments;
         }
@@ -401,12 +635,12 @@ int RunAtOrder(const CKorvalithCommandLineInfo& options, CTreeDrawingSourceT<Ord
     for (const CTreeAction& action : options.m_actions) {
         if (action.nKind == CTreeAction::Insert) {
             RunRandomInserts<Order>(tree, action.nCount, [&source] { source.InsertRandom(); });
-        } else if (action.nKind == CTreeAction::Keys) {
-            CKeyBatchT<Order> batch(std::move(lists[nList++]), CValueChoice());
-            batch.RunAll(tree, history);
-        } else if (action.nKind == CTreeAction::Delete) {
-            CKeyBatchT<Order> batch = CKeyBatchT<Order>::Deleting(std::move(lists[nList++]));
-            batch.RunAll(tree, history);
+        } else if (action.nKind == CTreeAction::Keys || action.nKind == CTreeAction::Delete) {
+            const bool bDelete = action.nKind == CTreeAction::Delete;
+            CKeyBatchT<Order> batch = bDelete ? CKeyBatchT<Order>::Deleting(std::move(lists[nList++]))
+                                              : CKeyBatchT<Order>(std::move(lists[nList++]), CValueChoice());
+            if (!RunBatchTold(batch, tree, history, action.strKeys, err))
+                return kDrawBadArguments;
         } else {
             const CTreeFindResult result = FindKeyT<Order>(tree, action.nKey);
             finds += result.DumpPath() + FormatFindResult(action.nKey, result).ToUtf8() + "\n";

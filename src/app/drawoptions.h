@@ -106,9 +106,14 @@ private:
 // The tokens of a --keys value: the list itself, or read from the file
 // after "@" or from standard input ("-"), whitespace or commas between
 // tokens. False with one line in strError (naming the token or the file)
-// when a token is at fault or the file cannot be read.
+// when a token is at fault or the file cannot be read; a file is read only
+// while it is text in UTF-8 (its first other byte is named), its tokens no
+// longer than 1 MB, and its keys fit in memory (CheckBatchFits).
 // --delete's (bDelete) take no KEY=VALUE.
 bool ReadKeysOption(const CString& strKeys, std::vector<CKeyToken>& tokens, CString& strError, bool bDelete = false);
+// What a message about a --keys (--delete) value begins with: the option,
+// and the file or standard input it was read from ("--keys: \"a.txt\": ").
+CString KeysOptionPrefix(const CString& strKeys, bool bDelete);
 
 // What the drawing options grow and draw: the document and view of a
 // window's start-up (drawcli.h), or the tree alone, at one order.

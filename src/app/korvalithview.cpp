@@ -5,6 +5,7 @@
 #include "frame.h"
 #include "korvalithdoc.h"
 #include "menu.h"
+#include "msgbox.h"
 #include "oleacc.h"
 #include "resource.h"
 #include "resources.h"
@@ -14,6 +15,7 @@
 #include "winapp.h"
 
 #include <algorithm>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -483,25 +485,38 @@ void CKorvalithView::RunBatch(CKeyBatch& batch)
     CloseSteps();
     m_highlight = CTreeHighlight();
     const bool bDelete = batch.IsDeleting();
+    // Memory running out stops the batch as a cancel would: the keys done
+    // stay, each insertion or deletion whole, and the user is told once.
+    bool bNoMemory = false;
     if (batch.GetTotal() > kProgressAbove) {
         // In slices, the window repainting and the cancel button heard
         // between them; what was done stays when it is pressed.
         CInsertProgressDlg progress;
         const BOOL bShown = progress.Open(GetParentFrame(), batch.GetTotal(), bDelete);
-        while (batch.Run(pDoc->m_tree, pDoc->m_history, kInsertSlice)) {
-            if (!bShown)
-                continue;
-            // The window may repaint in between: the tree is placed anew.
-            m_bAccNodesPlaced = false;
-            progress.Show(batch.GetDone());
-            AfxPumpMessages();
-            if (progress.IsCancelled())
-                batch.Cancel();
+        try {
+            while (batch.Run(pDoc->m_tree, pDoc->m_history, kInsertSlice)) {
+                if (!bShown)
+                    continue;
+                // The window may repaint in between: the tree is placed anew.
+                m_bAccNodesPlaced = false;
+                progress.Show(batch.GetDone());
+                AfxPumpMessages();
+                if (progress.IsCancelled())
+                    batch.Cancel();
+            }
+        } catch (const std::bad_alloc&) {
+            bNoMemory = true;
         }
         progress.DestroyWindow();
     } else {
-        batch.RunAll(pDoc->m_tree, pDoc->m_history);
+        try {
+            batch.RunAll(pDoc->m_tree, pDoc->m_history);
+        } catch (const std::bad_alloc&) {
+            bNoMemory = true;
+        }
     }
+    if (bNoMemory)
+        batch.Cancel();
     // The document is never modified: the tree is not saved. The other
     // views hear of the change; this one places the tree anew.
     m_bAccNodesPlaced = false;
@@ -522,6 +537,10 @@ void CKorvalithView::RunBatch(CKeyBatch& batch)
     }
     SetFocus(); // a reader goes on from the last key
     ShowNode(pLeaf, strStatus);
+    if (bNoMemory)
+        AfxMessageBox(AfxFormatText(bDelete ? IDS_DELETE_NO_MEMORY : IDS_INSERT_NO_MEMORY,
+                                    CString::FromUtf8(std::to_string(batch.GetDone()))),
+                      MB_OK | MB_ICONSTOP);
 }
 
 void CKorvalithView::OnFindKey()

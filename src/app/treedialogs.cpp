@@ -6,6 +6,7 @@
 #include "winapp.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,13 +25,20 @@ void FailOn(CDataExchange* pDX, int nIDC, const CString& strMessage)
 }
 
 // The keys of a field in the key syntax (ParseKeyList, no values): false
-// after telling the fault, naming its token.
-bool ExchangeKeyList(CDataExchange* pDX, int nIDC, const CString& strKeys, std::vector<CKeyToken>& tokens)
+// after telling the fault, naming its token, or that the keys of a batch
+// (an insert, bDelete a delete) would not fit in memory.
+bool ExchangeKeyList(CDataExchange* pDX, int nIDC, const CString& strKeys, std::vector<CKeyToken>& tokens,
+                     std::optional<bool> batch = std::nullopt)
 {
     std::vector<CKeyToken> parsed;
     CKeyListError error;
     if (!ParseKeyList(strKeys, false, parsed, error)) {
         FailOn(pDX, nIDC, FormatKeyListError(error));
+        return false;
+    }
+    CString strError;
+    if (batch && !CheckBatchFits(CountKeyTokens(parsed), *batch, strError)) {
+        FailOn(pDX, nIDC, strError);
         return false;
     }
     tokens = std::move(parsed);
@@ -59,7 +67,7 @@ void CInsertKeysDlg::DoDataExchange(CDataExchange* pDX)
     DDX_Text(pDX, IDC_VALUE, m_strValue);
     if (!pDX->m_bSaveAndValidate)
         return;
-    if (!ExchangeKeyList(pDX, IDC_KEYS, m_strKeys, m_tokens))
+    if (!ExchangeKeyList(pDX, IDC_KEYS, m_strKeys, m_tokens, false))
         return;
     m_value = CValueChoice();
     if (m_strValue == AfxLoadText(IDS_VALUE_RANDOM))
@@ -81,7 +89,7 @@ void CDeleteKeysDlg::DoDataExchange(CDataExchange* pDX)
     CDialog::DoDataExchange(pDX);
     DDX_Text(pDX, IDC_KEYS, m_strKeys);
     if (pDX->m_bSaveAndValidate)
-        ExchangeKeyList(pDX, IDC_KEYS, m_strKeys, m_tokens);
+        ExchangeKeyList(pDX, IDC_KEYS, m_strKeys, m_tokens, true);
 }
 
 CFindKeyDlg::CFindKeyDlg(CWnd* pParent) : CDialog(IDD_FIND_KEY, pParent) {}

@@ -1,11 +1,14 @@
 #include "treeedit.h"
 
+#include "memstatus.h"
 #include "resource.h"
 #include "resources.h"
 #include "win32.h"
 
 #include <algorithm>
 #include <cassert>
+#include <cstdio>
+#include <iterator>
 #include <limits>
 #include <utility>
 
@@ -194,6 +197,50 @@ long long CountKeyTokens(const std::vector<CKeyToken>& tokens)
     for (const CKeyToken& token : tokens)
         nKeys += token.GetCount();
     return nKeys;
+}
+
+namespace {
+
+// A step's record (CTreeHistoryT::CRecord, 16 bytes) three times over: the
+// array it is in doubles, and the old one is freed once copied.
+constexpr unsigned long long kHistoryBytesPerStep = 3 * 16;
+// A key's share of an order-4 tree's nodes: 41 bytes with random keys, more
+// with the half-full leaves a range leaves behind; the higher orders take less.
+constexpr unsigned long long kTreeBytesPerKey = 48;
+
+} // namespace
+
+unsigned long long EstimateBatchBytes(long long nKeys, bool bDelete)
+{
+    const unsigned long long nPerKey = kHistoryBytesPerStep + (bDelete ? 0 : kTreeBytesPerKey);
+    return nKeys <= 0 ? 0 : static_cast<unsigned long long>(nKeys) * nPerKey;
+}
+
+bool CheckBatchFits(long long nKeys, bool bDelete, CString& strError, unsigned long long nExtraBytes)
+{
+    const unsigned long long nNeeded = EstimateBatchBytes(nKeys, bDelete) + nExtraBytes;
+    const unsigned long long nAvailable = AfxGetAvailableMemory();
+    if (nNeeded <= nAvailable)
+        return true;
+    strError = AfxFormatText(IDS_KEYS_TOO_MANY, CString::FromUtf8(std::to_string(nKeys)),
+                             AfxFormatText(IDS_MEMORY_NEEDED, FormatByteSize(nNeeded), FormatByteSize(nAvailable)));
+    return false;
+}
+
+CString FormatByteSize(unsigned long long nBytes)
+{
+    if (nBytes < 1024)
+        return CString::FromUtf8(std::to_string(nBytes) + " B");
+    static const char* const kUnits[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
+    double dValue = static_cast<double>(nBytes) / 1024;
+    std::size_t nUnit = 0;
+    while (dValue >= 1024 && nUnit + 1 < std::size(kUnits)) {
+        dValue /= 1024;
+        ++nUnit;
+    }
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f %s", dValue, kUnits[nUnit]);
+    return CString::FromUtf8(buf);
 }
 
 CString ChooseValue(const CValueChoice& value)

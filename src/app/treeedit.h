@@ -72,6 +72,21 @@ CString FormatKeyListError(const CKeyListError& error);
 // The keys of the tokens, all ranges counted in full (up to 2^32 per token).
 long long CountKeyTokens(const std::vector<CKeyToken>& tokens);
 
+// The most memory a batch of nKeys keys takes as it goes: each step's record
+// in the history (with the history's array growing, the old array beside
+// the new one), and for an insert each key's share of the tree's nodes.
+unsigned long long EstimateBatchBytes(long long nKeys, bool bDelete);
+
+// Whether a batch of nKeys keys fits in the memory left (nExtraBytes more
+// held beside it); false with one line in strError saying how many keys,
+// how much memory they would take and how much there is. A list beyond it
+// is refused before anything is done rather than left to run the system
+// out of memory.
+bool CheckBatchFits(long long nKeys, bool bDelete, CString& strError, unsigned long long nExtraBytes = 0);
+
+// A number of bytes as a user reads it: "512 B", "3.4 MB", "190.0 GB".
+CString FormatByteSize(unsigned long long nBytes);
+
 // ---------------------------------------------------------------------------
 // Values
 // ---------------------------------------------------------------------------

@@ -100,3 +100,11 @@
 #define IDS_REGISTRY_KEY            343
 #define IDS_TOOLBAR_NOT_CREATED     344
 #define IDS_STATUSBAR_NOT_CREATED   345
+// The key lists' limits: the memory a batch takes, the bytes of a list file.
+#define IDS_KEYS_TOO_MANY           346
+#define IDS_MEMORY_NEEDED           347
+#define IDS_INSERT_NO_MEMORY        348
+#define IDS_DELETE_NO_MEMORY        349
+#define IDS_KEYS_BAD_BYTE           350
+#define IDS_KEYS_NOT_UTF8           351
+#define IDS_KEYS_TOKEN_TOO_LONG     352

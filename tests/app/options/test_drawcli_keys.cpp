@@ -2,6 +2,7 @@
 // options as the window program runs them and through the command itself,
 // against the independent model of the tree.
 #include "../tree/tree_model.h"
+#include "alloc_counter.h"
 #include "drawcli.h"
 #include "drawcli_run.h"
 #include "gdiobj.h"
@@ -17,6 +18,7 @@
 #include <QTemporaryDir>
 
 #include <climits>
+#include <sys/stat.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -183,6 +185,121 @@ TEST(DrawCommandLineKeys, BadKeysOrdersAndPatternsWriteNothing)
         EXPECT_TRUE(r.out.empty()) << r.out;
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "only the list written by the test";
+}
+
+// A list from a file or standard input is read while it is a key list and
+// fits in memory; beyond that, and for a list too large to insert, one line
+// names the list's file and the reason, nothing is printed and the status is 2.
+TEST(DrawCommandLineKeys, ListsThatAreNoKeyListsOrDoNotFitAreRefusedByName)
+{
+    QTemporaryDir dir;
+    const auto Write = [&](const char* pszName, const QByteArray& bytes) {
+        QFile file(dir.filePath(QString::fromUtf8(pszName)));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return "@" + file.fileName();
+    };
+    const QString fifo = dir.filePath("fifo");
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    const struct {
+        QStringList args;
+        QByteArray input;
+        const char* pszPart;
+    } cases[] = {
+        // 2^32 keys want some 400 GB.
+        {{"--keys", "-2147483648-2147483647", "--dump"}, {}, "--keys: 키 4294967296개는 메모리에 담을 수 없습니다. 약 "},
+        {{"--keys", "1", "--delete", "-2147483648-2147483647", "--dump"}, {}, "--delete: 키 4294967296개는 메모리에"},
+        {{"--keys", "@/dev/zero", "--dump"}, {}, "--keys: \"/dev/zero\": 1번째 바이트 0x00은(는) 키 목록에 올 수 없습니다."},
+        {{"--keys", "-", "--dump"}, QByteArray("1 2\0 3", 6), "--keys: 표준 입력: 4번째 바이트 0x00은(는)"},
+        {{"--keys", Write("latin1", "1 2=Citro\xEBn 3"), "--dump"}, {}, "\": 10번째 바이트 0xEB부터 UTF-8 텍스트가 아닙니다."},
+        {{"--keys", Write("cut", "1 2=\xEC\x9D"), "--dump"}, {}, "\": 5번째 바이트 0xEC부터 UTF-8 텍스트가 아닙니다."},
+        {{"--keys", Write("overlong", "1 \xC0\xB1"), "--dump"}, {}, "\": 3번째 바이트 0xC0부터 UTF-8"},
+        {{"--keys", Write("long", "1 2=" + QByteArray(2 << 20, 'x')), "--dump"}, {}, "\": 3번째 바이트에서 시작하는 항목이 1.0 MB보다 깁니다."},
+        {{"--delete", Write("escape", "1 \x1b[0m"), "--dump"}, {}, "--delete: \""},
+        {{"--keys", "@" + dir.path(), "--dump"}, {}, "\"을(를) 읽을 수 없습니다. 파일이 아니라 폴더입니다."},
+        {{"--keys", "@/dev/null", "--dump"}, {}, "--keys: \"/dev/null\": 키가 없습니다."},
+    };
+    for (const auto& c : cases) {
+        const CliRun r = RunCommand(c.args, c.input);
+        EXPECT_EQ(r.nExit, 2) << c.pszPart;
+        EXPECT_NE(r.err.find(c.pszPart), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+        EXPECT_TRUE(r.out.empty()) << c.pszPart;
+    }
+    // A FIFO is read as standard input is, once its writer comes.
+    QProcess writer;
+    writer.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo 7 8 9 > \"$0\""), fifo});
+    const CliRun fromFifo = RunCommand({"--seed", "1", "--keys", "@" + fifo, "--find", "8", "--dump"});
+    writer.waitForFinished();
+    EXPECT_EQ(fromFifo.nExit, 0) << fromFifo.err;
+    EXPECT_NE(fromFifo.out.find("키 8을(를) 찾았습니다."), std::string::npos) << fromFifo.out;
+}
+
+// A list file is read in pieces: a comma list without white space, a value
+// across the pieces' boundary and a byte order mark read as one list would.
+TEST(DrawCommandLineKeys, AListFileReadsTheSameAcrossItsPieces)
+{
+    QTemporaryDir dir;
+    std::string commas;
+    for (int nKey = 1; nKey <= 30000; ++nKey)
+        commas += (nKey > 1 ? "," : "") + std::to_string(nKey);
+    const std::string value(70000, 'v');
+    const struct {
+        std::string bytes;
+        long long nKeys;
+        std::size_t nValueLength; // of the first token
+    } cases[] = {
+        {commas, 30000, 0},
+        {"1=" + value + " 2=a,b\r\n3", 3, value.size()},
+        {"\xEF\xBB\xBF" "5-9\n10=Volvo", 6, 0},
+        {"\xEC\x9D\xB4=" + value, 0, 0}, // a token at fault: "이=..." is no key
+    };
+    for (const auto& c : cases) {
+        QFile file(dir.filePath("list"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.bytes.data(), static_cast<qint64>(c.bytes.size()));
+        file.close();
+        std::vector<CKeyToken> tokens;
+        CString strError;
+        const bool bRead = ReadKeysOption(CString::FromUtf8("@" + file.fileName().toStdString()), tokens, strError);
+        EXPECT_EQ(bRead, c.nKeys > 0) << strError.ToUtf8();
+        if (!bRead) {
+            EXPECT_NE(strError.ToUtf8().find("은(는) 키가 아닙니다"), std::string::npos) << strError.ToUtf8();
+            continue;
+        }
+        EXPECT_EQ(CountKeyTokens(tokens), c.nKeys);
+        EXPECT_EQ(tokens.front().strValue.GetLength(), static_cast<int>(c.nValueLength));
+    }
+}
+
+// Memory running out while a list goes in ends the run with one line naming
+// the list and how far it went, status 2 and nothing printed.
+TEST(DrawCommandLineKeys, AnInsertThatRunsOutOfMemoryStopsWithOneLine)
+{
+    const auto CountAllocations = [](const std::vector<std::string>& args) {
+        alloc_counter::FailOwnAt(std::size_t(1) << 40);
+        EXPECT_EQ(RunCli(args).nExit, 0);
+        const std::size_t n = (std::size_t(1) << 40) - alloc_counter::OwnCountdown();
+        alloc_counter::FailOwnAt(0);
+        return n;
+    };
+    const std::vector<std::string> before = {"--seed", "1", "--keys", "1-50000", "--find", "5", "--dump"};
+    std::vector<std::string> args = before;
+    args.insert(args.begin() + 4, {"--keys", "-50000--1,1-100000"});
+    const std::size_t nBefore = CountAllocations(before);
+    const std::size_t nAll = CountAllocations(args);
+    ASSERT_GT(nAll, nBefore + 1000) << "the batch's own allocations";
+    // In the batch of the second list, early and late.
+    for (std::size_t nAt : {nBefore + (nAll - nBefore) / 3, nBefore + (nAll - nBefore) * 2 / 3}) {
+        alloc_counter::FailOwnAt(nAt);
+        const CliRun r = RunCli(args);
+        alloc_counter::FailOwnAt(0);
+        EXPECT_EQ(r.nExit, 2) << nAt;
+        EXPECT_NE(r.err.find("--keys: 메모리가 부족해 키 "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("개를 넣은 뒤 멈췄습니다.\n"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+        EXPECT_TRUE(r.out.empty());
+    }
 }
 
 // --steps --dump: the tree after every insertion, the first key's included;

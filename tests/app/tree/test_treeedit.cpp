@@ -317,6 +317,36 @@ TEST(KeyBatch, CountsNewAndPresentKeysAndKeepsWhatWentInWhenCancelled)
 
 // A random value is drawn as the random-insert command draws it: one
 // index 0..11 from the generator per key.
+// A batch's memory: what it needs, refused beyond what there is with one
+// message of the keys, the need and what is available; sizes as people read them.
+TEST(KeyBatch, ABatchBeyondTheMemoryLeftIsRefusedWithItsNeed)
+{
+    EXPECT_EQ(EstimateBatchBytes(0, false), 0u);
+    EXPECT_GT(EstimateBatchBytes(1000, false), EstimateBatchBytes(1000, true));
+    EXPECT_EQ(EstimateBatchBytes(2000, true), 2 * EstimateBatchBytes(1000, true));
+    CString strError;
+    EXPECT_TRUE(CheckBatchFits(1000, false, strError));
+    EXPECT_TRUE(strError.IsEmpty());
+    // 2^32 keys, some 400 GB, and far beyond any machine's memory once more is held beside them.
+    for (unsigned long long nExtra : {0ull, 1ull << 60}) {
+        const long long nKeys = nExtra ? 1 : 1LL << 32;
+        ASSERT_FALSE(CheckBatchFits(nKeys, false, strError, nExtra));
+        const std::string message = strError.ToUtf8();
+        EXPECT_EQ(message.rfind("키 " + std::to_string(nKeys) + "개는 메모리에 담을 수 없습니다. 약 ", 0), 0u) << message;
+        EXPECT_NE(message.find("이(가) 필요한데 쓸 수 있는 메모리는 "), std::string::npos) << message;
+    }
+    const struct {
+        unsigned long long nBytes;
+        const char* pszShown;
+    } sizes[] = {
+        {0, "0 B"},       {1023, "1023 B"},           {1024, "1.0 KB"},
+        {1536, "1.5 KB"}, {5ull << 20, "5.0 MB"}, {412ull << 30, "412.0 GB"},
+        {~0ull, "16.0 EB"},
+    };
+    for (const auto& c : sizes)
+        EXPECT_EQ(FormatByteSize(c.nBytes).ToUtf8(), c.pszShown);
+}
+
 TEST(KeyBatch, RandomValuesAreDrawnLikeTheRandomInsert)
 {
     CKorvalithTree tree;

@@ -6,6 +6,7 @@
 // paints as it always has.
 //
 // KORVALITH_SCREENSHOTS=folder keeps a picture of each screen there.
+#include "alloc_counter.h"
 #include "app_fixture.h"
 #include "dc.h"
 #include "frame.h"
@@ -379,6 +380,52 @@ TEST_F(TreeEdits, ALongInsertShowsItsProgressAndItsCancelKeepsWhatWentIn)
     EXPECT_LT(nKeys, 2000000);
     EXPECT_TRUE(Status().startsWith(AfxToQString(u"삽입을 취소했습니다."))) << Status().toStdString();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr); // the progress is gone
+}
+
+// Keys beyond what memory holds are refused in both dialogs, told once, the
+// dialog staying; a batch that runs out of memory on the way stops as a
+// cancel does, whole insertions kept, and says so once.
+TEST_F(TreeEdits, KeysBeyondMemoryAreRefusedAndABatchThatRunsOutStopsWhole)
+{
+    const QString strAll = QStringLiteral("-2147483648-2147483647");
+    InsertThroughDialog(strAll, QString(), "insert-beyond-memory");
+    DeleteThroughDialog(strAll);
+    ASSERT_EQ(m_boxes.size(), 2u);
+    for (const CString& strBox : m_boxes)
+        EXPECT_EQ(strBox.ToUtf8().rfind("키 4294967296개는 메모리에 담을 수 없습니다. 약 ", 0), 0u) << strBox.ToUtf8();
+    EXPECT_EQ(CountTreeKeys(Doc()->m_tree), 1);
+    Keep("insert-beyond-memory-told");
+
+    // The allocations of such a batch, counted once, then one made to fail
+    // half-way, in a batch with its progress and in one without.
+    for (int nLast : {2000, 60000}) {
+        SCOPED_TRACE(nLast);
+        CKeyToken range;
+        range.nFirst = 1001; // beside the first key, 500
+        range.nLast = 1000 + nLast;
+        alloc_counter::FailOwnAt(std::size_t(1) << 40);
+        View()->InsertKeys({range}, CValueChoice());
+        const std::size_t nAllocations = (std::size_t(1) << 40) - alloc_counter::OwnCountdown();
+        alloc_counter::FailOwnAt(0);
+        View()->DeleteKeys({range});
+        const long long nSteps = Doc()->m_history.GetCount();
+        m_boxes.clear();
+        alloc_counter::FailOwnAt(nAllocations / 2);
+        View()->InsertKeys({range}, CValueChoice());
+        alloc_counter::FailOwnAt(0);
+        ASSERT_EQ(m_boxes.size(), 1u);
+        const std::string told = m_boxes[0].ToUtf8();
+        EXPECT_EQ(told.rfind("메모리가 부족해 키 ", 0), 0u) << told;
+        const long long nDone = std::stoll(told.substr(std::string("메모리가 부족해 키 ").size()));
+        EXPECT_GT(nDone, 0);
+        EXPECT_LT(nDone, nLast);
+        EXPECT_EQ(Doc()->m_history.GetCount(), nSteps + nDone);
+        EXPECT_EQ(CountTreeKeys(Doc()->m_tree), 1 + nDone);
+        EXPECT_EQ(Doc()->m_tree.Verify(), "");
+        EXPECT_TRUE(Status().startsWith(AfxToQString(u"삽입을 취소했습니다."))) << Status().toStdString();
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr); // no progress left behind
+        View()->DeleteKeys({range});
+    }
 }
 
 TEST_F(TreeEdits, FindHighlightsThePathAndTellsFoundOrNotWithTheNodesVisited)
