@@ -181,6 +181,11 @@ CString CKorvalithCommandLineInfo::GetOptionsUsage() const
     return AfxFormatText(IDS_DRAW_OPTIONS_USAGE, AfxPictureExtensions());
 }
 
+CString CKorvalithCommandLineInfo::GetUsageNotes() const
+{
+    return AfxLoadText(IDS_DRAW_OPTIONS_NOTES);
+}
+
 CKorvalithCommandLineInfo ParseKorvalithCommandLine(const std::vector<std::string>& args)
 {
     std::vector<CString> wide;

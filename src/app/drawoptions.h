@@ -68,6 +68,7 @@ public:
     // a file to open or print beside them is refused by name.
     void CheckComplete() override;
     CString GetOptionsUsage() const override;
+    CString GetUsageNotes() const override;
 };
 
 // Exit status for bad arguments.

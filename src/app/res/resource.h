@@ -108,3 +108,5 @@
 #define IDS_KEYS_BAD_BYTE           350
 #define IDS_KEYS_NOT_UTF8           351
 #define IDS_KEYS_TOKEN_TOO_LONG     352
+// What --help says of the drawing options as a whole, after the list.
+#define IDS_DRAW_OPTIONS_NOTES      353

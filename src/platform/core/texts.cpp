@@ -244,7 +244,8 @@ const char* AfxNoMemoryTextUtf8(AfxNoMemoryMessage kind)
     return NoMemoryOf(kind).pszUtf8;
 }
 
-CString AfxCommandLineUsage(const CString& strProgram, const CString& strDescription, const CString& strProgramOptions)
+CString AfxCommandLineUsage(const CString& strProgram, const CString& strDescription, const CString& strProgramOptions,
+                            const CString& strProgramNotes)
 {
     const CString strHead = AfxSubstitutePlaceholders(u"사용법: %1 [옵션] [파일]\n"
                                        u"\n"
@@ -263,5 +264,6 @@ CString AfxCommandLineUsage(const CString& strProgram, const CString& strDescrip
                       u"  --                    뒤의 인수는 모두 파일 이름입니다.\n"
                       u"\n"
                       u"값을 받는 옵션은 --이름 값과 --이름=값 어느 쪽으로도 쓸 수 있습니다.\n",
-                      strProgram, strProgramOptions);
+                      strProgram, strProgramOptions) +
+           strProgramNotes;
 }

@@ -215,6 +215,30 @@ TEST(Command, NamesItselfAsTheApplicationDoes)
     EXPECT_EQ(strTitle, CString(kKorvalithAppName));
 }
 
+// --help lists the options, the platform's and the program's, in one list,
+// and then says what applies in which order, with an example.
+TEST(Command, TheHelpSaysTheOrderOfTheEditsAfterTheOptions)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(env);
+    process.start(kCommand, {QStringLiteral("--help")});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 0);
+    const std::string help = process.readAllStandardOutput().toStdString();
+    const std::size_t nDump = help.find("\n  --dump ");
+    const std::size_t nLastOption = help.find("\n  --                    ");
+    const std::size_t nOrder = help.find("\n--insert, --keys, --delete, --find는 첫 키 다음에 주어진 차례대로 적용됩니다.\n");
+    const std::size_t nExample = help.find("\n보기:\n  korvalith --seed 1 ");
+    ASSERT_NE(nDump, std::string::npos) << help;
+    EXPECT_LT(nDump, nLastOption) << help;
+    ASSERT_NE(nOrder, std::string::npos) << help;
+    EXPECT_GT(nOrder, nLastOption) << help;
+    ASSERT_NE(nExample, std::string::npos) << help;
+    EXPECT_GT(nExample, nOrder) << help;
+}
+
 // A dump, the help or the version that cannot be written is a failure: one
 // line saying why, status 2, from the command and from the window program
 // alike.

@@ -54,4 +54,9 @@ TEST(Texts, TheUsageTakesTheProgramsDescription)
     EXPECT_NE(usage.find("  --x N                 옵션\n  --help"), std::string::npos) << usage;
     EXPECT_EQ(usage.find("B+"), std::string::npos) << "the platform names no program's subject";
     EXPECT_EQ(AfxCommandLineUsage(u"prog", CString()).ToUtf8().rfind("사용법: prog [옵션] [파일]\n\nprog\n", 0), 0u);
+    // What the program says of its options as a whole ends the text, after the list.
+    const std::string notes = AfxCommandLineUsage(u"prog", CString(), u"  --x N                 옵션\n", u"--x는 차례대로.\n").ToUtf8();
+    EXPECT_EQ(notes.substr(notes.size() - std::string("쓸 수 있습니다.\n--x는 차례대로.\n").size()),
+              "쓸 수 있습니다.\n--x는 차례대로.\n")
+        << notes;
 }

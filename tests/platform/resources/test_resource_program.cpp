@@ -178,7 +178,7 @@ TEST(ProgramResources, StringTableHasTheSixtyThreeStrings)
     }
     EXPECT_EQ(nCount, 63);
     EXPECT_EQ(nViewCount, 26); // the context menu's prompts and the view's own texts
-    EXPECT_EQ(nTextCount, 53);
+    EXPECT_EQ(nTextCount, 54);
     // A text of lines written as adjacent literals is one string.
     const std::u16string strUsage = Load(311);
     EXPECT_EQ(strUsage.rfind(u"  --seed N              난수 생성기를 N으로 초기화합니다.\n", 0), 0u);

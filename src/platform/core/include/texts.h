@@ -129,6 +129,7 @@ const char* AfxNoMemoryTextUtf8(AfxNoMemoryMessage kind = AfxNoMemoryMessage::Al
 
 // The usage text printed by --help: the program's description (the version
 // block's) and the platform's options with the program's own
-// (strProgramOptions, lines of "  --x N   what it does").
+// (strProgramOptions, lines of "  --x N   what it does"), then what the
+// program says of them as a whole (strProgramNotes, lines), after the list.
 CString AfxCommandLineUsage(const CString& strProgram, const CString& strDescription,
-                            const CString& strProgramOptions = CString());
+                            const CString& strProgramOptions = CString(), const CString& strProgramNotes = CString());

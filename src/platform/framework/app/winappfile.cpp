@@ -224,7 +224,7 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo)
     const CString strCommand = AfxGetCommandName();
     if (rCmdInfo.m_bShowHelp) {
         m_nExitCode = PrintAnswer(AfxCommandLineUsage(strCommand, CString(AfxGetVersionString(u"FileDescription")),
-                                                          rCmdInfo.GetOptionsUsage()));
+                                                          rCmdInfo.GetOptionsUsage(), rCmdInfo.GetUsageNotes()));
         return FALSE;
     }
     if (rCmdInfo.m_bShowVersion) {

@@ -53,6 +53,9 @@ public:
 
     // What a program's options add to --help's list ("  --x N    ...\n" lines).
     virtual CString GetOptionsUsage() const { return CString(); }
+    // What a program says of its options as a whole, after the list (lines
+    // ending in "\n"), such as the order they apply in and an example.
+    virtual CString GetUsageNotes() const { return CString(); }
 
     // Whether a program's own option: strName is the switch as ParseParam
     // gets it, without its first '-' and any "=value" ("-seed" for --seed).
