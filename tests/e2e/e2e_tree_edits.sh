@@ -5,7 +5,7 @@
 #   - "키 삽입" with a bad token tells one message and inserts nothing, then
 #     "5, 15, 25, 35, 45" goes in and its last entry shows highlighted;
 #   - "키 찾기" highlights the path to 25;
-#   - "삽입 단계" opens the step window, Left and Home move it, Escape closes it;
+#   - "삽입·삭제 단계" opens the step window, Left and Home move it, Escape closes it;
 #   - "키 삭제" refuses a bad token, deletes a list, and the steps show the
 #     borrow, the merge and the root that shrank, marked;
 #   - Ctrl+Plus, Ctrl+Minus and Ctrl+0 zoom, and at 100 % with nothing

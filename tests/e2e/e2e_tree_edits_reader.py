@@ -91,7 +91,7 @@ if events:
     names = [o.name for o in items]
     enabled = {o.name: state(o, pyatspi.STATE_ENABLED) for o in items}
 print("menu items:", names)
-expected = ["키 삽입(K)...", "키 삭제(D)...", "키 찾기(F)...", "삽입 단계(S)...", "확대(+)", "축소(-)", "원래 크기(0)",
+expected = ["키 삽입(K)...", "키 삭제(D)...", "키 찾기(F)...", "삽입·삭제 단계(S)...", "확대(+)", "축소(-)", "원래 크기(0)",
             "트리 모양으로 보기(T)", "강조 지우기(C)"]
 check(names == expected, "the view's menu reads its nine items")
 check(enabled.get("키 찾기(F)...") is True and enabled.get("강조 지우기(C)") is False,

@@ -245,7 +245,7 @@ protected:
 
 TEST_F(TreeEdits, TheContextMenuOpensByButtonMenuKeyAndShiftF10WithItsItemsAndStates)
 {
-    const QStringList expected = {AfxToQString(u"키 삽입(&K)..."), AfxToQString(u"키 삭제(&D)..."), AfxToQString(u"키 찾기(&F)..."), AfxToQString(u"삽입 단계(&S)..."),
+    const QStringList expected = {AfxToQString(u"키 삽입(&K)..."), AfxToQString(u"키 삭제(&D)..."), AfxToQString(u"키 찾기(&F)..."), AfxToQString(u"삽입·삭제 단계(&S)..."),
                                   AfxToQString(u"확대(&+)"), AfxToQString(u"축소(&-)"), AfxToQString(u"원래 크기(&0)"), AfxToQString(u"트리 모양으로 보기(&T)"),
                                   AfxToQString(u"강조 지우기(&C)")};
     const std::vector<std::function<void()>> ways = {[this] { RightClick(QPoint(30, 30)); }, [this] { MenuKey(); },
