@@ -336,14 +336,18 @@ TEST_F(TreeEdits, InsertedKeysAreCountedTheLastNewOneShownAndTheDocumentStaysUnm
         << pPart->text(QAccessible::Description).toStdString();
     EXPECT_TRUE(ViewWidget()->viewport()->rect().contains(pPart->rect().translated(
         -ViewWidget()->viewport()->mapToGlobal(QPoint(0, 0)))));
-    // Once the focus is back in the view, a reader is told of the new key's node.
+    // Once the focus is back in the view (a window manager gives it back when
+    // the dialog closes; the offscreen platform leaves no window active), a
+    // reader is told of the new key's node.
+    Window()->activateWindow();
+    ViewWidget()->setFocus();
     auto toldFocus = [] {
         for (const auto& [event, strDescription] : g_told)
             if (event == QAccessible::Focus && strDescription.contains(AfxToQString(u"강조된 항목")))
                 return true;
         return false;
     };
-    QTRY_VERIFY(toldFocus());
+    EXPECT_TRUE(QTest::qWaitFor(toldFocus));
     // The value typed is every new key's.
     using Leaf = CBPTreeLeaf<int, CString, 4>;
     EXPECT_EQ(static_cast<const Leaf*>(pLeaf)->m_Values[highlight.nEntrySlot], u"Volvo 240");
@@ -502,7 +506,7 @@ TEST_F(TreeEdits, TheStepWindowGoesThroughTheHistoryAndClosingItShowsTheLiveTree
     EXPECT_EQ(CountTreeKeys(Doc()->m_tree), 5);
 
     QTest::keyClick(pWindow, Qt::Key_Escape);
-    QTRY_COMPARE(View()->GetStepsWindow(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return View()->GetStepsWindow() == nullptr; }));
     EXPECT_EQ(View()->GetShownStep(), 0);
     EXPECT_TRUE(View()->GetHighlight().IsEmpty());
     ViewWidget()->verticalScrollBar()->setValue(0);
@@ -741,7 +745,7 @@ TEST_F(TreeEdits, DeletionStepsTellAndMarkTheBorrowTheMergeAndTheRootThatShrank)
 
     // Escape: the live tree again, as it was.
     QTest::keyClick(pWindow, Qt::Key_Escape);
-    QTRY_COMPARE(View()->GetStepsWindow(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return View()->GetStepsWindow() == nullptr; }));
     ViewWidget()->verticalScrollBar()->setValue(0);
     EXPECT_EQ(Painted(), live);
     EXPECT_EQ(Doc()->m_history.GetCount(), 8);

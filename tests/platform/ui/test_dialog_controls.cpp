@@ -206,7 +206,7 @@ TEST_F(DialogControls, AModelessDialogTakesItsKeysAndEscapeDestroysItsWindow)
     EXPECT_EQ(dlg.m_keys, (std::vector<UINT>{VK_LEFT, VK_RIGHT, VK_HOME, VK_END}));
     QTest::keyClick(w, Qt::Key_Escape);
     EXPECT_FALSE(w->isVisible());
-    QTRY_VERIFY(dlg.m_bGone);
+    EXPECT_TRUE(QTest::qWaitFor([&dlg] { return dlg.m_bGone; }));
     EXPECT_EQ(AfxWidgetOf(&dlg), nullptr);
 }
 
