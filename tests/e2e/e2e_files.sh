@@ -28,31 +28,43 @@ temps() { find "$1" -maxdepth 1 -name '.korvalith-*' | wc -l; }
 # commands have SIGINT ignored (and the program keeps an ignored signal ignored).
 # (A command, not a function, so that $! is the program's own process.)
 run=(perl -e '$SIG{INT} = "DEFAULT"; $SIG{HUP} = "DEFAULT"; exec @ARGV or die "$!"')
-# Waits for a program to end (at most 20 s); its status in $rc.
+# Waits for a program to end (at most 20 s); its status in $rc. (tail looks
+# at the process every 20 ms: by default it looks once a second.)
 finish() {
-  timeout 20 tail --pid="$1" -f /dev/null || kill -KILL "$1" 2>/dev/null || true
+  timeout 20 tail -s 0.02 --pid="$1" -f /dev/null || kill -KILL "$1" 2>/dev/null || true
   set +e; wait "$1"; rc=$?; set -e
 }
 
+# The waits below time kills against writes that last a few milliseconds:
+# they start no process, which would take the processor from the program and
+# come late. nap sleeps $1 seconds (a read with a time limit from a pipe that
+# stays empty).
+exec {nap_fd}<> <(:)
+nap() { read -r -t "$1" -u "$nap_fd" _ || true; }
 # Now in milliseconds; a pause of a random share of $1 milliseconds.
-ms() { date +%s%3N; }
-pause_within() { sleep "$(awk -v r="$RANDOM" -v t="$1" 'BEGIN { printf "%.4f", r / 32767 * t / 1000 }')"; }
+ms() { echo $(( ${EPOCHREALTIME/./} / 1000 )); }
+pause_within() {
+  local us=$(( RANDOM * $1 * 1000 / 32767 ))
+  nap "$((us / 1000000)).$(printf '%06d' $((us % 1000000)))"
+}
 # Waits (at most $4 s, 10 unless told) until process $2 has a temporary file
 # in folder $1, or with "gone" as $3 until it has none. A process that has ended (a zombie
 # until it is waited for) makes none any more: the wait ends with it. The
 # folder is looked at every few milliseconds, leaving the processor to the
 # program.
 wait_temp() {
-  local end=$((SECONDS + ${4:-10})) state
+  local end=$((SECONDS + ${4:-10})) stat state
   while [ "$SECONDS" -lt "$end" ]; do
     if compgen -G "$1/.korvalith-$2-*" >/dev/null; then [ "${3:-}" = gone ] || return 0
     else [ "${3:-}" = gone ] && return 0; fi
-    state=$(cut -d' ' -f3 "/proc/$2/stat" 2>/dev/null || echo X)
+    # The state is the field after the name in parentheses.
+    state=X
+    if read -r stat 2>/dev/null < "/proc/$2/stat"; then state=${stat##*) }; state=${state%% *}; fi
     if [ "$state" = Z ] || [ "$state" = X ]; then
       compgen -G "$1/.korvalith-$2-*" >/dev/null && { [ "${3:-}" = gone ] && return 1 || return 0; }
       [ "${3:-}" = gone ] && return 0 || return 1
     fi
-    sleep 0.002
+    nap 0.002
   done
   return 1
 }
@@ -287,19 +299,19 @@ window_signals() {
   else fail "two instances: $(cat "$settings")"; fi
 }
 
-two_signals() {
+two_signals() { # the delays of this part, in seconds
   # A second signal soon after the first (a second Ctrl+C, a service manager's
   # repeat) lands while the recent files are written on the way out: it does
   # not cut the write short. A large settings file makes the write long.
   mkdir -p "$(dirname "$settings")"
-  for d in 0.001 0.005 0.01 0.02 0.05; do
+  for d in "$@"; do
     { echo "[Other]"; for i in $(seq 30000); do echo "entry$i=the value of entry $i"; done; } >"$settings"
     : > "$docs/twice-$d.kvl"
     "${run[@]}" "$program" "$docs/twice-$d.kvl" &
     p=$!
     if wait_window "twice-$d.kvl - Korvalith" >/dev/null; then
       sleep 0.3
-      kill -TERM "$p"; sleep "$d"; kill -INT "$p" 2>/dev/null || true
+      kill -TERM "$p"; nap "$d"; kill -INT "$p" 2>/dev/null || true
       signals=$((signals + 1))
       finish "$p"
       if [ "$rc" = 0 ] && grep -q "twice-$d.kvl" "$settings" && grep -q '^entry30000=' "$settings" &&
@@ -307,7 +319,7 @@ two_signals() {
       else fail "TERM then INT $d s later: status $rc, settings: $(grep -A2 Recent "$settings" 2>/dev/null)"; fi
     else fail "the window for two signals did not appear"; kill "$p"; fi
   done
-  pass "a second signal 1 to 50 ms after the first ends nothing early: status 0, the recent files written, the settings whole"
+  pass "a second signal $* s after the first ends nothing early: status 0, the recent files written, the settings whole"
 }
 
 print_kills() { # the kills of this half
@@ -410,12 +422,23 @@ settings_kills() { # the kills of this part
   sdir=$(dirname "$settings")
   mkdir -p "$sdir"
   : > "$docs/listed.kvl"
-  { printf '[Recent%%20File%%20List]\nFile1=%s\n\n[Other]\n' "$docs/first.kvl"
+  printf '[Recent%%20File%%20List]\nFile1=%s\n\n' "$docs/first.kvl" > "$work/recent.conf"
+  { cat "$work/recent.conf"; echo '[Other]'
     for i in $(seq 1 40000); do printf 'key%d=a value that another program keeps here, line %d of many\n' "$i" "$i"; done
   } > "$work/old.conf"
-  cp "$work/old.conf" "$settings"
-  "${run[@]}" "$program" "$docs/listed.kvl" & p=$!
-  wait_window "listed.kvl - Korvalith" >/dev/null || fail "the window for the settings reference"
+  # Starts the window on listed.kvl with the recent files alone; once it
+  # shows, the other program's section comes (in one rename, as that program
+  # writes it). The start reads a small file, the end the large one, and
+  # writes it with the recent files as it would have after a start with it:
+  # each start of the window costs a second less, several under the
+  # sanitizers.
+  open_listed() {
+    cp "$work/recent.conf" "$settings"
+    "${run[@]}" "$program" "$docs/listed.kvl" & p=$!
+    wait_window "listed.kvl - Korvalith" >/dev/null || return 1
+    cp "$work/old.conf" "$work/coming.conf" && mv "$work/coming.conf" "$settings"
+  }
+  open_listed || fail "the window for the settings reference"
   kill -TERM "$p"
   span=100 # a write too quick to be seen: the kills spread over a tenth of a second
   if wait_temp "$sdir" "$p"; then
@@ -428,9 +451,7 @@ settings_kills() { # the kills of this part
   if ! cmp -s "$work/old.conf" "$work/new.conf" && grep -q "File1=$docs/listed.kvl" "$work/new.conf" && grep -q '^key40000=' "$work/new.conf"; then
     asold=0; asnew=0; leftover=0; n=0
     for i in $(seq 1 "$nKills"); do
-      cp "$work/old.conf" "$settings"
-      "${run[@]}" "$program" "$docs/listed.kvl" & p=$!
-      if ! wait_window "listed.kvl - Korvalith" >/dev/null; then fail "the window for settings kill $i"; kill -KILL "$p"; continue; fi
+      if ! open_listed; then fail "the window for settings kill $i"; kill -KILL "$p"; continue; fi
       n=$((n + 1))
       kill -TERM "$p"
       wait_temp "$sdir" "$p" || true
@@ -443,9 +464,7 @@ settings_kills() { # the kills of this part
       else fail "settings kill $i left a settings file that is neither ($(stat -c %s "$settings") bytes)"; fi
       leftover=$((leftover + $(temps "$sdir")))
     done
-    cp "$work/old.conf" "$settings"
-    "${run[@]}" "$program" "$docs/listed.kvl" & p=$!
-    wait_window "listed.kvl - Korvalith" >/dev/null && { kill -TERM "$p"; finish "$p"; signals=$((signals + 1)); }
+    open_listed && { kill -TERM "$p"; finish "$p"; signals=$((signals + 1)); }
     if [ "$(temps "$sdir")" = 0 ] && cmp -s "$settings" "$work/new.conf"; then
       pass "$n SIGKILLs while the recent-file list was written at the end (within $span ms of its temporary file's making): the old settings $asold times, the whole new ones $asnew times, never a cut-off file; $leftover temporary files left by them, all removed by the next write"
     else fail "after the settings kills: $(temps "$sdir") temporary files left"; fi
@@ -532,7 +551,14 @@ run_case() {
     settings-kills-[1-5])
       [ -n "${docs:-}" ] || start_window_session
       settings_kills 3 ;;
-    window-signals | two-signals | full-disk | pipes)
+    # A second signal at five delays after the first, in two parts.
+    two-signals-1)
+      [ -n "${docs:-}" ] || start_window_session
+      two_signals 0.001 0.005 0.01 ;;
+    two-signals-2)
+      [ -n "${docs:-}" ] || start_window_session
+      two_signals 0.02 0.05 ;;
+    window-signals | full-disk | pipes)
       [ -n "${docs:-}" ] || start_window_session
       "${1//-/_}" ;;
     *) echo "no such case: $1" >&2; exit 2 ;;
@@ -540,7 +566,7 @@ run_case() {
 }
 if [ "$case" = all ]; then
   for c in pictures kills-pdf kills-png kills-svg memory-png memory-svg memory-pdf \
-           window-signals two-signals print-kills-1 print-kills-2 \
+           window-signals two-signals-1 two-signals-2 print-kills-1 print-kills-2 \
            settings-kills-1 settings-kills-2 settings-kills-3 settings-kills-4 settings-kills-5 full-disk pipes; do
     run_case "$c"
   done
