@@ -93,12 +93,16 @@ QByteArray StartHelper(QProcess& helper, const QString& dir)
     return QByteArray();
 }
 
-TEST(ReliabilityKillDuringSave, KilledSavesLeaveOldOrNewContent)
+// The kills in two halves of their own, each with its own moments to kill
+// at (the seed of its random delays), that run side by side.
+class ReliabilityKillsDuringSave : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(ReliabilityKillsDuringSave, KilledSavesLeaveOldOrNewContent)
 {
 #ifdef __SANITIZE_ADDRESS__
-    constexpr int kKills = 100;  // each start of the helper is slow under the sanitizers
+    constexpr int kKills = 50;  // each start of the helper is slow under the sanitizers
 #else
-    constexpr int kKills = 200;
+    constexpr int kKills = 100;
 #endif
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());
@@ -110,7 +114,7 @@ TEST(ReliabilityKillDuringSave, KilledSavesLeaveOldOrNewContent)
         ASSERT_EQ(f.write(Content(true)), kLengthA);
     }
 
-    std::mt19937 random(12345);
+    std::mt19937 random(GetParam());
     std::uniform_int_distribution<int> delayMicros(0, 30000);
     int nA = 0, nB = 0, nTempLeft = 0, nSettingsRead = 0;
     for (int nKill = 0; nKill < kKills; ++nKill) {
@@ -170,5 +174,6 @@ TEST(ReliabilityKillDuringSave, KilledSavesLeaveOldOrNewContent)
                 kKills, nA, nB, nTempLeft, nSettingsRead);
     EXPECT_GT(nTempLeft, 0) << "no kill landed in the middle of a write; the test would show nothing";
 }
+INSTANTIATE_TEST_SUITE_P(Halves, ReliabilityKillsDuringSave, ::testing::Values(12345u, 67890u));
 
 }  // namespace

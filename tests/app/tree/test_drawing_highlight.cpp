@@ -19,6 +19,7 @@
 #include <climits>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -268,8 +269,13 @@ TEST(DrawingHighlight, TheFillsDifferInLightnessAndKeepTextReadable)
 
 // The placements made once and looked up by area draw what the whole walk
 // draws, call for call, in every area (highlighted or not), and look at a
-// few nodes only whatever the size of the tree.
-TEST(DrawingHighlight, PlacementsLookedUpByAreaDrawWhatTheWalkDraws)
+// few nodes only whatever the size of the tree. An area and a highlight a
+// case, so that they run side by side: an area as tall as the tree has every
+// node drawn and written down, twice.
+constexpr int kPlacementAreas = 8;
+class DrawingByArea : public ::testing::TestWithParam<std::tuple<int, bool>> {};
+
+TEST_P(DrawingByArea, PlacementsLookedUpByAreaDrawWhatTheWalkDraws)
 {
     CBPTree<int, CString, 5> tree;
     CTreeHistoryT<5> history;
@@ -289,23 +295,28 @@ TEST(DrawingHighlight, PlacementsLookedUpByAreaDrawWhatTheWalkDraws)
         {-50, -50, size.cx + 50, 700},
         {size.cx - 3, 0, size.cx + 900, size.cy},
     };
-    for (const RECT& area : areas) {
-        for (const CTreeHighlight* pHighlight : {static_cast<const CTreeHighlight*>(nullptr), &highlight}) {
-            CRecordingDC walked;
-            walked.SetDeviceClip(area);
-            EXPECT_EQ(DrawTreeT<5>(&walked, tree, pHighlight), size);
-            CRecordingDC looked;
-            looked.SetDeviceClip(area);
-            EXPECT_EQ(DrawTreeT<5>(&looked, placements, pHighlight), size);
-            EXPECT_EQ(looked.Lines(), walked.Lines()) << area.left << "," << area.top;
-        }
-        std::vector<std::size_t> nodes;
-        placements.FindIn(CRect(area.left, area.top, area.right, area.bottom), nodes);
-        // A few slots more than fit in the area, in each column.
-        const std::size_t nColumns = static_cast<std::size_t>(placements.GetNodes().back().col + 1);
-        if (area.bottom - area.top <= 700) {
-            EXPECT_LE(nodes.size(), nColumns * (700 / (kTreeLinePitch * 6) + 6)) << area.top;
-        }
+    static_assert(sizeof(areas) / sizeof(areas[0]) == kPlacementAreas);
+    const RECT& area = areas[std::get<0>(GetParam())];
+    const CTreeHighlight* pHighlight = std::get<1>(GetParam()) ? &highlight : nullptr;
+    CRecordingDC walked;
+    walked.SetDeviceClip(area);
+    EXPECT_EQ(DrawTreeT<5>(&walked, tree, pHighlight), size);
+    CRecordingDC looked;
+    looked.SetDeviceClip(area);
+    EXPECT_EQ(DrawTreeT<5>(&looked, placements, pHighlight), size);
+    EXPECT_EQ(looked.Lines(), walked.Lines()) << area.left << "," << area.top;
+
+    std::vector<std::size_t> nodes;
+    placements.FindIn(CRect(area.left, area.top, area.right, area.bottom), nodes);
+    // A few slots more than fit in the area, in each column.
+    const std::size_t nColumns = static_cast<std::size_t>(placements.GetNodes().back().col + 1);
+    if (area.bottom - area.top <= 700) {
+        EXPECT_LE(nodes.size(), nColumns * (700 / (kTreeLinePitch * 6) + 6)) << area.top;
     }
     EXPECT_EQ(placements.GetNodes().size(), PlaceNodesT<5>(tree).size());
 }
+INSTANTIATE_TEST_SUITE_P(Areas, DrawingByArea, ::testing::Combine(::testing::Range(0, kPlacementAreas), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<int, bool>>& param) {
+                             return "Area" + std::to_string(std::get<0>(param.param)) +
+                                    (std::get<1>(param.param) ? "Highlighted" : "");
+                         });
