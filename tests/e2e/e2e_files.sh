@@ -14,7 +14,15 @@ mkdir -p "$out"
 work=$(mktemp -d)
 chmod 755 "$work"
 pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"; }
+# The script's own end only: a signal sent to a program the moment it was
+# started can reach the shell forked for it before that runs the program, and
+# that shell runs this trap too before it dies (it took the folders from
+# under the running case).
+cleanup() {
+  [ "$BASHPID" = "$$" ] || return 0
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
 trap cleanup EXIT
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/run
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
