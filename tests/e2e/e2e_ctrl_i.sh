@@ -14,7 +14,8 @@ mkdir -p "$out"
 home=$(mktemp -d)
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$home"; }
-trap cleanup EXIT
+. "$(dirname "${BASH_SOURCE[0]}")/../support/on_exit.sh"
+on_exit cleanup
 
 start_xvfb 1024x768x24
 pids+=("$xvfb_pid")

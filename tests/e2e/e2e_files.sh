@@ -14,16 +14,9 @@ mkdir -p "$out"
 work=$(mktemp -d)
 chmod 755 "$work"
 pids=()
-# The script's own end only: a signal sent to a program the moment it was
-# started can reach the shell forked for it before that runs the program, and
-# that shell runs this trap too before it dies (it took the folders from
-# under the running case).
-cleanup() {
-  [ "$BASHPID" = "$$" ] || return 0
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"; }
+. "$(dirname "${BASH_SOURCE[0]}")/../support/on_exit.sh"
+on_exit cleanup
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/run
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"

@@ -14,7 +14,8 @@ own=$(sed -n 's|^ *<cachedir>\(.*\)</cachedir>.*|\1|p' "$FONTCONFIG_FILE" | head
 [ -n "$own" ] && [ "${own#/var/cache}" = "$own" ] || { echo "FAIL: the first cache folder is $own"; exit 1; }
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "${BASH_SOURCE[0]}")/../support/on_exit.sh"
+on_exit 'rm -rf "$work"'
 export HOME=$work/home XDG_CACHE_HOME=$work/home/.cache
 mkdir -p "$HOME" "$work/fonts"
 font=$(fc-list --format '%{file}\n' | grep -E '\.(ttf|otf)$' | head -n1)

@@ -14,7 +14,8 @@ program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 command -v fc-list >/dev/null || { echo "skipped: fc-list is not installed"; exit 77; }
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "${BASH_SOURCE[0]}")/../support/on_exit.sh"
+on_exit 'rm -rf "$work"'
 export HOME=$work/home XDG_CACHE_HOME=$work/home/.cache QT_QPA_PLATFORM=offscreen
 mkdir -p "$HOME"
 FONTCONFIG_FILE=$("$(dirname "$0")/../support/fonts_conf.sh" "$work/fonts")

@@ -19,7 +19,8 @@ command -v orca >/dev/null || { echo "orca is missing (scripts/deps.sh test inst
 home=$(mktemp -d)
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$home"; }
-trap cleanup EXIT
+. "$(dirname "${BASH_SOURCE[0]}")/../support/on_exit.sh"
+on_exit cleanup
 
 # The keys each Ctrl+I adds, in order: the command draws the same keys
 # from the same seed (one line of the dump a level, the leaves last).

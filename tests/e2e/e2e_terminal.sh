@@ -14,7 +14,8 @@ mkdir -p "$out"
 work=$(mktemp -d)
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"; }
-trap cleanup EXIT
+. "$(dirname "${BASH_SOURCE[0]}")/../support/on_exit.sh"
+on_exit cleanup
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
