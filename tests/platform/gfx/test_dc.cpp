@@ -313,8 +313,12 @@ ReadBack ReadDocument(const std::string& doc)
             continue;
         }
         std::string element = xml.name().toString().toStdString();
-        for (const QXmlStreamAttribute& a : xml.attributes())
-            element += " " + a.qualifiedName().toString().toStdString() + "=" + a.value().toString().toStdString();
+        for (const QXmlStreamAttribute& a : xml.attributes()) {
+            element += ' ';
+            element += a.qualifiedName().toString().toStdString();
+            element += '=';
+            element += a.value().toString().toStdString();
+        }
         r.drawing.push_back(element);
     }
     r.bWellFormed = !xml.hasError();
