@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -93,9 +94,10 @@ TEST(PainterBackend, KeptTextsPaintWhatDrawTextPaints)
     AfxInstallFontSubstitutes();
     for (int nBkMode : {OPAQUE, TRANSPARENT}) {
         const QImage expected = DrawWithPainter(nBkMode);
-        // The first paint lays the strings out, the second finds them kept.
-        EXPECT_EQ(DrawWithContext(nBkMode), expected) << "first paint, mode " << nBkMode;
-        EXPECT_EQ(DrawWithContext(nBkMode), expected) << "later paint, mode " << nBkMode;
+        // A paint lays the strings out for that once, keeps them (an opaque
+        // text as an image) or finds them kept: drawText's pixels each time.
+        for (int nPaint = 1; nPaint <= 4; ++nPaint)
+            EXPECT_EQ(DrawWithContext(nBkMode), expected) << "paint " << nPaint << ", mode " << nBkMode;
     }
 }
 
@@ -210,6 +212,34 @@ TEST(PainterBackend, FacesAreAskedForByTheFamilyThatDrawsThem)
 
 namespace {
 
+// Black texts on white at their places, through the backend or with
+// drawText.
+struct PlacedText {
+    QPoint at; // the text's top-left corner
+    std::u16string text;
+};
+
+void DrawOpaqueTexts(bool bBackend, QPainter& painter, const QImage& image, const std::vector<PlacedText>& texts)
+{
+    if (bBackend) {
+        CQtPainterBackend backend(&painter);
+        CDC dc(&backend);
+        CFont font;
+        font.CreatePointFont(100, u"굴림체");
+        CFont* pOld = dc.SelectObject(&font);
+        dc.SetBkColor(RGB(255, 255, 255));
+        dc.SetTextColor(RGB(0, 0, 0));
+        for (const PlacedText& placed : texts)
+            dc.TextOut(placed.at.x(), placed.at.y(), CString(placed.text));
+        dc.SelectObject(pOld);
+        dc.AttachBackend(nullptr);
+    } else {
+        const int nAscent = PaintTextsAsTheBackend(painter, image, QColor(0, 0, 0), QColor(255, 255, 255), OPAQUE);
+        for (const PlacedText& placed : texts)
+            painter.drawText(placed.at + QPoint(0, nAscent), QString::fromStdU16String(placed.text));
+    }
+}
+
 // Opaque texts over what a drawing puts beneath them (stripes of colours, a
 // box's edge), at many places, through the backend or with drawText, in the
 // given pixel format, clipped to a band or not.
@@ -224,24 +254,10 @@ QImage DrawOverStripes(bool bBackend, QImage::Format format, const QRect& clip)
     if (!clip.isNull())
         painter.setClipRect(clip);
     const std::vector<std::u16string> texts = {u"417", u"-2147483648", u"Renault Samsung", u"한글 값", u"jgpq_|"};
-    if (bBackend) {
-        CQtPainterBackend backend(&painter);
-        CDC dc(&backend);
-        CFont font;
-        font.CreatePointFont(100, u"굴림체");
-        CFont* pOld = dc.SelectObject(&font);
-        dc.SetBkColor(RGB(255, 255, 255));
-        dc.SetTextColor(RGB(0, 0, 0));
-        for (int i = 0; i < 40; ++i)
-            dc.TextOut(3 + 37 * i % 250, 2 + 11 * i % 190, CString(texts[static_cast<size_t>(i) % texts.size()]));
-        dc.SelectObject(pOld);
-        dc.AttachBackend(nullptr);
-    } else {
-        const int nAscent = PaintTextsAsTheBackend(painter, image, QColor(0, 0, 0), QColor(255, 255, 255), OPAQUE);
-        for (int i = 0; i < 40; ++i)
-            painter.drawText(QPoint(3 + 37 * i % 250, 2 + 11 * i % 190 + nAscent),
-                             QString::fromStdU16String(texts[static_cast<size_t>(i) % texts.size()]));
-    }
+    std::vector<PlacedText> placed;
+    for (int i = 0; i < 40; ++i)
+        placed.push_back({QPoint(3 + 37 * i % 250, 2 + 11 * i % 190), texts[static_cast<size_t>(i) % texts.size()]});
+    DrawOpaqueTexts(bBackend, painter, image, placed);
     return image;
 }
 
@@ -257,11 +273,49 @@ TEST(PainterBackend, OpaqueTextsCopiedFromTheirImagesKeepDrawTextsPixels)
     for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
         for (const QRect& clip : {QRect(), QRect(20, 33, 140, 61)}) {
             const QImage expected = DrawOverStripes(false, format, clip);
-            EXPECT_EQ(DrawOverStripes(true, format, clip), expected) << "format " << format << ", first paint";
-            EXPECT_EQ(DrawOverStripes(true, format, clip), expected) << "format " << format << ", later paint";
+            for (int nPaint = 1; nPaint <= 4; ++nPaint)
+                EXPECT_EQ(DrawOverStripes(true, format, clip), expected) << "format " << format << ", paint " << nPaint;
         }
     }
     EXPECT_GT(AfxKeptTextImageBytes(), nBefore); // the images were made and used
+}
+
+// Many texts that come and go beside a few in use (as scrolling through a
+// large tree draws them): the images kept stay within their bound, half of
+// them let go at a time, and every text keeps drawText's pixels whether it
+// is drawn as text, copied from its image, or its image is made again.
+TEST(PainterBackend, TextsComingAndGoingKeepTheirPixelsWithinTheImagesBound)
+{
+    AfxInstallFontSubstitutes();
+    const auto draw = [](bool bBackend, const std::u16string& passing) {
+        QImage image(1500, 40, QImage::Format_RGB32);
+        image.fill(QColor(255, 255, 255));
+        QPainter painter(&image);
+        DrawOpaqueTexts(bBackend, painter, image,
+                        {{QPoint(3, 2), u"417"}, {QPoint(3, 14), u"Renault Samsung"}, {QPoint(3, 26), passing}});
+        return image;
+    };
+    // Each passing text is long (its image about 70 kB) and drawn three
+    // times, so that it gets an image: 600 of them are more than the bound.
+    constexpr qsizetype kBound = qsizetype(32) << 20;
+    qsizetype nMost = 0;
+    for (int nText = 0; nText < 600; ++nText) {
+        const std::string number = std::to_string(nText);
+        std::u16string passing;
+        while (passing.size() < 180) {
+            passing += u'-';
+            passing.append(number.begin(), number.end());
+        }
+        for (int nTime = 1; nTime <= 3; ++nTime) {
+            const QImage drawn = draw(true, passing);
+            nMost = std::max(nMost, AfxKeptTextImageBytes());
+            ASSERT_LE(AfxKeptTextImageBytes(), kBound) << "text " << nText;
+            if (nText % 97 == 0 || nText == 599) {
+                ASSERT_EQ(drawn, draw(false, passing)) << "text " << nText << ", time " << nTime;
+            }
+        }
+    }
+    EXPECT_GT(nMost, kBound / 2); // the images reached the bound and half of them went
 }
 
 namespace {

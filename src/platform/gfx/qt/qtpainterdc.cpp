@@ -10,7 +10,14 @@
 #include <QStaticText>
 #include <QtMath>
 
+#include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <vector>
+
+// The tables of kept texts and images are the standard library's: an
+// insertion that runs out of memory throws, and the drawing ends as one that
+// ran out of memory does (Qt's own tables would end the program there).
 
 // An opaque text's pixels, painted once into an image of their own and then
 // copied where the text goes: its background rectangle with the glyphs on
@@ -22,7 +29,11 @@ struct CQtKeptTextImage {
     QPoint offset; // of the image's top-left corner from the text's position
 };
 
-#include <algorithm>
+// The kept images of one style of texts (KeptImages, below).
+struct CQtKeptImageStyle {
+    std::unordered_map<QString, CQtKeptTextImage> recent;
+    std::unordered_map<QString, CQtKeptTextImage> older;
+};
 
 namespace {
 QColor ToQColor(COLORREF c)
@@ -49,9 +60,9 @@ public:
     const KeptText& Get(const QString& fontKey, const QFont& font, QPaintDevice* pDevice, const QString& text)
     {
         auto& texts = m_byFont[fontKey];
-        auto it = texts.constFind(text);
-        if (it != texts.constEnd())
-            return *it;
+        const auto it = texts.find(text);
+        if (it != texts.end())
+            return it->second;
         if (++m_nCount > kMaxTexts) {
             m_byFont.clear();
             m_nCount = 1;
@@ -60,23 +71,32 @@ public:
         return Add(texts, font, pDevice, text);
     }
 
+    // The text laid out in the font, kept or not.
+    static KeptText LayOut(const QFont& font, QPaintDevice* pDevice, const QString& text)
+    {
+        const QString owned(text.constData(), text.size()); // the text may be raw data of the caller's
+        KeptText laidOut;
+        laidOut.text = QStaticText(owned);
+        laidOut.text.setTextFormat(Qt::PlainText);
+        laidOut.text.setPerformanceHint(QStaticText::AggressiveCaching);
+        laidOut.text.prepare(QTransform(), font);
+        laidOut.dWidth = QFontMetricsF(font, pDevice).horizontalAdvance(owned);
+        return laidOut;
+    }
+
 private:
     static constexpr int kMaxTexts = 20000;
 
-    static const KeptText& Add(QHash<QString, KeptText>& texts, const QFont& font, QPaintDevice* pDevice,
-                               const QString& text)
+    using Texts = std::unordered_map<QString, KeptText>;
+
+    static const KeptText& Add(Texts& texts, const QFont& font, QPaintDevice* pDevice, const QString& text)
     {
-        const QString owned(text.constData(), text.size()); // the key may be raw data of the caller's
-        KeptText kept;
-        kept.text = QStaticText(owned);
-        kept.text.setTextFormat(Qt::PlainText);
-        kept.text.setPerformanceHint(QStaticText::AggressiveCaching);
-        kept.text.prepare(QTransform(), font);
-        kept.dWidth = QFontMetricsF(font, pDevice).horizontalAdvance(owned);
-        return *texts.insert(owned, std::move(kept));
+        KeptText kept = LayOut(font, pDevice, text);
+        const QString owned = kept.text.text();
+        return texts.insert_or_assign(owned, std::move(kept)).first->second;
     }
 
-    QHash<QString, QHash<QString, KeptText>> m_byFont;
+    std::unordered_map<QString, Texts> m_byFont;
     int m_nCount = 0;
 };
 
@@ -87,46 +107,112 @@ KeptTexts& TheKeptTexts()
 }
 
 // The images of the texts in use, by font, colours and pixel format, kept
-// from paint to paint within a bound on their bytes. A backend holds on to
-// the images of its style between texts; the generation tells it when they
-// were let go.
+// from paint to paint within a bound on their bytes.
+//
+// An image costs several paints of its text to make and pays only when the
+// text is drawn again, as a repaint draws the texts of its viewport. A
+// picture of a large tree draws most of its texts once or twice (a key in
+// its leaf and in an index node): once the images have outgrown their bound,
+// a text gets an image only when it comes a third time while it is still
+// among those recently seen (Admits); before that it is drawn from a layout
+// made for that once, the same pixels.
+//
+// The images are let go a half at a time: those made or used since the last
+// turn are recent, the others older; once the recent ones fill half the
+// bound, the older ones go and the recent ones become older. An older image
+// used again is recent again, so the texts in use outlive every turn.
+//
+// A backend holds on to its style's tables between texts; the generation
+// tells it when they may have gone.
 class KeptImages {
 public:
-    using Images = QHash<QString, CQtKeptTextImage>;
+    using Images = std::unordered_map<QString, CQtKeptTextImage>;
+    using Style = CQtKeptImageStyle;
 
-    // A new style may move the others' tables: it starts a generation.
-    Images& OfStyle(const QString& styleKey)
+    // The style's tables, which stay where they are until a turn.
+    Style& OfStyle(const QString& styleKey) { return m_byStyle[styleKey]; }
+    // The text's image in the style, or null.
+    const CQtKeptTextImage* Find(Style& style, const QString& text)
     {
-        auto it = m_byStyle.find(styleKey);
-        if (it == m_byStyle.end()) {
-            it = m_byStyle.insert(styleKey, Images());
-            ++m_nGeneration;
-        }
-        return *it;
+        const auto it = style.recent.find(text);
+        if (it != style.recent.end())
+            return &it->second;
+        const auto old = style.older.find(text);
+        if (old == style.older.end())
+            return nullptr;
+        const qsizetype nBytes = BytesOf(old->second);
+        m_nOlderBytes -= nBytes; // gone from there whether it gets here or not
+        const auto moved = style.recent.insert(style.older.extract(old));
+        m_nRecentBytes += nBytes;
+        return &moved.position->second;
     }
-    // Keeps the text's image among those of the style (looked up again, as
-    // the bound may have let everything go first).
+    // Whether a text without an image gets one now: always while the images
+    // have never outgrown their bound; after that, when the text (its hash
+    // in its style) came twice before, among the last few thousand texts
+    // without an image (this time is counted).
+    bool Admits(size_t nHash) { return m_nGeneration == 0 || SeenTwice(nHash); }
+
+private:
+    bool SeenTwice(size_t nHash)
+    {
+        const quint64 nMark = quint64(nHash) & ~quint64(3); // the low bits count
+        if (m_seen.empty())
+            m_seen.assign(size_t(1) << kSeenBits, 0); // made when first needed
+        quint64& slot = m_seen[(nMark * 0x9E3779B97F4A7C15ull) >> (64 - kSeenBits)];
+        if ((slot & ~quint64(3)) != nMark || (slot & 3) == 0) {
+            slot = nMark | 1;
+            return false;
+        }
+        if ((slot & 3) == 1) {
+            slot = nMark | 2;
+            return false;
+        }
+        return true;
+    }
+
+public:
+    // Keeps the text's image among the style's recent ones (looked up again,
+    // as a turn may have let the styles go first).
     const CQtKeptTextImage& Add(const QString& styleKey, const QString& text, CQtKeptTextImage kept)
     {
-        const qsizetype nBytes = kept.image.sizeInBytes() + 64;
-        if (m_nBytes + nBytes > kMaxBytes) {
-            m_byStyle.clear();
-            m_nBytes = 0;
-            ++m_nGeneration;
-        }
-        m_nBytes += nBytes;
+        const qsizetype nBytes = BytesOf(kept);
+        if (m_nRecentBytes + nBytes > kMaxBytes / 2)
+            Turn();
         const QString owned(text.constData(), text.size()); // the key may be raw data of the caller's
-        return *OfStyle(styleKey).insert(owned, std::move(kept));
+        const CQtKeptTextImage& added =
+            OfStyle(styleKey).recent.insert_or_assign(owned, std::move(kept)).first->second;
+        m_nRecentBytes += nBytes;
+        return added;
     }
     quint64 Generation() const { return m_nGeneration; }
-    qsizetype Bytes() const { return m_nBytes; }
+    qsizetype Bytes() const { return m_nRecentBytes + m_nOlderBytes; }
 
 private:
     static constexpr qsizetype kMaxBytes = qsizetype(32) << 20;
+    static constexpr int kSeenBits = 14;
 
-    QHash<QString, Images> m_byStyle;
-    qsizetype m_nBytes = 0;
+    static qsizetype BytesOf(const CQtKeptTextImage& kept) { return kept.image.sizeInBytes() + 64; }
+
+    // The older images go, the recent ones become older; a style left with
+    // none goes too, which a backend holding on to it learns from the
+    // generation.
+    void Turn()
+    {
+        for (auto& [key, style] : m_byStyle) {
+            style.older = std::move(style.recent);
+            style.recent = Images();
+        }
+        std::erase_if(m_byStyle, [](const auto& entry) { return entry.second.older.empty(); });
+        m_nOlderBytes = m_nRecentBytes;
+        m_nRecentBytes = 0;
+        ++m_nGeneration;
+    }
+
+    std::unordered_map<QString, Style> m_byStyle;
+    qsizetype m_nRecentBytes = 0;
+    qsizetype m_nOlderBytes = 0;
     quint64 m_nGeneration = 0;
+    std::vector<quint64> m_seen;
 };
 
 KeptImages& TheKeptImages()
@@ -410,12 +496,19 @@ void CQtPainterBackend::DrawKeptText(int x, int y, const CString& text)
                          QString::number(static_cast<int>(pTarget->format())) + QLatin1Char('|') +
                          QString::number(pTarget->dotsPerMeterX()) + QLatin1Char('x') +
                          QString::number(pTarget->dotsPerMeterY());
+            m_nStyleHash = qHash(m_styleKey);
             m_pStyleImages = &kept.OfStyle(m_styleKey);
             m_nStyleGeneration = kept.Generation();
         }
-        auto it = m_pStyleImages->constFind(raw);
-        const CQtKeptTextImage* pImage = it != m_pStyleImages->constEnd() ? &*it : nullptr;
+        const CQtKeptTextImage* pImage = kept.Find(*m_pStyleImages, raw);
         if (!pImage) {
+            if (!kept.Admits(qHash(raw, m_nStyleHash))) {
+                // Not yet seen often: laid out for this once and drawn as a
+                // kept layout is, the pixels its image would have.
+                const KeptText once = KeptTexts::LayOut(m_font, m_pPainter->device(), raw);
+                DrawLayout(x, y, once.text, once.dWidth);
+                return;
+            }
             const KeptText& layout = TheKeptTexts().Get(m_fontKey, m_font, m_pPainter->device(), raw);
             CQtKeptTextImage made;
             made.image = MakeTextImage(layout.text, layout.dWidth, *TargetImage(*m_pPainter),
@@ -434,19 +527,24 @@ void CQtPainterBackend::DrawKeptText(int x, int y, const CString& text)
         return;
     }
     const KeptText& kept = TheKeptTexts().Get(m_fontKey, m_font, m_pPainter->device(), raw);
+    DrawLayout(x, y, kept.text, kept.dWidth);
+}
+
+void CQtPainterBackend::DrawLayout(int x, int y, const QStaticText& text, qreal dWidth)
+{
     const QPointF baseline(x, y + m_nAscent);
     const QPointF topLeft(baseline.x(), baseline.y() - m_dAscent);
     if (m_pPainter->backgroundMode() != Qt::OpaqueMode) {
-        m_pPainter->drawStaticText(topLeft, kept.text);
+        m_pPainter->drawStaticText(topLeft, text);
         return;
     }
     // The background is filled here; the text itself goes on transparently.
     // An opaque painter would also misplace it: in a child widget painted
     // into its window's backing store, Qt drops the child's offset from
     // static text drawn over an opaque background.
-    FillTextBackground(QRectF(topLeft.x(), topLeft.y(), kept.dWidth, m_dAscent + m_dDescent));
+    FillTextBackground(QRectF(topLeft.x(), topLeft.y(), dWidth, m_dAscent + m_dDescent));
     m_pPainter->setBackgroundMode(Qt::TransparentMode);
-    m_pPainter->drawStaticText(topLeft, kept.text);
+    m_pPainter->drawStaticText(topLeft, text);
     m_pPainter->setBackgroundMode(Qt::OpaqueMode);
 }
 

@@ -7,11 +7,12 @@
 // from the font size, without layout.
 //
 // Repaints draw the same strings again and again (the same keys and names on
-// every paint), so on raster devices each string is laid out once per font
-// and kept, and an opaque text's pixels are painted once into an image of
-// their own and copied after that; Qt pens are made only when a box is
-// drawn, once per pen. Kept texts and their images paint the very pixels
-// that QPainter::drawText paints.
+// every paint), so on raster devices an opaque text that keeps coming is
+// painted once into an image of its own and copied after that, and a string
+// drawn from its layout is laid out once per font and kept; a text drawn
+// once or twice (a key in a picture of a large tree) is simply drawn. Qt
+// pens are made only when a box is drawn, once per pen. Kept texts and their
+// images paint the very pixels that QPainter::drawText paints.
 #pragma once
 
 #include "dc.h"
@@ -19,7 +20,6 @@
 #include <QBrush>
 #include <QColor>
 #include <QFont>
-#include <QHash>
 #include <QPen>
 #include <QPoint>
 #include <QRect>
@@ -69,6 +69,9 @@ private:
     // and its inside, the pixels drawRect would give.
     bool CanFillBoxes() const;
     void DrawKeptText(int x, int y, const CString& text);
+    // A laid-out text at (x, y), over its background when the painter's is
+    // opaque (filled here: the text itself goes on transparently).
+    void DrawLayout(int x, int y, const QStaticText& text, qreal dWidth);
     // An opaque text's pixels as an image to copy, for a target like the
     // given image, its top-left corner at offset from the text's position; a
     // null image when the text's pixels depend on what lies beneath it.
@@ -123,9 +126,10 @@ private:
     mutable int m_nCanReuseLayout = -1;    // -1 until asked, then 0 or 1
     mutable int m_nCanCopyTextImages = -1; // likewise
     mutable int m_nCanFillBoxes = -1;      // likewise
-    QHash<QString, struct CQtKeptTextImage>* m_pStyleImages = nullptr;
+    struct CQtKeptImageStyle* m_pStyleImages = nullptr;
     quint64 m_nStyleGeneration = 0;
     QString m_styleKey;
+    size_t m_nStyleHash = 0;
     int m_nCharWidthBound = 16; // no glyph is wider than this
     int m_nLineBound = 24;      // no line is taller than this
 };
