@@ -350,6 +350,44 @@ BOOL CKorvalithView::accLocation(LPRECT lpRect, long idChild) const
     return TRUE;
 }
 
+// The node under a point of the screen, found by the layout among the few
+// nodes near it (a reader's pointer moves over a drawing of any size), each
+// then held to its rectangle as accLocation gives it.
+long CKorvalithView::accHitTest(long xLeft, long yTop) const
+{
+    if (!GetSafeHwnd() || AccNodes().empty())
+        return CHILDID_SELF;
+    CRect rcOrigin(0, 0, 0, 0);
+    ClientToScreen(&rcOrigin);
+    CPoint pt(xLeft - rcOrigin.left, yTop - rcOrigin.top);
+    ClientToDoc(&pt); // rounded to the drawing's units at any zoom: a margin for that
+    constexpr int kSlack = 8;
+    std::vector<std::size_t> near;
+    if (m_bShapeLayout) {
+        // A level's boxes lie left to right without overlapping.
+        const CTreeShape<4>& shape = Shape();
+        for (int nLevel = 0; nLevel < shape.LevelCount(); ++nLevel) {
+            const auto first = shape.nodes.begin() + shape.levelStart[static_cast<std::size_t>(nLevel)];
+            const auto last = shape.nodes.begin() + shape.levelStart[static_cast<std::size_t>(nLevel) + 1];
+            auto it = std::upper_bound(first, last, pt.x + kSlack,
+                                       [](long x, const auto& placed) { return x < placed.box.left; });
+            while (it != first && (it - 1)->box.right + kSlack > pt.x) {
+                --it;
+                near.push_back(static_cast<std::size_t>(it - shape.nodes.begin()));
+            }
+        }
+        std::sort(near.begin(), near.end());
+    } else {
+        Placements()->FindIn(CRect(pt.x - kSlack, pt.y - kSlack, pt.x + kSlack + 1, pt.y + kSlack + 1), near);
+    }
+    for (std::size_t i : near) {
+        CRect rc;
+        if (accLocation(&rc, static_cast<long>(i) + 1) && rc.PtInRect(CPoint(xLeft, yTop)))
+            return static_cast<long>(i) + 1;
+    }
+    return CHILDID_SELF;
+}
+
 long CKorvalithView::get_accFocus() const
 {
     const long nCount = get_accChildCount();

@@ -33,6 +33,7 @@ public:
     CString get_accDescription(long idChild) const override;
     long get_accRole(long idChild) const override;
     BOOL accLocation(LPRECT lpRect, long idChild) const override;
+    long accHitTest(long xLeft, long yTop) const override;
     long get_accFocus() const override;
     BOOL accSelect(long flagsSelect, long idChild) override;
 

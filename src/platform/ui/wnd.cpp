@@ -587,6 +587,17 @@ BOOL CWnd::accLocation(LPRECT lpRect, long idChild) const
     return TRUE;
 }
 
+long CWnd::accHitTest(long xLeft, long yTop) const
+{
+    const long nCount = get_accChildCount();
+    for (long idChild = 1; idChild <= nCount; ++idChild) {
+        CRect rc;
+        if (accLocation(&rc, idChild) && rc.PtInRect(CPoint(xLeft, yTop)))
+            return idChild;
+    }
+    return CHILDID_SELF;
+}
+
 long CWnd::get_accFocus() const { return CHILDID_SELF; }
 
 BOOL CWnd::accSelect(long flagsSelect, long idChild)

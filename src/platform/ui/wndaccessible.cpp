@@ -178,13 +178,11 @@ public:
     }
     QAccessibleInterface* childAt(int x, int y) const override
     {
-        const int nCount = childCount();
-        for (int i = 0; i < nCount; ++i) {
-            QAccessibleInterface* pPart = Part(i + 1);
-            if (pPart->rect().contains(x, y))
-                return pPart;
-        }
-        return nullptr;
+        const CWnd* pWnd = Wnd();
+        if (!pWnd)
+            return nullptr;
+        const long idChild = pWnd->accHitTest(x, y);
+        return idChild >= 1 && idChild <= childCount() ? Part(idChild) : nullptr;
     }
     QAccessibleInterface* focusChild() const override
     {

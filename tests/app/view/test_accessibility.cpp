@@ -227,6 +227,62 @@ TEST_F(Accessibility, EachNodesRectangleIsItsBoxOnTheScreenAlsoScrolled)
     }
 }
 
+// A reader's pointer finds the node under it, in either layout, zoomed
+// and scrolled: the first node in reading order whose rectangle holds the
+// point, as looking at every node's rectangle finds it, and none between
+// the boxes or beside the drawing.
+TEST_F(Accessibility, APointFindsTheNodeUnderIt)
+{
+    std::vector<int> keys;
+    for (int nKey = 0; nKey < 1000; nKey += 3)
+        keys.push_back(nKey);
+    Insert(keys);
+    auto* pView = static_cast<CKorvalithView*>(static_cast<CFrameWnd*>(theApp.m_pMainWnd)->GetActiveView());
+    struct Case {
+        bool bShape;
+        int nZoom;
+        double dScroll; // of each bar's range
+    };
+    const Case cases[] = {{false, 100, 0}, {false, 33, 0.5}, {false, 250, 0.7}, {true, 100, 0.5}, {true, 67, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "shape " << c.bShape << ", zoom " << c.nZoom << ", scroll " << c.dScroll);
+        pView->SetShapeLayout(c.bShape);
+        pView->SetZoom(c.nZoom);
+        QApplication::processEvents();
+        for (QScrollBar* pBar : {ViewWidget()->horizontalScrollBar(), ViewWidget()->verticalScrollBar()})
+            pBar->setValue(static_cast<int>(pBar->maximum() * c.dScroll));
+        QApplication::processEvents();
+        QAccessibleInterface* pDrawing = Drawing();
+        std::vector<QRect> rects;
+        for (int i = 0; i < pDrawing->childCount(); ++i)
+            rects.push_back(pDrawing->child(i)->rect());
+        ASSERT_GT(rects.size(), 150u);
+        auto expected = [&](QPoint pt) -> QAccessibleInterface* {
+            for (std::size_t i = 0; i < rects.size(); ++i)
+                if (rects[i].contains(pt))
+                    return pDrawing->child(static_cast<int>(i));
+            return nullptr;
+        };
+        // Across the window, and at the corners of every box, inside and out.
+        std::vector<QPoint> points;
+        const QRect window(ViewWidget()->viewport()->mapToGlobal(QPoint(0, 0)), ViewWidget()->viewport()->size());
+        for (int y = window.top() - 5; y < window.bottom() + 5; y += 7)
+            for (int x = window.left() - 5; x < window.right() + 5; x += 7)
+                points.emplace_back(x, y);
+        for (const QRect& rc : rects)
+            for (QPoint pt : {rc.topLeft(), rc.bottomRight(), rc.topLeft() - QPoint(1, 1), rc.bottomRight() + QPoint(1, 1),
+                              QPoint(rc.right() + 1, rc.top()), QPoint(rc.left(), rc.bottom() + 1)})
+                points.push_back(pt);
+        int nOnNodes = 0;
+        for (QPoint pt : points) {
+            QAccessibleInterface* pWanted = expected(pt);
+            ASSERT_EQ(pDrawing->childAt(pt.x(), pt.y()), pWanted) << pt.x() << "," << pt.y();
+            nOnNodes += pWanted != nullptr;
+        }
+        EXPECT_GT(nOnNodes, static_cast<int>(rects.size()));
+    }
+}
+
 // An insert is told as what changed, and the reader is taken to the node
 // that took the key, which it hears by its new name.
 TEST_F(Accessibility, AnInsertTellsReadersWhatChangedAndTakesThemToTheNewKey)

@@ -83,6 +83,10 @@ public:
     virtual long get_accRole(long idChild) const;
     // The child's rectangle in screen coordinates; FALSE when it has none.
     virtual BOOL accLocation(LPRECT lpRect, long idChild) const;
+    // The first part in reading order whose rectangle holds the point of the
+    // screen, or CHILDID_SELF for none. By default each part's accLocation is
+    // looked at in turn; a window of many parts finds them by its layout.
+    virtual long accHitTest(long xLeft, long yTop) const;
     // The part that a reader is on while the window has the focus, or CHILDID_SELF.
     virtual long get_accFocus() const;
     // A reader asks for a part (SELFLAG_TAKEFOCUS: to move onto it); FALSE when refused.
