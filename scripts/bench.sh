@@ -60,6 +60,15 @@ run edit_scale "$bin/app/bench_edit_scale"
 run tree "$bin/app/bench_tree"
 run shape "$bin/app/bench_shape"
 run treeedit "$bin/app/bench_treeedit"
+# Reading every node over the accessibility bus, from another process, in the
+# real program on a private X server and D-Bus session; built only with sd-bus.
+if [[ -x "$bin/app/bench_atspi" ]]; then
+  run atspi "$root/bench/app/bench_atspi.sh" "$bin/app/bench_atspi" "$root/build/release/src/app/korvalith" \
+    "$bin/app/atspi_baseline"
+else
+  echo "FIGURE|reading every node over AT-SPI: bench_atspi was not built (sd-bus, libsystemd-dev)|did not run|-|NO" \
+    >"$logs/atspi.txt"
+fi
 # The work itself, counted by callgrind (only inside the named function of a
 # program's --work mode), which repeats from run to run where times on a
 # shared machine do not: instructions per insert while one tree of N random
@@ -103,10 +112,10 @@ if [[ -x "$bin/bptree/bptree_bench" ]]; then
 fi
 
 # A program that printed no figure at all failed to measure: its row says so.
-for name in draw insert zoom startup cli export scale edit_scale tree shape treeedit work; do
+for name in draw insert zoom startup cli export scale edit_scale tree shape treeedit atspi work; do
   grep -q '^FIGURE|' "$logs/$name.txt" || echo "FIGURE|$name: no figure was measured (see $logs/$name.err)|did not run|-|NO" >>"$logs/$name.txt"
 done
-table=$(cat "$logs"/{draw,insert,zoom,startup,cli,export,scale,edit_scale,tree,shape,treeedit,work}.txt | grep '^FIGURE|' | cut -d'|' -f2-)
+table=$(cat "$logs"/{draw,insert,zoom,startup,cli,export,scale,edit_scale,tree,shape,treeedit,atspi,work}.txt | grep '^FIGURE|' | cut -d'|' -f2-)
 {
   echo "| figure | value | budget | holds |"
   echo "|---|---|---|---|"
