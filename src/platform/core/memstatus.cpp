@@ -79,7 +79,9 @@ unsigned long long CgroupRoom()
         const std::size_t nColon = line.find(':');
         const std::size_t nSecond = nColon == std::string::npos ? nColon : line.find(':', nColon + 1);
         if (nSecond != std::string::npos) {
-            const std::string controllers = "," + line.substr(nColon + 1, nSecond - nColon - 1) + ",";
+            std::string controllers(1, ',');
+            controllers.append(line, nColon + 1, nSecond - nColon - 1);
+            controllers += ',';
             if (controllers.find(",memory,") != std::string::npos)
                 strV1 = line.substr(nSecond + 1);
         }

@@ -241,8 +241,11 @@ TEST(DrawCommandLineKeys, AListFileReadsTheSameAcrossItsPieces)
 {
     QTemporaryDir dir;
     std::string commas;
-    for (int nKey = 1; nKey <= 30000; ++nKey)
-        commas += (nKey > 1 ? "," : "") + std::to_string(nKey);
+    for (int nKey = 1; nKey <= 30000; ++nKey) {
+        if (nKey > 1)
+            commas += ',';
+        commas += std::to_string(nKey);
+    }
     const std::string value(70000, 'v');
     const struct {
         std::string bytes;
@@ -261,7 +264,9 @@ TEST(DrawCommandLineKeys, AListFileReadsTheSameAcrossItsPieces)
         file.close();
         std::vector<CKeyToken> tokens;
         CString strError;
-        const bool bRead = ReadKeysOption(CString::FromUtf8("@" + file.fileName().toStdString()), tokens, strError);
+        std::string strOption(1, '@');
+        strOption += file.fileName().toStdString();
+        const bool bRead = ReadKeysOption(CString::FromUtf8(strOption), tokens, strError);
         EXPECT_EQ(bRead, c.nKeys > 0) << strError.ToUtf8();
         if (!bRead) {
             EXPECT_NE(strError.ToUtf8().find("은(는) 키가 아닙니다"), std::string::npos) << strError.ToUtf8();
