@@ -33,8 +33,8 @@ start_program() {
   app=$!
   pids+=($app)
   window=$(wait_for_window "제목 없음 - Korvalith") || fail "the window did not appear"
-  xdotool windowactivate --sync "$window"
-  xdotool windowmove --sync "$window" 40 40
+  xdotool_sync windowactivate --sync "$window"
+  xdotool_sync windowmove --sync "$window" 40 40
   sleep 0.5
 }
 

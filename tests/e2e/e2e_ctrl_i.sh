@@ -34,10 +34,10 @@ sleep 1
 # Ink in the window: the count of pixels that are not white.
 ink() { convert "$1" -fill black +opaque white -format "%[fx:round(w*h*(1-mean))]" info:; }
 
-xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+xdotool_sync windowactivate --sync "$window" 2>/dev/null || xdotool_sync windowfocus --sync "$window"
 import -window root "$out/e2e_before.png"
 for _ in 1 2 3 4 5 6 7 8 9 10 11 12; do
-  xdotool windowfocus --sync "$window" key ctrl+i
+  xdotool_sync windowfocus --sync "$window" key ctrl+i
   sleep 0.1
 done
 sleep 1

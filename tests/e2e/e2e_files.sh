@@ -338,7 +338,7 @@ print_kills() { # the kills of this half
   # seconds to show one): Enter for the print dialog, Alt+Y for the question
   # whether to replace the PDF that is there, if one comes.
   print_to_pdf() {
-    xdotool windowfocus --sync "$w" 2>/dev/null || true
+    xdotool_sync windowfocus --sync "$w" 2>/dev/null || true
     xdotool key ctrl+p
     local dialog= other
     for _ in $(seq 600); do
@@ -347,12 +347,12 @@ print_kills() { # the kills of this half
       sleep 0.1
     done
     [ -n "$dialog" ] || return 0
-    xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+    xdotool_sync windowfocus --sync "$dialog" 2>/dev/null || true
     xdotool key Return
     for _ in $(seq 300); do
       other=$(xdotool search --onlyvisible --name '.' 2>/dev/null | grep -vx -e "$w" -e "$dialog" | head -n1 || true)
       if [ -n "$other" ]; then
-        xdotool windowfocus --sync "$other" 2>/dev/null || true
+        xdotool_sync windowfocus --sync "$other" 2>/dev/null || true
         xdotool key alt+y
         return 0
       fi
@@ -487,12 +487,12 @@ full_disk() {
     for i in $(seq 0 100); do { : > "$work/full/empty$i"; } 2>/dev/null || break; done
     XDG_CONFIG_HOME=$fullcfg "${run[@]}" "$program" "$docs/listed.kvl" 2>"$work/full-err" & p=$!
     if w=$(wait_window "listed.kvl - Korvalith"); then
-      xdotool windowfocus --sync "$w" 2>/dev/null || true
+      xdotool_sync windowfocus --sync "$w" 2>/dev/null || true
       xdotool key alt+f; sleep 0.3; xdotool key x
       if m=$(wait_window "Korvalith"); then
         sleep 0.5
         import -window root "$out/e2e_files_settings_full_disk.png"
-        xdotool windowfocus --sync "$m" 2>/dev/null || true
+        xdotool_sync windowfocus --sync "$m" 2>/dev/null || true
         xdotool key Return
         finish "$p"
         if [ "$rc" = 1 ] && cmp -s "$fullset" "$work/full-old.conf" && [ "$(temps "$(dirname "$fullset")")" = 0 ] &&
@@ -531,7 +531,7 @@ pipes() {
     sleep 0.5
     import -window root "$out/e2e_files_pipe_message.png"
     # As a person does: the box has the focus, Enter presses its button.
-    xdotool windowfocus --sync "$w" 2>/dev/null || true
+    xdotool_sync windowfocus --sync "$w" 2>/dev/null || true
     xdotool key Return
     finish "$p"
     [ "$rc" = 1 ] && pass "a pipe on the command line: one message, then the program ends (status 1)" ||

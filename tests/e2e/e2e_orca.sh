@@ -84,7 +84,7 @@ dbus-run-session -- bash -c '
   app=$!
   trap "kill $app 2>/dev/null || true; stop_orca" EXIT
   window=$(wait_for_window "제목 없음 - Korvalith") || fail "the window did not appear"
-  xdotool windowfocus --sync "$window"
+  xdotool_sync windowfocus --sync "$window"
   # The window comes with the drawing, and the reader on its one node.
   wait_spoken 0 "리프 노드: " || fail "Orca did not read the node the reader is on"
   echo "Orca read the window:"
@@ -111,7 +111,7 @@ dbus-run-session -- bash -c '
   app=$!
   trap "kill $app 2>/dev/null || true; stop_orca" EXIT
   window=$(wait_for_window "제목 없음 - Korvalith") || fail "the second window did not appear"
-  xdotool windowfocus --sync "$window"
+  xdotool_sync windowfocus --sync "$window"
   wait_spoken "$(spoken | wc -l)" "노드: " || true
   sleep 0.5
   before=$(spoken | wc -l)

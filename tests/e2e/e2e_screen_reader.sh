@@ -35,7 +35,7 @@ dbus-run-session -- bash -c '
   trap "kill $app 2>/dev/null || true" EXIT
   . "$here/xvfb.sh"
   window=$(wait_for_window "제목 없음 - Korvalith") || { echo "the window did not appear"; exit 1; }
-  xdotool windowfocus --sync "$window"
+  xdotool_sync windowfocus --sync "$window"
   sleep 1
   # The system interpreter, the one with the pyatspi package.
   /usr/bin/python3 "$here/e2e_screen_reader.py" "$window" "$out"

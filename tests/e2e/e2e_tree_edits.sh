@@ -37,7 +37,7 @@ open_steps() {
     sleep 0.1
   done
   [ -n "$steps" ] || fail "the step window did not open"
-  xdotool windowactivate --sync "$steps" 2>/dev/null || true
+  xdotool_sync windowactivate --sync "$steps" 2>/dev/null || true
 }
 step_shows() { # presses $1 in the step window and waits for the caption $2
   xdotool key "$1"
@@ -114,7 +114,7 @@ echo "the step window goes through the steps and closes with Escape"
 # tree [35] over [5 15 25] [35 45 383] loses 383, 45 (its leaf borrows 25
 # from the left one) and 25 (the leaves merge and the root shrinks to the
 # merged leaf), and 99 is not there.
-xdotool windowactivate --sync "$window"
+xdotool_sync windowactivate --sync "$window"
 sleep 0.3
 choose d
 wait_for_window "키 삭제" >/dev/null || fail "the delete dialog did not open"
@@ -151,7 +151,7 @@ echo "delete refuses a bad token, deletes a list, and its steps show the borrow,
 
 # Zoom, and back to 100 %: closing the step window left nothing
 # highlighted, and the window is what it was.
-xdotool windowactivate --sync "$window"
+xdotool_sync windowactivate --sync "$window"
 sleep 0.3
 xdotool key ctrl+Home
 sleep 0.3

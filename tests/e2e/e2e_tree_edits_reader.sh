@@ -20,7 +20,7 @@ dbus-run-session -- bash -c '
   trap "kill $app 2>/dev/null || true" EXIT
   . "$here/xvfb.sh"
   window=$(wait_for_window "제목 없음 - Korvalith") || { echo "the window did not appear"; exit 1; }
-  xdotool windowactivate --sync "$window"
+  xdotool_sync windowactivate --sync "$window"
   sleep 1
   /usr/bin/python3 "$here/e2e_tree_edits_reader.py" "$window" 383
 ' bash "$program" "$here"

@@ -34,3 +34,12 @@ wait_for_window() {
   done
   return 1
 }
+
+# xdotool with a command that waits for the server (--sync), given up after
+# 10 s: `windowfocus --sync`, `windowactivate --sync` and `windowmove --sync`
+# alone wait for ever when what they wait for never comes (a window manager
+# that keeps the focus, a window gone).
+# Usage: xdotool_sync COMMAND --sync ARGUMENTS... [more xdotool commands]
+xdotool_sync() {
+  timeout 10 xdotool "$@"
+}

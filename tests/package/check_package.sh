@@ -123,7 +123,7 @@ print_dialog_ok() {
   QT_QPA_PLATFORM=xcb LD_DEBUG=files "$program" --seed 5 --insert 40 "$d/tree.kvl" 2>"$d/loaded" &
   pid=$!
   if w=$(wait_for_window "tree.kvl - Korvalith"); then
-    xdotool windowfocus --sync "$w" 2>/dev/null || true
+    xdotool_sync windowfocus --sync "$w" 2>/dev/null || true
     xdotool key ctrl+p
     if wait_for_window "인쇄" >/dev/null; then
       xdotool key Return

@@ -33,6 +33,8 @@ cleanup() {
   rm -rf "$work"
 }
 . "$(dirname "${BASH_SOURCE[0]}")/../support/on_exit.sh"
+# xdotool_sync (the X server beside weston is this script's own)
+. "$(dirname "${BASH_SOURCE[0]}")/../e2e/xvfb.sh"
 on_exit cleanup
 mkdir -p "$work/run" "$work/shots" "$work/home"
 chmod 700 "$work/run"
@@ -147,7 +149,7 @@ weston_window=$(xwininfo -root -tree | awk '/"Weston Compositor/ { print $1; exi
 start_program nested --seed 1 --insert 4
 wait_for_drawing nested "$out/wayland_expected_4.png" "$out/wayland_keys_before.png" "$program_pid" ||
   fail "the nested compositor never showed the drawing of --seed 1 --insert 4"
-xdotool windowfocus --sync "$weston_window"
+xdotool_sync windowfocus --sync "$weston_window" || fail "weston's X window never took the keyboard focus"
 for _ in $(seq 12); do
   xdotool key ctrl+i
   sleep 0.1
