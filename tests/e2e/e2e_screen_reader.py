@@ -13,37 +13,9 @@ import time
 import pyatspi
 from gi.repository import GLib
 
+from atspi_reader import check, end, find_app, walk
+
 window, out = sys.argv[1], sys.argv[2]
-failures = []
-
-
-def check(ok, what):
-    print(("ok    " if ok else "FAIL  ") + what)
-    if not ok:
-        failures.append(what)
-
-
-def walk(node, depth=0):
-    """Every object below node, depth first, as (object, depth)."""
-    yield node, depth
-    if depth > 20:
-        return
-    for i in range(node.childCount):
-        child = node.getChildAtIndex(i)
-        if child is not None:
-            yield from walk(child, depth + 1)
-
-
-def find_app():
-    desktop = pyatspi.Registry.getDesktop(0)
-    for _ in range(50):
-        for i in range(desktop.childCount):
-            app = desktop.getChildAtIndex(i)
-            if app is not None and "korvalith" in (app.name or "").lower():
-                return app
-        time.sleep(0.2)
-    names = [desktop.getChildAtIndex(i).name for i in range(desktop.childCount)]
-    sys.exit("korvalith is not on the desktop; applications: %r" % names)
 
 
 def role(obj):
@@ -217,6 +189,5 @@ if drawing is not None:
     time.sleep(0.3)
     check(focused_node(drawing) == 0, "grabbing the focus moves the reader onto the first node")
 
-if failures:
-    sys.exit("%d checks failed" % len(failures))
+end()
 print("a screen reader reads the program")

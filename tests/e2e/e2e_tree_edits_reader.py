@@ -11,35 +11,9 @@ import time
 import pyatspi
 from gi.repository import GLib
 
+from atspi_reader import check, end, find_app, walk
+
 window = sys.argv[1]
-failures = []
-
-
-def check(ok, what):
-    print(("ok    " if ok else "FAIL  ") + what)
-    if not ok:
-        failures.append(what)
-
-
-def walk(node, depth=0):
-    yield node
-    if depth > 20:
-        return
-    for i in range(node.childCount):
-        child = node.getChildAtIndex(i)
-        if child is not None:
-            yield from walk(child, depth + 1)
-
-
-def find_app():
-    desktop = pyatspi.Registry.getDesktop(0)
-    for _ in range(50):
-        for i in range(desktop.childCount):
-            app = desktop.getChildAtIndex(i)
-            if app is not None and "korvalith" in (app.name or "").lower():
-                return app
-        time.sleep(0.2)
-    sys.exit("korvalith is not on the desktop")
 
 
 def key(*keys):
@@ -104,7 +78,7 @@ key("f")
 subprocess.run(["xdotool", "type", "--delay", "20", sys.argv[2]], check=True)
 key("Return")
 time.sleep(1)
-drawing = next((o for o in walk(app) if o.getRole() == pyatspi.ROLE_LIST and o.name == "B+ 트리"), None)
+drawing = next((o for o, _ in walk(app) if o.getRole() == pyatspi.ROLE_LIST and o.name == "B+ 트리"), None)
 check(drawing is not None, "the drawing is there")
 if drawing is not None:
     nodes = [drawing.getChildAtIndex(i) for i in range(drawing.childCount)]
@@ -119,7 +93,7 @@ if drawing is not None:
 
 def descriptions():
     """What a reader hears of each node of the drawing now."""
-    drawing = next((o for o in walk(app) if o.getRole() == pyatspi.ROLE_LIST and o.name == "B+ 트리"), None)
+    drawing = next((o for o, _ in walk(app) if o.getRole() == pyatspi.ROLE_LIST and o.name == "B+ 트리"), None)
     if drawing is None:
         return []
     return [drawing.getChildAtIndex(i).description or "" for i in range(drawing.childCount)]
@@ -167,6 +141,5 @@ check(len(texts) > 10 and root.startswith("레벨 1, 루트, 자식 "),
 check(all("부모 [" in d and "번째" in d for d in texts[1:]), "every other node tells its parent and which child it is")
 check(any("부모 [" in d and "강조된 항목: 키 " in d for d in texts), "the last new key's leaf still tells its highlighted entry")
 
-if failures:
-    sys.exit("%d checks failed" % len(failures))
+end()
 print("a screen reader reads the view's menu, the find, a deletion's steps and the shape")
