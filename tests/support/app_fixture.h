@@ -2,6 +2,7 @@
 // program makes them, with a chosen first key.
 #pragma once
 
+#include "korvalith.h"
 #include "korvalithdoc.h"
 #include "korvalithview.h"
 #include "win32.h"
@@ -17,6 +18,19 @@ inline DWORD SeedForFirstKey(int nKey)
         if (std::rand() % 1000 == nKey)
             return s;
     }
+}
+
+// Starts the program as its entry point does, with the command line
+// strCmdLine (which the application keeps pointing at: it must outlive the
+// run) and the tick count that seeds the first random key fixed while the
+// program starts.
+inline BOOL StartProgram(const CString& strCmdLine, DWORD dwTicks)
+{
+    AfxWinInit(nullptr, nullptr, const_cast<LPWSTR>(strCmdLine.GetString()), SW_SHOWNORMAL);
+    AfxFixTickCount(dwTicks);
+    const BOOL bStarted = theApp.InitInstance();
+    AfxResetTickCount();
+    return bStarted;
 }
 
 struct DocAndView {

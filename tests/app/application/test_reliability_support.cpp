@@ -36,11 +36,8 @@ long ResidentKiB()
 
 CStartedProgram::CStartedProgram(int nFirstKey)
 {
-    static WCHAR szEmpty[1] = {0};
-    AfxWinInit(nullptr, nullptr, szEmpty, SW_SHOWNORMAL);
-    AfxFixTickCount(SeedForFirstKey(nFirstKey));
-    m_bStarted = theApp.InitInstance() != FALSE;
-    AfxResetTickCount();
+    static const CString strEmpty;
+    m_bStarted = StartProgram(strEmpty, SeedForFirstKey(nFirstKey)) != FALSE;
     // The window becomes the active one, so that its keys reach it.
     if (m_bStarted) {
         QWidget* pWindow = AfxWidgetOf(Frame());

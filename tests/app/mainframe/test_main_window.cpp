@@ -70,11 +70,7 @@ protected:
     BOOL Start(const char16_t* pszCmdLine, DWORD dwTicks = SeedForFirstKey(500))
     {
         m_strCmdLine = pszCmdLine;
-        AfxWinInit(nullptr, nullptr, const_cast<LPWSTR>(m_strCmdLine.GetString()), SW_SHOWNORMAL);
-        AfxFixTickCount(dwTicks);
-        const BOOL bOk = theApp.InitInstance();
-        AfxResetTickCount();
-        return bOk;
+        return StartProgram(m_strCmdLine, dwTicks);
     }
 
     CFrameWnd* Frame() { return static_cast<CFrameWnd*>(theApp.m_pMainWnd); }

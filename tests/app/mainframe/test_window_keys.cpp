@@ -31,11 +31,7 @@ class WindowKeys : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_strCmdLine = u"";
-        AfxWinInit(nullptr, nullptr, const_cast<LPWSTR>(m_strCmdLine.GetString()), SW_SHOWNORMAL);
-        AfxFixTickCount(SeedForFirstKey(500));
-        ASSERT_TRUE(theApp.InitInstance());
-        AfxResetTickCount();
+        ASSERT_TRUE(StartProgram(m_strCmdLine, SeedForFirstKey(500)));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Window()));
         Window()->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));

@@ -66,11 +66,7 @@ class Accessibility : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_strCmdLine = u"";
-        AfxWinInit(nullptr, nullptr, const_cast<LPWSTR>(m_strCmdLine.GetString()), SW_SHOWNORMAL);
-        AfxFixTickCount(SeedForFirstKey(120));
-        ASSERT_TRUE(theApp.InitInstance());
-        AfxResetTickCount();
+        ASSERT_TRUE(StartProgram(m_strCmdLine, SeedForFirstKey(120)));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Window()));
     }
     void TearDown() override
