@@ -13,8 +13,15 @@
 // At 10^6 keys the drawing is taller than 2^24 units, where single floats
 // lose whole units: the end's repaint is checked against the last box.
 //
-// A figure whose time at the next size is predicted beyond a bound is not
-// run, and its row says so and fails.
+// Each figure is the median of the runs after a first that warms up (fonts,
+// layouts, the heap), at every size alike; a first run of 10 s or more is
+// the figure. The repaint and the preview's page, which should cost the
+// same at every size, are timed at every size by turns, their figures the
+// medians over the rounds.
+// The PNG export's peak memory beyond the process's own is reported. A
+// figure whose time at the next size is predicted beyond a bound (its last
+// growth again) is not run, and its row says so and fails. "bench_scale N
+// TEXT" stops at N keys and runs only the figures whose name holds TEXT.
 #include "bench_support.h"
 
 #include "dc.h"
@@ -42,6 +49,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <numeric>
@@ -55,10 +63,14 @@ namespace {
 constexpr DWORD kSeed = 20261222;
 constexpr int kViewWidth = 800;
 constexpr int kViewHeight = 600;
-// A figure predicted to take longer than this at the next size is not run:
-// a cost that grows with the square of the keys. A linear one may take a
-// minute or two at 10^6 keys (a PDF file of 2.5 million texts).
-constexpr double kMaxMs = 180000;
+// A figure predicted to take longer than this at the next size is not run.
+constexpr double kMaxMs = 30 * 60000;
+// A run shorter than this warms up (fonts, layouts, the heap) for the runs
+// after it, whose median is the figure; a longer one is the figure.
+constexpr double kWarmUpMs = 10000;
+// The rounds of a cost that should stay the same (the repaint, a preview
+// page), every size by turns, each size's figure their median.
+constexpr int kRepaintRounds = 1001;
 
 // What print preview does with the view's drawing on A4 paper: the pages
 // laid out once, when it opens, and each page drawn as it is shown.
@@ -145,6 +157,31 @@ double TimeMs(const std::function<bool()>& run, bool& bOk)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
+// The process's memory (kB) as /proc/self/status tells it: "VmRSS" now,
+// "VmHWM" at its peak since the last ResetPeakMemory; -1 when not told.
+long StatusKb(const char* pszField)
+{
+    std::FILE* pFile = std::fopen("/proc/self/status", "r");
+    if (!pFile)
+        return -1;
+    const std::string field = std::string(pszField) + ":";
+    long nKb = -1;
+    char line[256];
+    while (nKb < 0 && std::fgets(line, sizeof line, pFile))
+        if (std::strncmp(line, field.c_str(), field.size()) == 0)
+            nKb = std::strtol(line + field.size(), nullptr, 10);
+    std::fclose(pFile);
+    return nKb;
+}
+
+void ResetPeakMemory()
+{
+    if (std::FILE* pFile = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", pFile);
+        std::fclose(pFile);
+    }
+}
+
 bool Export(CKorvalithView* pView, const QString& path)
 {
     return ExportPicture(pView, path.toStdString());
@@ -156,6 +193,7 @@ struct Operation {
     bool bConstant;      // its cost should stay the same, not grow with the keys
     std::function<bool(ScaleDocument&)> run;
     std::vector<double> ms; // by size; < 0: not run
+    bool bPeak = false;     // its peak memory is reported
 };
 
 } // namespace
@@ -165,6 +203,8 @@ int main(int argc, char** argv)
     PrepareHeadlessEnvironment();
     QGuiApplication app(argc, argv);
     const int nLargest = argc > 1 ? std::max(1000, std::atoi(argv[1])) : 1000000;
+    // Only the figures whose name holds this text, when given.
+    const std::string only = argc > 2 ? argv[2] : "";
     std::vector<int> sizes;
     for (int n = 1000; n <= nLargest; n *= 10)
         sizes.push_back(n);
@@ -181,7 +221,7 @@ int main(int argc, char** argv)
         {"SVG export", "<= keys x1.25", false,
          [&](ScaleDocument& d) { return Export(d.bd.pView, dir.filePath("tree.svg")); }},
         {"PNG export", "<= keys x1.25", false,
-         [&](ScaleDocument& d) { return Export(d.bd.pView, dir.filePath("tree.png")); }},
+         [&](ScaleDocument& d) { return Export(d.bd.pView, dir.filePath("tree.png")); }, {}, true},
         {"PDF export", "<= keys x1.25", false,
          [&](ScaleDocument& d) { return Export(d.bd.pView, dir.filePath("tree.pdf")); }},
         {"print of pages 2 and 3 to a PDF file", "<= keys x1.25", false,
@@ -220,42 +260,62 @@ int main(int argc, char** argv)
     };
 
     std::vector<long> nodes;
+    // Every size's document stays, for the repaints by turns at the end.
+    std::vector<std::unique_ptr<ScaleDocument>> docs;
     bool bFarEndChecked = false;
     bool bFarEndExact = false;
     for (size_t s = 0; s < sizes.size(); ++s) {
-        ScaleDocument doc(sizes[s]);
+        docs.push_back(std::make_unique<ScaleDocument>(sizes[s]));
+        ScaleDocument& doc = *docs.back();
         nodes.push_back(doc.bd.pView->get_accChildCount());
         const CSize size = DrawingSize(doc.bd.pView);
-        std::printf("%d keys: %ld nodes, drawing %ld x %ld\n", sizes[s], nodes.back(), static_cast<long>(size.cx),
-                    static_cast<long>(size.cy));
+        std::printf("%d keys: %ld nodes, drawing %ld x %ld, %.1f MB resident\n", sizes[s], nodes.back(),
+                    static_cast<long>(size.cx), static_cast<long>(size.cy), StatusKb("VmRSS") / 1024.0);
         for (Operation& op : ops) {
-            // The next size's time, predicted from the growth so far: a growth
-            // beyond the keys' is taken to grow further as it did (a cost of
-            // the square of the keys grows a hundredfold).
+            if (op.bConstant)
+                continue; // by turns, below
+            if (op.name.find(only) == std::string::npos) {
+                op.ms.push_back(-1);
+                continue;
+            }
+            // The next size's time, predicted from the growth so far: the
+            // step repeats its last growth, or the keys' when that was less.
             double dPredicted = 0;
             if (s >= 1 && op.ms[s - 1] >= 0) {
                 const double dGrowth = s >= 2 && op.ms[s - 2] > 0 ? op.ms[s - 1] / op.ms[s - 2] : 10.0;
-                dPredicted = op.ms[s - 1] * std::max(1.0, dGrowth) * std::max(1.0, dGrowth / 10.0);
+                dPredicted = op.ms[s - 1] * std::max(10.0, dGrowth);
             }
             if (s >= 1 && (op.ms[s - 1] < 0 || dPredicted > kMaxMs)) {
                 op.ms.push_back(-1);
                 std::printf("  %s: not run (%.0f s predicted)\n", op.name.c_str(), dPredicted / 1000);
                 continue;
             }
-            // A warm-up first (fonts, layouts, the nodes placed), but for the
-            // largest trees, which find the fonts and layouts warm from the
-            // smaller; a cost that should stay the same is warmed up and
-            // timed five times at every size, as the view places each tree
-            // once after it changed and not at each repaint.
-            const bool bLarge = sizes[s] >= 100000;
-            bool bOk = (bLarge && !op.bConstant) || op.run(doc);
+            // The first run; a short one warms up (fonts, layouts, the heap)
+            // and the figure is the median of those after it, at every size
+            // alike.
+            const long nBeforeKb = StatusKb("VmRSS");
+            ResetPeakMemory();
+            bool bOk = true;
+            const double dFirst = TimeMs([&] { return op.run(doc); }, bOk);
+            const long nPeakKb = StatusKb("VmHWM");
             std::vector<double> runs;
-            const int nRuns = bLarge && !op.bConstant ? 1 : 5;
+            const int nRuns = dFirst >= kWarmUpMs ? 0 : dFirst >= 2000 ? 3 : 5;
             for (int i = 0; i < nRuns && bOk; ++i)
                 runs.push_back(TimeMs([&] { return op.run(doc); }, bOk));
-            std::sort(runs.begin(), runs.end());
-            op.ms.push_back(bOk ? runs[runs.size() / 2] : -1);
-            std::printf("  %s: %s\n", op.name.c_str(), bOk ? FormatUnit(op.ms.back(), "ms").c_str() : "FAILED");
+            op.ms.push_back(!bOk ? -1 : runs.empty() ? dFirst : Median(runs));
+            std::printf("  %s: %s", op.name.c_str(), bOk ? FormatUnit(op.ms.back(), "ms").c_str() : "FAILED");
+            if (nRuns > 0)
+                std::printf(" (median of %d after one of %s)", nRuns, FormatUnit(dFirst, "ms").c_str());
+            const bool bPeak = op.bPeak && nBeforeKb > 0 && nPeakKb > 0;
+            if (bPeak)
+                std::printf(", peak %.1f MB resident from %.1f MB", nPeakKb / 1024.0, nBeforeKb / 1024.0);
+            std::printf("\n");
+            // The heap keeps what the figures before gave back: the peak
+            // counts only what the export took beyond it.
+            if (bPeak && sizes[s] == nLargest && sizes[s] >= 100000)
+                PrintFigure("memory at the peak of the " + op.name + " beyond the process's resident " +
+                                FormatUnit(nBeforeKb / 1024.0, "MB") + ", " + std::to_string(sizes[s]) + " keys",
+                            FormatUnit((nPeakKb - nBeforeKb) / 1024.0, "MB"), "report", "-");
         }
         // The end of a drawing taller than 2^24 units: the last leaf's box
         // has its outline on the very rows and columns it should.
@@ -283,7 +343,36 @@ int main(int argc, char** argv)
         }
     }
 
+    // A cost that should stay the same, at every size by turns: each round
+    // runs it once at each size (from the smallest and from the largest in
+    // turn), after three runs at each that warm it up
+    // (a repaint makes the images of its texts at their third drawing), and
+    // each size's figure is its median over the rounds. One run of a
+    // fraction of a millisecond, or one size timed after another, would
+    // measure the machine's load more than the cost.
+    for (Operation& op : ops) {
+        if (!op.bConstant || op.name.find(only) == std::string::npos)
+            continue;
+        std::vector<std::vector<double>> samples(sizes.size());
+        bool bOk = true;
+        for (auto& pDoc : docs)
+            for (int i = 0; i < 3; ++i)
+                bOk = op.run(*pDoc) && bOk;
+        for (int r = 0; r < kRepaintRounds && bOk; ++r)
+            for (size_t i = 0; i < sizes.size(); ++i) {
+                const size_t s = r % 2 == 0 ? i : sizes.size() - 1 - i; // up and down by turns
+                samples[s].push_back(TimeMs([&] { return op.run(*docs[s]); }, bOk));
+            }
+        for (size_t s = 0; s < sizes.size(); ++s) {
+            op.ms.push_back(bOk ? Median(samples[s]) : -1);
+            std::printf("%d keys: %s: %s (median of %d by turns)\n", sizes[s], op.name.c_str(),
+                        bOk ? FormatMs(op.ms.back() * 1e6).c_str() : "FAILED", kRepaintRounds);
+        }
+    }
+
     for (const Operation& op : ops) {
+        if (op.name.find(only) == std::string::npos)
+            continue;
         for (size_t s = 1; s < sizes.size(); ++s) {
             const double dWork = op.bConstant ? 1.0
                                  : op.budget.find("nodes") != std::string::npos

@@ -48,6 +48,8 @@ void PrintGrowth(const std::string& name, double dBeforeMs, double dAfterMs, dou
         return;
     }
     const double r = dAfterMs / dBeforeMs;
-    PrintFigure(name + " (" + FormatUnit(dBeforeMs, "ms") + " -> " + FormatUnit(dAfterMs, "ms") + ")", FormatRatio(r),
-                budget, Holds(r <= 1.25 * dWork));
+    // Times of a few milliseconds or less to the microsecond.
+    const auto time = [](double dMs) { return dMs < 10 ? FormatMs(dMs * 1e6) : FormatUnit(dMs, "ms"); };
+    PrintFigure(name + " (" + time(dBeforeMs) + " -> " + time(dAfterMs) + ")", FormatRatio(r), budget,
+                Holds(r <= 1.25 * dWork));
 }
