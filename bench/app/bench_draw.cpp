@@ -491,7 +491,7 @@ void PrintFigures(const MedianReporter& rep)
         PrintFigure("repaint 800x600, " + w + " (1000 keys)", FormatMs(screen), budget, Holds(screen <= dBudgetNs));
         PrintFigure("  against hand-culled QPainter, kept layouts, culled text by text (" + FormatMs(base) +
                         (bSame ? ", same pixels)" : ", PIXELS DIFFER)"),
-                    FormatRatio(screen / base), "<= 1.25x", Holds(bSame && screen <= 1.25 * base));
+                    FormatRatio(screen / base), "<= 0.8x", Holds(bSame && screen <= 0.8 * base));
         const auto [screen2, images] = PairedRepaintNs(full, where, true);
         const bool bSameImages = SamePixels(full, where, true);
         PrintFigure("  against the same with each distinct text painted once into an image and blitted (" +
@@ -537,8 +537,9 @@ void PrintFigures(const MedianReporter& rep)
                     FormatRatio(img / f100), "report", "-");
     }
     // A culled viewport's painting is what lies in it, whatever the tree's
-    // size; on top of it, OnDraw walks every node (the repaint of an empty
-    // viewport below the drawing), which grows with the keys.
+    // size; on top of it, OnDraw looks for the nodes in the area (the
+    // repaint of an empty viewport below the drawing), which visits only
+    // those that fall in it and so costs the same at every size.
     const double v10 = rep.MedianNs("Repaint/screen/middle/10");
     const double v100 = rep.MedianNs("Repaint/screen/middle/100");
     const double v1000 = rep.MedianNs("Repaint/screen/middle/1000");
@@ -553,8 +554,9 @@ void PrintFigures(const MedianReporter& rep)
                     FormatMs(v10).c_str(), FormatMs(v100).c_str(), FormatMs(v1000).c_str(), nIn10, nIn100, nIn1000);
         std::printf("walk alone (empty viewport): %s, %s, %s at 10, 100, 1000 keys\n", FormatMs(e10).c_str(),
                     FormatMs(e100).c_str(), FormatMs(e1000).c_str());
-        PrintFigure("growth, walk alone 100 -> 1000 keys (work " + FormatRatio(double(nCalls1000) / nCalls100) + ")",
-                    FormatRatio(e1000 / e100), "<= work x1.25", Holds(e1000 / e100 <= 1.25 * nCalls1000 / nCalls100));
+        PrintFigure("growth, walk alone 100 -> 1000 keys (an empty viewport; work of a full drawing " +
+                        FormatRatio(double(nCalls1000) / nCalls100) + ")",
+                    FormatRatio(e1000 / e100), "<= 1.25x", Holds(e1000 / e100 <= 1.25));
         const double p10 = v10 - e10;
         const double p100 = v100 - e100;
         const double p1000 = v1000 - e1000;

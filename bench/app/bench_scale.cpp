@@ -17,11 +17,11 @@
 // layouts, the heap), at every size alike; a first run of 10 s or more is
 // the figure. The repaint and the preview's page, which should cost the
 // same at every size, are timed at every size by turns, their figures the
-// medians over the rounds.
-// The PNG export's peak memory beyond the process's own is reported. A
-// figure whose time at the next size is predicted beyond a bound (its last
-// growth again) is not run, and its row says so and fails. "bench_scale N
-// TEXT" stops at N keys and runs only the figures whose name holds TEXT.
+// medians over the rounds. The PNG export's peak memory beyond the
+// process's own is reported. A figure whose time at the next size is
+// predicted beyond half an hour (its growth so far again) is not run, and
+// its row says so and fails. "bench_scale N TEXT" stops at N keys and runs
+// only the figures whose name holds TEXT.
 #include "bench_support.h"
 
 #include "dc.h"
@@ -47,6 +47,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -279,10 +280,15 @@ int main(int argc, char** argv)
                 continue;
             }
             // The next size's time, predicted from the growth so far: the
-            // step repeats its last growth, or the keys' when that was less.
+            // step grows as the steps before it did on the whole (a cost of
+            // the square of the keys a hundredfold), or as the keys when
+            // that was less. One step's growth alone overshoots where a
+            // size first outgrows a cache or a bound of the drawing's.
             double dPredicted = 0;
             if (s >= 1 && op.ms[s - 1] >= 0) {
-                const double dGrowth = s >= 2 && op.ms[s - 2] > 0 ? op.ms[s - 1] / op.ms[s - 2] : 10.0;
+                const double dGrowth = s >= 2 && op.ms[0] > 0
+                                           ? std::pow(op.ms[s - 1] / op.ms[0], 1.0 / static_cast<double>(s - 1))
+                                           : 10.0;
                 dPredicted = op.ms[s - 1] * std::max(10.0, dGrowth);
             }
             if (s >= 1 && (op.ms[s - 1] < 0 || dPredicted > kMaxMs)) {
