@@ -51,6 +51,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <functional>
 #include <memory>
 #include <numeric>
@@ -175,8 +176,12 @@ long StatusKb(const char* pszField)
     return nKb;
 }
 
+// The heap's free memory is given back first, so that the peak after it
+// counts what the next figure takes, not what the figures before it left
+// free in the heap for it to reuse.
 void ResetPeakMemory()
 {
+    malloc_trim(0);
     if (std::FILE* pFile = std::fopen("/proc/self/clear_refs", "w")) {
         std::fputs("5", pFile);
         std::fclose(pFile);
@@ -299,8 +304,8 @@ int main(int argc, char** argv)
             // The first run; a short one warms up (fonts, layouts, the heap)
             // and the figure is the median of those after it, at every size
             // alike.
-            const long nBeforeKb = StatusKb("VmRSS");
             ResetPeakMemory();
+            const long nBeforeKb = StatusKb("VmRSS");
             bool bOk = true;
             const double dFirst = TimeMs([&] { return op.run(doc); }, bOk);
             const long nPeakKb = StatusKb("VmHWM");
@@ -316,8 +321,8 @@ int main(int argc, char** argv)
             if (bPeak)
                 std::printf(", peak %.1f MB resident from %.1f MB", nPeakKb / 1024.0, nBeforeKb / 1024.0);
             std::printf("\n");
-            // The heap keeps what the figures before gave back: the peak
-            // counts only what the export took beyond it.
+            // The peak beyond the memory in use before the first run, the
+            // heap's free memory given back: what the export itself takes.
             if (bPeak && sizes[s] == nLargest && sizes[s] >= 100000)
                 PrintFigure("memory at the peak of the " + op.name + " beyond the process's resident " +
                                 FormatUnit(nBeforeKb / 1024.0, "MB") + ", " + std::to_string(sizes[s]) + " keys",
