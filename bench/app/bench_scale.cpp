@@ -310,7 +310,9 @@ int main(int argc, char** argv)
             const double dFirst = TimeMs([&] { return op.run(doc); }, bOk);
             const long nPeakKb = StatusKb("VmHWM");
             std::vector<double> runs;
-            const int nRuns = dFirst >= kWarmUpMs ? 0 : dFirst >= 2000 ? 3 : 5;
+            // Runs of a few tens of milliseconds are many, for a moment's
+            // load on the machine to fall on few of them.
+            const int nRuns = dFirst >= kWarmUpMs ? 0 : dFirst >= 2000 ? 3 : dFirst >= 100 ? 5 : 21;
             for (int i = 0; i < nRuns && bOk; ++i)
                 runs.push_back(TimeMs([&] { return op.run(doc); }, bOk));
             op.ms.push_back(!bOk ? -1 : runs.empty() ? dFirst : Median(runs));
