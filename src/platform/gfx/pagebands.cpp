@@ -87,6 +87,19 @@ void CPrintSpans::Add(int nBegin, int nEnd)
 {
     if (nEnd <= nBegin)
         return;
+    // An item within one held already changes no stretch (it overlaps the
+    // stretch that holds that one, inside it): most of a drawing's items lie
+    // within the one before them (a box's texts) or within a stretch merged
+    // already (the boxes of a column across).
+    if (!m_spans.empty() && m_spans.back().first <= nBegin && nEnd <= m_spans.back().second)
+        return;
+    if (m_nMerged > 0) {
+        const auto merged = m_spans.begin() + static_cast<std::ptrdiff_t>(m_nMerged);
+        auto it = std::upper_bound(m_spans.begin(), merged, nBegin,
+                                   [](int n, const std::pair<int, int>& s) { return n < s.first; });
+        if (it != m_spans.begin() && nEnd <= (--it)->second)
+            return;
+    }
     m_spans.emplace_back(nBegin, nEnd);
     // Merged whenever the new ones outnumber the stretches: what is held
     // stays within twice the stretches, and the sorting within n log n.

@@ -4,16 +4,20 @@
 #include "tree_colours.h"
 #include "treeshape.h"
 #include "msgbox.h"
+#include "pageband_p.h"
 #include "pagebands.h"
 #include "print.h"
 #include "printdlg.h"
 #include "printinfo.h"
+#include "shaped_spans.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -302,6 +306,43 @@ TEST_F(PrintTest, TheShapeLayoutPrintsEveryLeafOnceAcrossThePages)
         if (k == keys.front())
             continue; // its value is "Mercedez-Benz"
         EXPECT_EQ(seen[QStringLiteral("v%1").arg(k)], 1) << k;
+    }
+}
+
+// Laying a tree out on paper finds its items where the toolkit's shaping
+// of every text puts their ends: keys of every sign and length, and values
+// that run past their leaves, Latin ones with kerning pairs and Hangul
+// ones, in both layouts.
+TEST_F(PrintTest, TheLayoutMeasuresEveryTextAsShaped)
+{
+    std::mt19937 rng(5);
+    std::vector<int> keys = {0, -1, -2147483647 - 1, 2147483647, -10, 99999, -100000};
+    while (keys.size() < 3000)
+        keys.push_back(static_cast<int>(rng()) >> (rng() % 31));
+    const auto dv = MakeTree({keys.front()});
+    const CString values[] = {CString(u"AVATAR To Ta fi ffi 1/2"), CString(u"현대 그랜저 하이브리드"),
+                              CString(u"v-12"), CString(u"Mercedez-Benz/W-123/LT:AVATAR")};
+    for (size_t i = 1; i < keys.size(); ++i)
+        dv->pDoc->m_tree.Insert(keys[i], values[i % 4], false);
+    dv->pDoc->UpdateAllViews(nullptr);
+    QBuffer nowhere;
+    QPdfWriter pdf(&nowhere);
+    pdf.setResolution(CDC::kScreenDpi);
+    for (bool bShape : {false, true}) {
+        dv->pView->SetShapeLayout(bShape);
+        CPrintBandBackend measure(nullptr, &pdf);
+        CShapedSpansBackend shaped(&pdf);
+        for (CDCBackend* pBackend : {static_cast<CDCBackend*>(&measure), static_cast<CDCBackend*>(&shaped)}) {
+            CDC dc(pBackend);
+            dc.m_bPrinting = TRUE;
+            CPrintInfo info;
+            dv->pView->OnPrepareDC(&dc, &info);
+            dv->pView->OnDraw(&dc);
+            dc.AttachBackend(nullptr);
+        }
+        EXPECT_GT(shaped.m_spansX.size(), keys.size()) << bShape;
+        EXPECT_EQ(measure.SpansX().Merged(), MergedStretches(shaped.m_spansX)) << bShape;
+        EXPECT_EQ(measure.SpansY().Merged(), MergedStretches(shaped.m_spansY)) << bShape;
     }
 }
 

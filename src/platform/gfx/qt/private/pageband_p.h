@@ -5,16 +5,12 @@
 #include "dc.h"
 #include "fontmap_p.h"
 #include "pagebands.h"
-#include "qtstring_p.h"
+#include "textwidths_p.h"
 
-#include <QFontMetrics>
 #include <QRect>
 
 #include <algorithm>
-#include <memory>
-#include <string>
-#include <unordered_map>
-#include <vector>
+#include <optional>
 
 class QPaintDevice;
 
@@ -48,8 +44,11 @@ public:
     }
     void SetFont(const LOGFONT& lf) override
     {
-        m_metrics = std::make_unique<QFontMetrics>(AfxQFontFromLogFont(lf), m_pDevice);
-        m_advances.clear();
+        // A drawing selects its font again and again: the widths known in
+        // it are kept while it stays the same.
+        const QFont font = AfxQFontFromLogFont(lf);
+        if (!m_widths || m_widths->Font() != font)
+            m_widths.emplace(font, m_pDevice);
         if (m_pInner)
             m_pInner->SetFont(lf);
     }
@@ -65,9 +64,9 @@ public:
     }
     void TextOut(int x, int y, const CString& text) override
     {
-        if (!m_metrics)
+        if (!m_widths)
             SetFont(LOGFONT{});
-        const int nHeight = m_metrics->height();
+        const int nHeight = m_widths->Height();
         if (!m_pInner) {
             Take(QRect(x, y, m_bAcross ? std::max(1, Advance(text)) : 1, nHeight));
             return;
@@ -122,25 +121,13 @@ private:
         return rc.intersects(m_band);
     }
 
-    // A text's width in the current font. A drawing writes the same few
-    // texts many times (a tree's values), so the first texts' widths are
-    // kept: measuring a whole drawing shapes each of those once.
-    int Advance(const CString& text)
-    {
-        const auto it = m_advances.find(std::u16string(text.View()));
-        if (it != m_advances.end())
-            return it->second;
-        const int nAdvance = m_metrics->horizontalAdvance(AfxToQString(text));
-        if (m_advances.size() < kKeptAdvances)
-            m_advances.emplace(std::u16string(text.View()), nAdvance);
-        return nAdvance;
-    }
-    static constexpr size_t kKeptAdvances = 4096;
+    // A text's width in the current font (textwidths_p.h: a number's
+    // without shaping it, where the font allows).
+    int Advance(const CString& text) { return m_widths->Advance(text.View()); }
 
     CDCBackend* m_pInner;
     QPaintDevice* m_pDevice;
-    std::unique_ptr<QFontMetrics> m_metrics;
-    std::unordered_map<std::u16string, int> m_advances;
+    std::optional<CTextWidths> m_widths;
     QRect m_band;
     bool m_bAcross = true;
     CPrintSpans m_spansX;
