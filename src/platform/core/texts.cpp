@@ -191,18 +191,32 @@ const NoMemoryText& NoMemoryOf(AfxNoMemoryMessage kind)
 
 } // namespace
 
-CString AfxSubstitutePlaceholders(std::u16string_view format, const CString& str1, const CString& str2)
+void AfxAppendSubstituted(std::u16string& out, std::u16string_view format, std::u16string_view str1,
+                          std::u16string_view str2)
 {
-    CString result;
     for (size_t i = 0; i < format.size(); ++i) {
-        if (format[i] == u'%' && i + 1 < format.size() && (format[i + 1] == u'1' || format[i + 1] == u'2')) {
-            result += format[i + 1] == u'1' ? str1 : str2;
+        // The text up to the next place holder as one piece.
+        const size_t nPercent = format.find(u'%', i);
+        if (nPercent == std::u16string_view::npos) {
+            out.append(format.substr(i));
+            return;
+        }
+        out.append(format.substr(i, nPercent - i));
+        i = nPercent;
+        if (i + 1 < format.size() && (format[i + 1] == u'1' || format[i + 1] == u'2')) {
+            out.append(format[i + 1] == u'1' ? str1 : str2);
             ++i;
         } else {
-            result += format[i];
+            out += format[i];
         }
     }
-    return result;
+}
+
+CString AfxSubstitutePlaceholders(std::u16string_view format, const CString& str1, const CString& str2)
+{
+    std::u16string result;
+    AfxAppendSubstituted(result, format, str1.View(), str2.View());
+    return CString(std::u16string_view(result));
 }
 
 CString AfxErrnoText(int nErrno)

@@ -60,3 +60,33 @@ TEST(Texts, TheUsageTakesTheProgramsDescription)
               "쓸 수 있습니다.\n--x는 차례대로.\n")
         << notes;
 }
+
+// "%1" and "%2" take their texts; every other character stays, a lone or
+// unknown "%" too, and what was in the buffer before stays in front.
+TEST(Texts, PlaceHoldersTakeTheirTexts)
+{
+    const struct {
+        const char16_t* pszFormat;
+        const char16_t* pszExpected;
+    } cases[] = {
+        {u"", u""},
+        {u"plain", u"plain"},
+        {u"%1", u"one"},
+        {u"a%1b%2c", u"aonebtwoc"},
+        {u"%2 then %1, %1 again", u"two then one, one again"},
+        {u"%", u"%"},
+        {u"100%", u"100%"},
+        {u"%3 %0 %x", u"%3 %0 %x"},
+        {u"%%1", u"%one"},
+        {u"%1%", u"one%"},
+        {u"%1%2", u"onetwo"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AfxSubstitutePlaceholders(c.pszFormat, u"one", u"two"), c.pszExpected)
+            << CString(c.pszFormat).ToUtf8();
+        std::u16string buffer = u"before:";
+        AfxAppendSubstituted(buffer, c.pszFormat, u"one", u"two");
+        EXPECT_EQ(buffer, std::u16string(u"before:") + c.pszExpected) << CString(c.pszFormat).ToUtf8();
+    }
+    EXPECT_EQ(AfxSubstitutePlaceholders(u"[%2]", u"one"), u"[]"); // no second text
+}

@@ -9,6 +9,7 @@
 
 #include "cstring.h"
 
+#include <string>
 #include <string_view>
 
 enum class AfxFileMessage {
@@ -105,6 +106,10 @@ LPCWSTR AfxGetText(AfxText id);
 // format with "%1" and "%2" replaced by str1 and str2 (every other
 // character as it is).
 CString AfxSubstitutePlaceholders(std::u16string_view format, const CString& str1, const CString& str2 = CString());
+// The same, appended to out: a caller that formats many texts into one
+// buffer of its own makes no string for each.
+void AfxAppendSubstituted(std::u16string& out, std::u16string_view format, std::u16string_view str1,
+                          std::u16string_view str2 = {});
 
 // The reason for an errno value, in Korean ("파일이나 폴더가 없습니다." ...);
 // codes without a text of their own are named by their symbol and number
