@@ -1,6 +1,102 @@
 #include "recordingdc.h"
 
+#include <charconv>
 #include <optional>
+
+namespace {
+
+// The descriptions of the last few drawing objects described
+// (CGdiObject::Describe), each made again only when its object reads
+// otherwise now: a drawing describes its pen and font with every box and
+// text, and selects the same few objects over and over.
+class CDescriptions {
+public:
+    const std::string& Of(const CGdiObject& object)
+    {
+        for (CDescribed& described : m_described)
+            if (described.Describes(object))
+                return described.text;
+        CDescribed& described = m_described[m_nNext];
+        m_nNext = (m_nNext + 1) % kKept;
+        described.Take(object);
+        return described.text;
+    }
+
+private:
+    struct CDescribed {
+        const CGdiObject* pObject = nullptr;
+        CGdiObject::Kind kind = CGdiObject::Kind::Pen;
+        bool bCreated = false;
+        bool bStock = false;
+        LOGPEN pen;
+        LOGBRUSH brush;
+        LOGFONT font;
+        std::string text;
+
+        void Take(const CGdiObject& object)
+        {
+            pObject = &object;
+            kind = object.GetKind();
+            bCreated = object.GetSafeHandle() != nullptr;
+            bStock = object.IsStockObject() != FALSE;
+            switch (kind) {
+            case CGdiObject::Kind::Pen:
+                pen = static_cast<const CPen&>(object).GetLogPen();
+                break;
+            case CGdiObject::Kind::Brush:
+                brush = static_cast<const CBrush&>(object).GetLogBrush();
+                break;
+            case CGdiObject::Kind::Font:
+                font = static_cast<const CFont&>(object).GetLogFont();
+                break;
+            }
+            text = object.Describe();
+        }
+        // Whether text is object's description: the same object, with all
+        // that Describe writes of it the same.
+        bool Describes(const CGdiObject& object) const
+        {
+            if (pObject != &object || kind != object.GetKind() || bCreated != (object.GetSafeHandle() != nullptr) ||
+                bStock != (object.IsStockObject() != FALSE))
+                return false;
+            switch (kind) {
+            case CGdiObject::Kind::Pen: {
+                const LOGPEN& lp = static_cast<const CPen&>(object).GetLogPen();
+                return lp.lopnStyle == pen.lopnStyle && lp.lopnWidth == pen.lopnWidth && lp.lopnColor == pen.lopnColor;
+            }
+            case CGdiObject::Kind::Brush: {
+                const LOGBRUSH& lb = static_cast<const CBrush&>(object).GetLogBrush();
+                return lb.lbStyle == brush.lbStyle && lb.lbColor == brush.lbColor;
+            }
+            case CGdiObject::Kind::Font: {
+                const LOGFONT& lf = static_cast<const CFont&>(object).GetLogFont();
+                return lf.lfHeight == font.lfHeight && lf.lfFaceName == font.lfFaceName;
+            }
+            }
+            return false;
+        }
+    };
+    static constexpr std::size_t kKept = 8;
+    CDescribed m_described[kKept];
+    std::size_t m_nNext = 0;
+};
+
+void AppendNumber(std::string& s, long long n)
+{
+    char buf[24];
+    const auto result = std::to_chars(buf, buf + sizeof buf, n);
+    s.append(buf, result.ptr);
+}
+
+void AppendRect(std::string& s, const RECT& rc)
+{
+    for (const LONG n : {rc.left, rc.top, rc.right, rc.bottom}) {
+        s += ' ';
+        AppendNumber(s, n);
+    }
+}
+
+} // namespace
 
 class CRecordingDC::Recorder : public CDCBackend, public CGdiObserver {
 public:
@@ -9,25 +105,42 @@ public:
 
     void Attach(const CDC* pDC) { m_pDC = pDC; }
 
+    // Each line is put together in one buffer and kept as one string.
     void Rectangle(const RECT& rc) override
     {
-        Add("Rectangle " + std::to_string(rc.left) + " " + std::to_string(rc.top) + " " + std::to_string(rc.right) +
-            " " + std::to_string(rc.bottom) + " " + m_pDC->GetCurrentPen()->Describe());
+        m_line.assign("Rectangle");
+        AppendRect(m_line, rc);
+        m_line += ' ';
+        m_line += m_described.Of(*m_pDC->GetCurrentPen());
+        Add();
     }
     void TextOut(int x, int y, const CString& text) override
     {
-        Add("TextOut " + std::to_string(x) + " " + std::to_string(y) + " \"" + text.ToUtf8() + "\" " +
-            m_pDC->GetCurrentFont()->Describe());
+        m_line.assign("TextOut ");
+        AppendNumber(m_line, x);
+        m_line += ' ';
+        AppendNumber(m_line, y);
+        m_line += " \"";
+        m_line += text.ToUtf8();
+        m_line += "\" ";
+        m_line += m_described.Of(*m_pDC->GetCurrentFont());
+        Add();
     }
     void FillSolidRect(const RECT& rc, COLORREF cr) override
     {
-        Add("FillSolidRect " + std::to_string(rc.left) + " " + std::to_string(rc.top) + " " +
-            std::to_string(rc.right) + " " + std::to_string(rc.bottom) + " " + std::to_string(cr));
+        m_line.assign("FillSolidRect");
+        AppendRect(m_line, rc);
+        m_line += ' ';
+        AppendNumber(m_line, cr);
+        Add();
     }
     void Line(const POINT& from, const POINT& to) override
     {
-        Add("Line " + std::to_string(from.x) + " " + std::to_string(from.y) + " " + std::to_string(to.x) + " " +
-            std::to_string(to.y) + " " + m_pDC->GetCurrentPen()->Describe());
+        m_line.assign("Line");
+        AppendRect(m_line, RECT{from.x, from.y, to.x, to.y});
+        m_line += ' ';
+        m_line += m_described.Of(*m_pDC->GetCurrentPen());
+        Add();
     }
     BOOL GetClipBox(RECT& rc) const override
     {
@@ -38,8 +151,11 @@ public:
     }
     void OnSelectObject(const CDC&, const CGdiObject* pNew, const CGdiObject* pOld) override
     {
-        Add("SelectObject " + (pNew ? pNew->Describe() : std::string("null")) + " -> " +
-            (pOld ? pOld->Describe() : std::string("null")));
+        m_line.assign("SelectObject ");
+        m_line += pNew ? m_described.Of(*pNew) : "null";
+        m_line += " -> ";
+        m_line += pOld ? m_described.Of(*pOld) : "null";
+        Add();
     }
     void OnCreateObject(const CGdiObject* pObject) override
     {
@@ -59,9 +175,12 @@ public:
 
 private:
     void Add(std::string line) { m_lines.push_back(std::move(line)); }
+    void Add() { m_lines.emplace_back(m_line); }
 
     CGdiObserver* m_pOldObserver;
     const CDC* m_pDC = nullptr;
+    std::string m_line;
+    CDescriptions m_described;
 };
 
 CRecordingDC::CRecordingDC() : m_pRecorder(std::make_unique<Recorder>())

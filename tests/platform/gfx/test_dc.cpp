@@ -64,6 +64,62 @@ TEST(DrawingContext, DeletingASelectedObjectIsReportedAndRefused)
     EXPECT_EQ(reports.size(), 1u);
 }
 
+// Every line describes the pen and font as they are at that call: an object
+// emptied and made again, another object made where one was destroyed, and
+// one of another kind there.
+TEST(RecordingContext, DescribesEachObjectAsItIsAtTheCall)
+{
+    CRecordingDC dc;
+    CPen* pStockPen = dc.GetCurrentPen();
+    CFont* pStockFont = dc.GetCurrentFont();
+    alignas(CPen) alignas(CFont) unsigned char storage[std::max(sizeof(CPen), sizeof(CFont))];
+    const auto DrawWith = [&](CPen* pPen) {
+        dc.SelectObject(pPen);
+        dc.Rectangle(0, 0, 2, 2);
+        dc.SelectObject(pStockPen);
+    };
+    CPen* pPen = new (storage) CPen(PS_SOLID, 1, RGB(255, 0, 0));
+    DrawWith(pPen);
+    ASSERT_TRUE(pPen->DeleteObject());
+    pPen->CreatePen(PS_DASH, 2, RGB(0, 0, 255));
+    DrawWith(pPen);
+    pPen->~CPen();
+    pPen = new (storage) CPen(PS_SOLID, 3, RGB(0, 255, 0));
+    DrawWith(pPen);
+    pPen->~CPen();
+    CFont* pFont = new (storage) CFont;
+    pFont->CreatePointFont(100, u"Gulimche");
+    dc.SelectObject(pFont);
+    dc.TextOut(1, 2, u"x");
+    dc.SelectObject(pStockFont);
+    ASSERT_TRUE(pFont->DeleteObject());
+    pFont->CreatePointFont(200, u"Gulimche");
+    dc.SelectObject(pFont);
+    dc.TextOut(1, 2, u"y");
+    dc.SelectObject(pStockFont);
+    dc.TextOut(1, 2, u"z");
+    pFont->~CFont();
+    const std::vector<std::string> expected = {
+        "SelectObject pen(solid,1,#ff0000) -> stock pen(solid,1,#000000)",
+        "Rectangle 0 0 2 2 pen(solid,1,#ff0000)",
+        "SelectObject stock pen(solid,1,#000000) -> pen(solid,1,#ff0000)",
+        "SelectObject pen(dash,2,#0000ff) -> stock pen(solid,1,#000000)",
+        "Rectangle 0 0 2 2 pen(dash,2,#0000ff)",
+        "SelectObject stock pen(solid,1,#000000) -> pen(dash,2,#0000ff)",
+        "SelectObject pen(solid,3,#00ff00) -> stock pen(solid,1,#000000)",
+        "Rectangle 0 0 2 2 pen(solid,3,#00ff00)",
+        "SelectObject stock pen(solid,1,#000000) -> pen(solid,3,#00ff00)",
+        "SelectObject font(Gulimche,-13) -> stock font(,-16)",
+        "TextOut 1 2 \"x\" font(Gulimche,-13)",
+        "SelectObject stock font(,-16) -> font(Gulimche,-13)",
+        "SelectObject font(Gulimche,-27) -> stock font(,-16)",
+        "TextOut 1 2 \"y\" font(Gulimche,-27)",
+        "SelectObject stock font(,-16) -> font(Gulimche,-27)",
+        "TextOut 1 2 \"z\" stock font(,-16)",
+    };
+    EXPECT_EQ(dc.Lines({"SelectObject", "Rectangle", "TextOut"}), expected);
+}
+
 TEST(DrawingContext, OriginsMoveTheDrawingAndTheClipBox)
 {
     CRecordingDC dc;
