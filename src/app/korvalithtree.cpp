@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
+#include <numeric>
 
 const CString g_SampleValues[12] = {
     CString(u"Hyundai"),    CString(u"GM Daewoo"), CString(u"Renault Samsung"), CString(u"Ssangyong"),
@@ -228,11 +229,15 @@ std::vector<CPlacedNode> PlaceNodes(CKorvalithTree& tree)
     return PlaceNodesT<4>(tree);
 }
 
+int FormatKeyText(int nKey, WCHAR* pszText)
+{
+    return wsprintfW(pszText, u"%d", nKey);
+}
+
 CString KeyText(int nKey)
 {
-    WCHAR text[20];
-    wsprintfW(text, u"%d", nKey);
-    return CString(text);
+    WCHAR text[kKeyTextSize];
+    return CString(text, FormatKeyText(nKey, text));
 }
 
 unsigned CTreeHighlight::MarksOf(const void* pNode) const
@@ -441,8 +446,9 @@ void CTreePlacementsT<Order>::FindIn(const CRect& rc, std::vector<std::size_t>& 
         const long long nTo = (static_cast<long long>(rc.bottom) + kTreeLinePitch - kTreeMargin) / nPitch + 2;
         const std::size_t nLo = nFrom <= 0 ? nFirst : std::min(nEnd, nFirst + static_cast<std::size_t>(nFrom));
         const std::size_t nHi = nTo <= 0 ? nFirst : std::min(nEnd, nFirst + static_cast<std::size_t>(nTo));
-        for (std::size_t i = nLo; i < nHi; ++i)
-            nodes.push_back(i);
+        const std::size_t nOld = nodes.size();
+        nodes.resize(nOld + (std::max(nLo, nHi) - nLo));
+        std::iota(nodes.begin() + static_cast<std::ptrdiff_t>(nOld), nodes.end(), nLo);
     }
 }
 
@@ -455,8 +461,14 @@ CSize DrawTreeT(CDC* pDC, const CTreePlacementsT<Order>& placements, const CTree
     placements.FindIn(rcClip, visible);
     const auto& nodes = placements.GetNodes();
     DrawNodes<Order>(pDC, placements.GetLayout(), pHighlight, [&](auto fn) {
-        for (std::size_t i : visible)
+        // The nodes a few ahead are asked for while this one is drawn.
+        constexpr std::size_t kAhead = 8;
+        for (std::size_t j = 0; j < visible.size(); ++j) {
+            if (j + kAhead < visible.size())
+                placements.Prefetch(visible[j + kAhead]);
+            const std::size_t i = visible[j];
             fn(nodes[i].pNode, nodes[i].col, nodes[i].row);
+        }
     });
     return placements.GetSize();
 }

@@ -159,6 +159,10 @@ CRect NodeBox(bool bLeaf, int col, int row, int nOrder);
 
 // A key as the drawing writes it ("%d").
 CString KeyText(int nKey);
+// The same into a buffer of kKeyTextSize code units, ended by a zero; returns
+// its length. For texts made of many keys without a string for each.
+constexpr int kKeyTextSize = 12;
+int FormatKeyText(int nKey, WCHAR* pszText);
 
 // ---------------------------------------------------------------------------
 // Highlights
@@ -283,6 +287,17 @@ public:
     // The indexes into GetNodes(), ascending, of every node whose box or
     // texts may meet rc (a few more, never fewer).
     void FindIn(const CRect& rc, std::vector<std::size_t>& nodes) const;
+    // Asks for node i's memory ahead of its use, when there is a node i: the
+    // places lie in one array, but the nodes they name lie wherever the tree
+    // made them, and a walk over many of them would wait for each in turn.
+    void Prefetch(std::size_t i) const
+    {
+        if (i < m_nodes.size()) {
+            const char* p = reinterpret_cast<const char*>(m_nodes[i].pNode);
+            __builtin_prefetch(p);
+            __builtin_prefetch(p + 64); // a leaf spans two cache lines
+        }
+    }
 
 private:
     std::vector<CPlacedNodeT<Order>> m_nodes;

@@ -10,6 +10,7 @@
 #include "resource.h"
 #include "resources.h"
 #include "stdids.h"
+#include "texts.h"
 #include "treedialogs.h"
 #include "win32.h"
 #include "winapp.h"
@@ -107,6 +108,8 @@ const CTreePlacements* CKorvalithView::Placements() const
                 m_accLevelSizes.resize(static_cast<size_t>(node.col) + 1);
             ++m_accLevelSizes[static_cast<size_t>(node.col)];
         }
+        m_accTexts = CAccTexts{AfxLoadText(IDS_ACC_LEAF), AfxLoadText(IDS_ACC_INDEX), AfxLoadText(IDS_NODE_LEVEL),
+                               AfxLoadText(IDS_NODE_NTH_OF)};
         m_bAccNodesPlaced = true;
         // What a reader reads from now on is what the next insert is told against.
         if (!m_bKeysKnown && IsAccessibilityHeard()) {
@@ -257,6 +260,14 @@ long CKorvalithView::get_accChildCount() const
     return static_cast<long>(AccNodes().size());
 }
 
+const CPlacedNode& CKorvalithView::AccNodeAt(long idChild) const
+{
+    const CTreePlacements& placements = *Placements();
+    constexpr long kAhead = 4;
+    placements.Prefetch(static_cast<size_t>(idChild - 1 + kAhead));
+    return placements.GetNodes()[static_cast<size_t>(idChild - 1)];
+}
+
 CString CKorvalithView::get_accName(long idChild) const
 {
     if (idChild == CHILDID_SELF)
@@ -264,18 +275,21 @@ CString CKorvalithView::get_accName(long idChild) const
     const std::vector<CPlacedNode>& nodes = AccNodes();
     if (idChild < 1 || idChild > static_cast<long>(nodes.size()))
         return CString();
-    Node* pNode = nodes[static_cast<size_t>(idChild - 1)].pNode;
-    CString str = AfxLoadText(pNode->IsLeaf() ? IDS_ACC_LEAF : IDS_ACC_INDEX);
+    Node* pNode = AccNodeAt(idChild).pNode;
+    const bool bLeaf = pNode->IsLeaf();
+    std::u16string& str = m_accText;
+    str.assign((bLeaf ? m_accTexts.strLeaf : m_accTexts.strIndex).View());
+    WCHAR szKey[kKeyTextSize];
     for (int i = 0; i < pNode->m_nCount; ++i) {
         if (i > 0)
             str += u", ";
-        str += KeyText(pNode->m_Keys[i]);
-        if (pNode->IsLeaf()) {
+        str.append(szKey, static_cast<size_t>(FormatKeyText(pNode->m_Keys[i], szKey)));
+        if (bLeaf) {
             str += u' ';
-            str += static_cast<Leaf*>(pNode)->m_Values[i];
+            str.append(static_cast<Leaf*>(pNode)->m_Values[i].View());
         }
     }
-    return str;
+    return CString(std::u16string_view(str));
 }
 
 // The level (1 for the root) and the place within the level, which the
@@ -292,16 +306,25 @@ CString CKorvalithView::get_accDescription(long idChild) const
                              Decimal(nodes.back().col - nFirstCol + 1));
     if (idChild < 1 || idChild > static_cast<long>(nodes.size()))
         return CString();
-    const CPlacedNode& node = nodes[static_cast<size_t>(idChild - 1)];
-    CString str;
+    const CPlacedNode& node = AccNodeAt(idChild);
+    std::u16string& str = m_accText;
+    str.clear();
     if (m_bShapeLayout) {
         // The links the lines show: the parent and the children.
-        str = DescribeShapeNode(Shape(), static_cast<int>(idChild - 1));
+        str.append(DescribeShapeNode(Shape(), static_cast<int>(idChild - 1)).View());
     } else {
         const int nInLevel = m_accLevelSizes[static_cast<size_t>(node.col)];
         const int nOrder = node.pNode->GetOrder();
-        str = AfxFormatText(IDS_NODE_LEVEL, Decimal(node.col - nFirstCol + 1)) + u", " +
-              AfxFormatText(IDS_NODE_NTH_OF, Decimal(nInLevel), Decimal(node.row / (nOrder + 1) + 1));
+        WCHAR szLevel[kKeyTextSize];
+        WCHAR szCount[kKeyTextSize];
+        WCHAR szNth[kKeyTextSize];
+        const auto Digits = [](WCHAR* psz, int n) {
+            return std::u16string_view(psz, static_cast<size_t>(FormatKeyText(n, psz)));
+        };
+        AfxAppendSubstituted(str, m_accTexts.strLevel.View(), Digits(szLevel, node.col - nFirstCol + 1));
+        str += u", ";
+        AfxAppendSubstituted(str, m_accTexts.strNthOf.View(), Digits(szCount, nInLevel),
+                             Digits(szNth, node.row / (nOrder + 1) + 1));
     }
     // A highlighted node says so, and which of its lines is the entry.
     const unsigned nMarks = m_highlight.MarksOf(node.pNode);
@@ -315,7 +338,7 @@ CString CKorvalithView::get_accDescription(long idChild) const
     for (const auto& [nMark, nIDS] : marks)
         if (nMarks & nMark) {
             str += u", ";
-            str += AfxLoadText(nIDS);
+            str.append(AfxLoadText(nIDS).View());
         }
     if (m_highlight.pEntryLeaf == node.pNode && m_highlight.nEntrySlot >= 0) {
         CString strEntry;
@@ -324,9 +347,9 @@ CString CKorvalithView::get_accDescription(long idChild) const
         else
             AfxFormatString1(strEntry, IDS_ACC_ENTRY_PLACE, Decimal(m_highlight.nEntrySlot + 1));
         str += u", ";
-        str += strEntry;
+        str.append(strEntry.View());
     }
-    return str;
+    return CString(std::u16string_view(str));
 }
 
 long CKorvalithView::get_accRole(long idChild) const

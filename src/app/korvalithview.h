@@ -112,6 +112,17 @@ private:
     mutable const CKorvalithTree* m_pPlacedTree = nullptr;
     mutable std::vector<int> m_accLevelSizes;
     mutable bool m_bAccNodesPlaced = false;
+    // The texts a node's name and description are made of, loaded when the
+    // nodes are placed, and the buffer each answer is put together in: a
+    // reader asks for every node, and each answer is one string.
+    struct CAccTexts {
+        CString strLeaf, strIndex, strLevel, strNthOf;
+    };
+    mutable CAccTexts m_accTexts;
+    mutable std::u16string m_accText;
+    // The node a reader asks for, idChild - 1, with the nodes after it
+    // asked for from memory: readers go through them in order.
+    const CPlacedNode& AccNodeAt(long idChild) const;
     // The tree shown in its shape, placed when first drawn or asked for after
     // the nodes were last placed (Placements); in the order of AccNodes().
     const CTreeShape<4>& Shape() const;
