@@ -4,7 +4,10 @@
 #include "gdiobj.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <unordered_map>
+#include <vector>
 
 std::string AfxXmlEscape(const std::string& utf8)
 {
@@ -37,6 +40,106 @@ std::string AfxXmlEscape(const std::string& utf8)
 }
 
 namespace {
+// The ids of a font's texts. Most texts of a drawing are short (its keys
+// and values), and a large drawing has a million of them, nearly all new:
+// a text of up to 16 bytes is kept in a table of its own, open addressed,
+// whose look-up is one read of memory where a node-based table's is three;
+// a longer one, or one holding a zero byte, in a table of strings.
+class CTextIds {
+public:
+    // The text's id, or nullptr when it has none yet.
+    const int* Find(const std::string& utf8) const
+    {
+        Short key;
+        if (!Pack(utf8, key))
+            return FindLong(utf8);
+        if (m_slots.empty())
+            return nullptr;
+        for (std::size_t i = Hash(key) & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
+            const Slot& slot = m_slots[i];
+            if (slot.nId == kFree)
+                return nullptr;
+            if (slot.key.a == key.a && slot.key.b == key.b)
+                return &slot.nId;
+        }
+    }
+    // Asks for the memory where the text's id would be, ahead of Find.
+    void Prefetch(const std::string& utf8) const
+    {
+        Short key;
+        if (!m_slots.empty() && Pack(utf8, key))
+            __builtin_prefetch(&m_slots[Hash(key) & (m_slots.size() - 1)]);
+    }
+    // Keeps the id of a text that has none yet.
+    void Add(const std::string& utf8, int nId)
+    {
+        Short key;
+        if (!Pack(utf8, key)) {
+            m_long.emplace(utf8, nId);
+            return;
+        }
+        // At most half full: the new table is made before anything changes.
+        if (2 * (m_nShort + 1) > m_slots.size())
+            Grow();
+        Put(m_slots, key, nId);
+        ++m_nShort;
+    }
+
+private:
+    struct Short {
+        std::uint64_t a = 0, b = 0; // the bytes, zeros after them
+    };
+    struct Slot {
+        Short key;
+        int nId = kFree;
+    };
+    // Below the ids, which are -1 (nothing to draw) and up.
+    static constexpr int kFree = -2;
+
+    static bool Pack(const std::string& utf8, Short& key)
+    {
+        if (utf8.size() > sizeof key || utf8.find('\0') != std::string::npos)
+            return false;
+        unsigned char bytes[sizeof key] = {};
+        std::memcpy(bytes, utf8.data(), utf8.size());
+        std::memcpy(&key.a, bytes, sizeof key.a);
+        std::memcpy(&key.b, bytes + sizeof key.a, sizeof key.b);
+        return true;
+    }
+    static std::size_t Hash(const Short& key)
+    {
+        std::uint64_t h = key.a * 0x9E3779B97F4A7C15ULL ^ key.b * 0xC2B2AE3D27D4EB4FULL;
+        h ^= h >> 29;
+        h *= 0xBF58476D1CE4E5B9ULL;
+        return static_cast<std::size_t>(h ^ (h >> 32));
+    }
+    static void Put(std::vector<Slot>& slots, const Short& key, int nId)
+    {
+        std::size_t i = Hash(key) & (slots.size() - 1);
+        while (slots[i].nId != kFree)
+            i = (i + 1) & (slots.size() - 1);
+        slots[i].key = key;
+        slots[i].nId = nId;
+    }
+    void Grow()
+    {
+        std::vector<Slot> bigger(m_slots.empty() ? 64 : 2 * m_slots.size());
+        for (const Slot& slot : m_slots)
+            if (slot.nId != kFree)
+                Put(bigger, slot.key, slot.nId);
+        m_slots.swap(bigger);
+    }
+    const int* FindLong(const std::string& utf8) const
+    {
+        const auto found = m_long.find(utf8);
+        return found == m_long.end() ? nullptr : &found->second;
+    }
+
+    std::vector<Slot> m_slots; // a power of two of them, or none
+    std::size_t m_nShort = 0;
+    std::unordered_map<std::string, int> m_long;
+};
+
 // A length in pixels as an SVG number to the hundredth ("12", "-6.5",
 // "0.07"), whatever the locale's decimal sign.
 void AppendNumber(std::string& out, double d)
@@ -146,9 +249,14 @@ public:
         // lies over them, transparent, to be found, selected and read out.
         // Without the font's outlines, the text is drawn by the reader in
         // the font it names.
+        const std::string utf8 = text.ToUtf8();
+        // Its id is most likely in the last font's table: the memory it
+        // lies in is asked for while the glyphs are found.
+        if (m_pLastFontIds)
+            m_pLastFontIds->texts.Prefetch(utf8);
         const bool bShapes = AfxGetTextGlyphs(m_lastFont, text, m_shapes);
         if (bShapes) {
-            const int nId = TextShapesId(text);
+            const int nId = TextShapesId(utf8);
             if (nId >= 0) {
                 m_body += "<use xlink:href=\"#t" + std::to_string(nId) + "\" x=\"" + std::to_string(x) + "\" y=\"" +
                           std::to_string(nBaseline) + '"';
@@ -166,7 +274,7 @@ public:
             m_body += '"';
         }
         m_body += " xml:space=\"preserve\">";
-        m_body += AfxXmlEscape(text.ToUtf8());
+        m_body += AfxXmlEscape(utf8);
         m_body += "</text>\n";
         Flush(false);
     }
@@ -258,14 +366,14 @@ private:
     // use, as each glyph's outline is at its own. A drawing writes the same
     // texts again and again (a key in its leaf and above it, the values).
     // -1 for a text with nothing to draw (spaces).
-    int TextShapesId(const CString& text)
+    //
+    // The texts are found by font, then by their own bytes (CTextIds): a
+    // drawing of a million keys looks up a million texts.
+    int TextShapesId(const std::string& utf8)
     {
-        std::string key = m_shapes.strFont;
-        key += '\n';
-        key += text.ToUtf8();
-        const auto found = m_textIds.find(key);
-        if (found != m_textIds.end())
-            return found->second;
+        CTextIds& ids = FontIds().texts;
+        if (const int* pFound = ids.Find(utf8))
+            return *pFound;
         std::string group;
         for (const AfxGlyph& glyph : m_shapes.glyphs) {
             const int nId = GlyphId(glyph.nIndex);
@@ -288,19 +396,18 @@ private:
             m_defs += group;
             m_defs += "</g>\n";
         }
-        m_textIds.emplace(std::move(key), nId);
+        ids.Add(utf8, nId);
         return nId;
     }
     // The id of the glyph's outline in the document's definitions, defined
     // at its first use; -1 for a glyph without one.
     int GlyphId(unsigned nGlyph)
     {
-        std::string key = m_shapes.strFont;
-        key += '\n';
-        key += std::to_string(nGlyph);
-        const auto found = m_glyphIds.find(key);
-        if (found != m_glyphIds.end())
-            return found->second;
+        std::vector<int>& glyphs = FontIds().glyphs;
+        if (nGlyph < glyphs.size() && glyphs[nGlyph] != kGlyphUnknown)
+            return glyphs[nGlyph];
+        if (nGlyph >= glyphs.size())
+            glyphs.resize(std::size_t(nGlyph) + 1, kGlyphUnknown); // a font has at most 65536
         const std::vector<AfxOutlinePart> parts = AfxGetGlyphOutline(m_lastFont, nGlyph);
         int nId = -1;
         if (!parts.empty()) {
@@ -322,7 +429,7 @@ private:
             }
             m_defs += "Z\"/>\n";
         }
-        m_glyphIds.emplace(std::move(key), nId);
+        glyphs[nGlyph] = nId;
         return nId;
     }
     void FillRect(const RECT& rc, const std::string& fill)
@@ -351,9 +458,28 @@ private:
     bool m_bFontPending = false;
     AfxTextGlyphs m_shapes; // of the text being written; kept for its storage
     std::string m_defs;
-    std::unordered_map<std::string, int> m_glyphIds;
     int m_nGlyphs = 0;
-    std::unordered_map<std::string, int> m_textIds;
+    // What the definitions hold of each font (AfxTextGlyphs::strFont): its
+    // texts' and its glyphs' ids, the glyphs' by their index in the font.
+    struct CFontIds {
+        CTextIds texts;
+        std::vector<int> glyphs;
+    };
+    static constexpr int kGlyphUnknown = -2;
+    // The ids of m_shapes' font; the last one asked for is kept at hand,
+    // a drawing's texts being nearly all of one font.
+    CFontIds& FontIds()
+    {
+        if (!m_pLastFontIds || m_shapes.strFont != m_strLastFontIds) {
+            CFontIds& ids = m_fontIds[m_shapes.strFont];
+            m_strLastFontIds = m_shapes.strFont;
+            m_pLastFontIds = &ids;
+        }
+        return *m_pLastFontIds;
+    }
+    std::unordered_map<std::string, CFontIds> m_fontIds; // its nodes stay where they are
+    std::string m_strLastFontIds;
+    CFontIds* m_pLastFontIds = nullptr;
     int m_nTexts = 0;
 };
 

@@ -422,6 +422,63 @@ TEST(SvgContext, ADocumentWrittenAsItIsDrawnIsTheOneKeptInMemory)
     }
 }
 
+// Each text's glyphs are defined once, however many texts the drawing has
+// and however often each comes: short and long texts, texts alike in their
+// first 8 or 16 bytes, the tables of them grown many times over.
+TEST(SvgContext, EachTextsGlyphsAreDefinedOnceAndUsedWhereverItComes)
+{
+    std::vector<CString> texts;
+    for (int i = 0; i < 5000; ++i)
+        texts.push_back(CString::FromUtf8(std::to_string(i * 7919)));
+    for (const char* psz : {"12345678a", "12345678b", "1234567890abcdef", "1234567890abcdefX", "1234567890abcdefY",
+                            "Renault Samsung", "Renault Samsung 2026", "르노삼성"})
+        texts.push_back(CString::FromUtf8(psz));
+    const std::set<CString> distinct(texts.begin(), texts.end());
+    ASSERT_EQ(distinct.size(), texts.size());
+
+    CSvgDC dc(CSize(300, 20 * 2 * static_cast<int>(texts.size()) + 20));
+    CFont font;
+    font.CreatePointFont(100, u"굴림체");
+    CFont* pOldFont = dc.SelectObject(&font);
+    int y = 10;
+    for (int nRound = 0; nRound < 2; ++nRound)
+        for (const CString& text : texts) {
+            dc.TextOut(10, y, text);
+            y += 20;
+        }
+    dc.SelectObject(pOldFont);
+    const std::string doc = dc.GetDocumentText();
+
+    // The groups, and the uses of each text's group in both rounds.
+    std::map<std::string, std::string> groupOf; // text -> its group's id
+    std::size_t nGroups = 0;
+    std::size_t nUses = 0;
+    QXmlStreamReader xml(QByteArray::fromStdString(doc));
+    std::string pendingGroup;
+    while (!xml.atEnd()) {
+        if (!xml.readNext() || !xml.isStartElement())
+            continue;
+        const QString name = xml.name().toString();
+        const QXmlStreamAttributes attrs = xml.attributes();
+        if (name == "g") {
+            ++nGroups;
+        } else if (name == "use" && attrs.value("xlink:href").startsWith(QLatin1String("#t"))) {
+            ++nUses;
+            pendingGroup = attrs.value("xlink:href").toString().toStdString();
+        } else if (name == "text") {
+            const std::string text = xml.readElementText().toStdString();
+            ASSERT_FALSE(pendingGroup.empty()) << text << ": drawn from its glyphs";
+            const auto [it, bNew] = groupOf.emplace(text, pendingGroup);
+            EXPECT_EQ(it->second, pendingGroup) << text << ": the same group each time it comes";
+            pendingGroup.clear();
+        }
+    }
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_EQ(groupOf.size(), texts.size());
+    EXPECT_EQ(nGroups, texts.size()) << "one group a text";
+    EXPECT_EQ(nUses, 2 * texts.size());
+}
+
 // A piece that cannot be written fails the document: nothing more is
 // written after it, and Close says so.
 TEST(SvgContext, AFailedWriteFailsTheDocumentAndEndsTheWriting)
