@@ -201,9 +201,9 @@ kills_of() { # kind
 # --- memory running out for real ----------------------------------------------
 # Each picture under address-space limits from where the program cannot even
 # start to where it draws whole: the old file whole or the new one whole,
-# status 0 or 2 with one message of the program's, never a temporary file
-# left, never a hang. (Not under the sanitizers, which reserve more address
-# space than any of these limits.)
+# status 0 or 2 (1 where the toolkit cannot start) with one message of the
+# program's, never a temporary file left, never a hang. (Not under the
+# sanitizers, which reserve more address space than any of these limits.)
 memory_of() { # kind
   local kind=$1
   m=$work/memory
@@ -233,12 +233,15 @@ memory_of() { # kind
         told=$((told + 1))
       elif [ "$rc" = 127 ] && [ "$(cat "$m/tree.$kind")" = "the old bytes" ]; then
         unstarted=$((unstarted + 1)) # the system could not load the program or its libraries
+      elif [ "$rc" = 1 ] && [ "$ours" = 1 ] && grep -q '메모리가 부족해' "$m/err" &&
+           [ "$(cat "$m/tree.$kind")" = "the old bytes" ]; then
+        unstarted=$((unstarted + 1)) # the toolkit could not start (its platform or the fonts), and said so
       elif [ "$rc" -gt 128 ] && [ "$rc" != 137 ] && [ "$(cat "$m/tree.$kind")" = "the old bytes" ]; then
         crashed=$((crashed + 1)) # inside a library that does not check its allocation (Qt's PDF fonts)
       else fail "--render $kind within $v KiB: status $rc, $(head -c 300 "$m/err")"; fi
       [ "$(temps "$m")" = 0 ] || { fail "--render $kind within $v KiB left a temporary file"; rm -f "$m"/.korvalith-*; }
     done
-    pass "$limits runs of --render $kind under memory limits: $drawn drew the whole picture, $told told once that memory ran out and kept the old file, $crashed crashed inside Qt (which does not check every allocation of its own) with the old file kept, $unstarted could not start; no temporary file left, no hang"
+    pass "$limits runs of --render $kind under memory limits: $drawn drew the whole picture, $told told once that memory ran out and kept the old file, $crashed crashed inside Qt (which does not check every allocation of its own) with the old file kept, $unstarted could not start (the system's loader, or the toolkit's start with one message); no temporary file left, no hang"
   else echo "skipped: the program does not start within an address-space limit here (a sanitizer build)"; fi
   # Back to the tests' own (or, run by hand, the system's).
   if [ -n "$saved_fontconfig_file" ]; then FONTCONFIG_FILE=$saved_fontconfig_file; else unset FONTCONFIG_FILE; fi
