@@ -94,11 +94,28 @@ void CPrintSpans::Add(int nBegin, int nEnd)
     if (!m_spans.empty() && m_spans.back().first <= nBegin && nEnd <= m_spans.back().second)
         return;
     if (m_nMerged > 0) {
-        const auto merged = m_spans.begin() + static_cast<std::ptrdiff_t>(m_nMerged);
-        auto it = std::upper_bound(m_spans.begin(), merged, nBegin,
-                                   [](int n, const std::pair<int, int>& s) { return n < s.first; });
-        if (it != m_spans.begin() && nEnd <= (--it)->second)
-            return;
+        // The merged stretch that begins last at or before the item: the
+        // one found before or the next (a drawing goes down its columns in
+        // order), or else found by halves.
+        const auto Holds = [&](std::size_t i) {
+            return m_spans[i].first <= nBegin && (i + 1 == m_nMerged || nBegin < m_spans[i + 1].first);
+        };
+        std::size_t i = m_nNear;
+        if (i >= m_nMerged || !Holds(i)) {
+            if (i + 1 < m_nMerged && Holds(i + 1)) {
+                ++i;
+            } else {
+                const auto merged = m_spans.begin() + static_cast<std::ptrdiff_t>(m_nMerged);
+                const auto it = std::upper_bound(m_spans.begin(), merged, nBegin,
+                                                 [](int n, const std::pair<int, int>& s) { return n < s.first; });
+                i = it == m_spans.begin() ? m_nMerged : static_cast<std::size_t>(it - m_spans.begin()) - 1;
+            }
+        }
+        if (i < m_nMerged) {
+            m_nNear = i;
+            if (nEnd <= m_spans[i].second)
+                return;
+        }
     }
     m_spans.emplace_back(nBegin, nEnd);
     // Merged whenever the new ones outnumber the stretches: what is held
@@ -116,9 +133,13 @@ const std::vector<std::pair<int, int>>& CPrintSpans::Merged()
 
 void CPrintSpans::Merge()
 {
+    // A drawing mostly comes down its page in order: spans that come
+    // sorted after the stretches are neither sorted nor merged in again.
     const auto middle = m_spans.begin() + static_cast<std::ptrdiff_t>(m_nMerged);
-    std::sort(middle, m_spans.end());
-    std::inplace_merge(m_spans.begin(), middle, m_spans.end());
+    if (!std::is_sorted(middle, m_spans.end()))
+        std::sort(middle, m_spans.end());
+    if (middle != m_spans.begin() && middle != m_spans.end() && *middle < *(middle - 1))
+        std::inplace_merge(m_spans.begin(), middle, m_spans.end());
     MergeSorted(m_spans);
     m_nMerged = m_spans.size();
 }

@@ -28,4 +28,5 @@ private:
 
     std::vector<std::pair<int, int>> m_spans;
     std::size_t m_nMerged = 0; // the front of m_spans that is merged already
+    std::size_t m_nNear = 0;   // the merged stretch the last item was looked for in
 };
