@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -17,6 +18,11 @@
 #include <zlib.h>
 
 #include <functional>
+#include <vector>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -201,4 +207,127 @@ TEST(PngPictures, ImagesOfOtherFormatsOrNoneHaveNoPaletteImage)
     QImage grey(4, 4, QImage::Format_Grayscale8);
     grey.fill(0);
     EXPECT_TRUE(AfxPaletteImage(grey).isNull());
+}
+
+namespace {
+
+// The image a PNG file's bytes decode to, in 32-bit colour.
+QImage Decoded(const QByteArray& file)
+{
+    QImage read;
+    if (!read.loadFromData(file, "PNG"))
+        return QImage();
+    return read.convertToFormat(QImage::Format_RGB32);
+}
+
+// The length of each of a PNG file's IDAT chunks.
+std::vector<qsizetype> IdatLengths(const QByteArray& file)
+{
+    std::vector<qsizetype> lengths;
+    for (qsizetype at = 8; at + 12 <= file.size();) {
+        const auto* p = reinterpret_cast<const uchar*>(file.constData() + at);
+        const qsizetype nLength = (qsizetype(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+        if (file.mid(at + 4, 4) == "IDAT")
+            lengths.push_back(nLength);
+        at += 12 + nLength;
+    }
+    return lengths;
+}
+
+struct CDrawnPng {
+    int nErrno = -1;
+    QByteArray file;
+    int nDrawings = 0; // the drawing's calls, one a band
+    int nOpened = 0;   // the temporary file's
+};
+
+CDrawnPng DrawPng(CSize size, const std::function<void(CDC&)>& draw, std::size_t nHeldBytes,
+                  const std::function<int()>& openSpill)
+{
+    CDrawnPng png;
+    QBuffer buffer(&png.file);
+    buffer.open(QIODevice::WriteOnly);
+    png.nErrno = AfxDrawPngWith(
+        size, CDC::kScreenDpi,
+        [&](CDC& dc) {
+            ++png.nDrawings;
+            draw(dc);
+        },
+        &buffer, nHeldBytes,
+        [&] {
+            ++png.nOpened;
+            return openSpill();
+        });
+    return png;
+}
+
+} // namespace
+
+TEST(PngPictures, RowsBeyondTheMemoryBoundWaitInATemporaryFileAndEachBandIsDrawnOnce)
+{
+    QTemporaryDir dir;
+    const std::string strFolder = dir.path().toStdString();
+    const auto unnamed = [&] { return AfxOpenUnnamedFile(strFolder); };
+    const struct {
+        const char* pszName;
+        CSize size;
+        std::function<void(CDC&)> draw;
+        int nBands;
+        bool bPalette;
+    } cases[] = {
+        {"hundreds of bands", CSize(45, 70000), BoxesDown(70000, 100), 274, true},
+        {"texts across the bands", CSize(200, 900), AcrossBands(false), 4, true},
+        // The colours overflow in the third band: the rows held so far are
+        // let go, and the picture is drawn again in full colour.
+        {"too many colours from the second band on", CSize(200, 900), AcrossBands(true), 3 + 4, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        const CDrawnPng held = DrawPng(c.size, c.draw, std::size_t(1) << 30, [] {
+            errno = EACCES;
+            return -1;
+        });
+        ASSERT_EQ(held.nErrno, 0);
+        EXPECT_EQ(held.nOpened, 0);
+        EXPECT_EQ(held.nDrawings, c.nBands);
+        // A bound of one byte: every compressed row goes to the file.
+        const CDrawnPng spilled = DrawPng(c.size, c.draw, 1, unnamed);
+        ASSERT_EQ(spilled.nErrno, 0);
+        EXPECT_EQ(spilled.nOpened, c.bPalette ? 1 : 0); // (no chunk was full before the colours overflowed)
+        EXPECT_EQ(spilled.nDrawings, c.nBands);
+        const QImage drawn = DrawnImage(c.size, c.draw);
+        EXPECT_TRUE(Decoded(held.file) == drawn);
+        EXPECT_TRUE(Decoded(spilled.file) == drawn);
+        if (c.bPalette) {
+            // The same stream, in one chunk when held, else in chunks of 64 kB.
+            const qsizetype nRows = qsizetype(c.size.cy) * (1 + c.size.cx);
+            EXPECT_EQ(InflatedRows(spilled.file, nRows), InflatedRows(held.file, nRows));
+            EXPECT_EQ(IdatLengths(held.file).size(), 1u);
+            for (const qsizetype nLength : IdatLengths(spilled.file))
+                EXPECT_LE(nLength, 65536);
+        }
+    }
+    // The temporary file has no name: nothing is left in its folder.
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+}
+
+TEST(PngPictures, ATemporaryFileThatFailsFailsThePictureWithItsReason)
+{
+    const struct {
+        const char* pszName;
+        std::function<int()> open;
+        int nErrno;
+    } cases[] = {
+        {"a full disk", [] { return ::open("/dev/full", O_WRONLY | O_CLOEXEC); }, ENOSPC},
+        {"no file could be made", [] { return AfxOpenUnnamedFile("/nonexistent-folder/of-no-one"); }, ENOENT},
+        {"refused without a reason", [] { errno = 0; return -1; }, EIO},
+        {"a file that cannot be written", [] { return ::open("/dev/null", O_RDONLY | O_CLOEXEC); }, EBADF},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        const CDrawnPng png = DrawPng(CSize(45, 70000), BoxesDown(70000, 100), 1, c.open);
+        EXPECT_EQ(png.nErrno, c.nErrno);
+        EXPECT_EQ(png.nOpened, 1);
+        EXPECT_TRUE(Decoded(png.file).isNull()); // no picture, not a partial one
+    }
 }

@@ -11,6 +11,12 @@
 
 #include <zlib.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -493,6 +499,118 @@ bool WriteChunk(QIODevice* pDevice, const char* pszType, const uchar* pData, std
     return write(head.data(), head.size()) && (nSize == 0 || write(pData, nSize)) && write(tail.data(), tail.size());
 }
 
+// The compressed rows of a picture while its colours are still being found
+// (the palette comes before them in the file): in memory up to a bound,
+// then, once they outgrow it, all of them in an unnamed temporary file, so
+// that the picture is drawn once and its memory stays bounded however tall
+// it is. Every write and read of the file is checked; its errno is kept.
+class CHeldRows {
+public:
+    CHeldRows(std::size_t nMaxInMemory, AfxPngSpillOpener openSpill)
+        : m_nMaxInMemory(nMaxInMemory), m_openSpill(std::move(openSpill))
+    {
+    }
+    CHeldRows(const CHeldRows&) = delete;
+    CHeldRows& operator=(const CHeldRows&) = delete;
+    ~CHeldRows()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+    // 0, or the errno of what failed (ENOMEM when memory ran out).
+    int Error() const { return m_nErrno; }
+
+    bool Append(const uchar* p, std::size_t n)
+    {
+        if (m_nErrno != 0)
+            return false;
+        if (m_fd < 0 && m_memory.size() + n > m_nMaxInMemory && !Spill())
+            return false;
+        if (m_fd >= 0)
+            return WriteAll(p, n);
+        try {
+            m_memory.insert(m_memory.end(), p, p + n);
+        } catch (const std::bad_alloc&) {
+            return Failed(ENOMEM);
+        }
+        return true;
+    }
+
+    // The rows out to pDevice: as one IDAT chunk when they were held in
+    // memory, else read back in IDAT chunks of nChunkBytes.
+    bool WriteOut(QIODevice* pDevice, std::size_t nChunkBytes)
+    {
+        if (m_nErrno != 0)
+            return false;
+        if (m_fd < 0)
+            return WriteChunk(pDevice, "IDAT", m_memory.data(), m_memory.size()) || Failed(EIO);
+        try {
+            m_memory.resize(nChunkBytes);
+        } catch (const std::bad_alloc&) {
+            return Failed(ENOMEM);
+        }
+        for (off_t at = 0; at < m_nSpilled;) {
+            const std::size_t nWant = static_cast<std::size_t>(std::min<off_t>(m_nSpilled - at, static_cast<off_t>(nChunkBytes)));
+            std::size_t nRead = 0;
+            while (nRead < nWant) {
+                const ssize_t nGot = ::pread(m_fd, m_memory.data() + nRead, nWant - nRead, at + static_cast<off_t>(nRead));
+                if (nGot < 0 && errno == EINTR)
+                    continue;
+                if (nGot <= 0)
+                    return Failed(nGot < 0 ? errno : EIO); // the file shrank under us
+                nRead += static_cast<std::size_t>(nGot);
+            }
+            if (!WriteChunk(pDevice, "IDAT", m_memory.data(), nWant))
+                return Failed(EIO);
+            at += static_cast<off_t>(nWant);
+        }
+        return true;
+    }
+
+private:
+    bool Failed(int nErrno)
+    {
+        if (m_nErrno == 0)
+            m_nErrno = nErrno;
+        return false;
+    }
+
+    // The file opened and what memory held written to it, then let go.
+    bool Spill()
+    {
+        errno = 0;
+        m_fd = m_openSpill ? m_openSpill() : -1;
+        if (m_fd < 0)
+            return Failed(errno != 0 ? errno : EIO);
+        const bool bOk = WriteAll(m_memory.data(), m_memory.size());
+        std::vector<uchar>().swap(m_memory);
+        return bOk;
+    }
+
+    bool WriteAll(const uchar* p, std::size_t n)
+    {
+        while (n > 0) {
+            const ssize_t nDone = ::write(m_fd, p, n);
+            if (nDone < 0 && errno == EINTR)
+                continue;
+            if (nDone <= 0)
+                return Failed(nDone < 0 ? errno : ENOSPC);
+            p += nDone;
+            n -= static_cast<std::size_t>(nDone);
+            m_nSpilled += nDone;
+        }
+        return true;
+    }
+
+    std::size_t m_nMaxInMemory;
+    AfxPngSpillOpener m_openSpill;
+    std::vector<uchar> m_memory;
+    int m_fd = -1;
+    off_t m_nSpilled = 0;
+    int m_nErrno = 0;
+};
+
 // A PNG file written as its rows come, top to bottom: the header (and the
 // palette of a palette image) first, the rows compressed as they are put
 // (CSegmentedDeflate) and written out in IDAT chunks of kChunkBytes, so
@@ -505,9 +623,8 @@ class CPngStream {
 public:
     // Starts the rows of a palette image (8 bits a pixel) or, without
     // bPalette, of an 8-bit RGB image cx pixels wide, their IDAT chunks
-    // going to pDevice, or their compressed bytes appended to *pHeld when
-    // given.
-    bool BeginRows(QIODevice* pDevice, std::vector<uchar>* pHeld, int cx, bool bPalette)
+    // going to pDevice, or their compressed bytes to *pHeld when given.
+    bool BeginRows(QIODevice* pDevice, CHeldRows* pHeld, int cx, bool bPalette)
     {
         m_pDevice = pDevice;
         m_pHeld = pHeld;
@@ -595,11 +712,8 @@ private:
     bool Flush()
     {
         if (!m_out.empty() && m_pHeld) {
-            try {
-                m_pHeld->insert(m_pHeld->end(), m_out.begin(), m_out.end());
-            } catch (const std::bad_alloc&) {
+            if (!m_pHeld->Append(m_out.data(), m_out.size()))
                 return false;
-            }
         } else if (!m_out.empty() && !WriteChunk(m_pDevice, "IDAT", m_out.data(), m_out.size())) {
             return false;
         }
@@ -608,7 +722,7 @@ private:
     }
 
     QIODevice* m_pDevice = nullptr;
-    std::vector<uchar>* m_pHeld = nullptr;
+    CHeldRows* m_pHeld = nullptr;
     int m_cx = 0;
     std::vector<uchar> m_row; // the filter byte (none), then the row
     std::vector<uchar> m_out; // reserved: never grows beyond kChunkBytes
@@ -751,7 +865,30 @@ bool AfxWritePng(const QImage& image, QIODevice* pDevice)
            png.EndRows() && CPngStream::WriteEnd(pDevice);
 }
 
-bool AfxDrawPng(CSize size, int nDpi, const std::function<void(CDC&)>& draw, QIODevice* pDevice)
+int AfxOpenUnnamedFile(const std::string& strFolder) noexcept
+{
+    int fd = ::open(strFolder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR))
+        return fd;
+    // A file system without unnamed files: a named one, removed at once.
+    try {
+        std::string strTemplate = strFolder + "/.png-rows-XXXXXX";
+        fd = ::mkostemp(strTemplate.data(), O_CLOEXEC);
+        if (fd >= 0 && ::unlink(strTemplate.c_str()) != 0) {
+            const int nErrno = errno;
+            ::close(fd);
+            errno = nErrno;
+            return -1;
+        }
+        return fd;
+    } catch (const std::bad_alloc&) {
+        errno = ENOMEM;
+        return -1;
+    }
+}
+
+int AfxDrawPngWith(CSize size, int nDpi, const std::function<void(CDC&)>& draw, QIODevice* pDevice,
+                   std::size_t nHeldBytes, const AfxPngSpillOpener& openSpill)
 {
     const int cx = std::max(1, static_cast<int>(size.cx));
     const int cy = std::max(1, static_cast<int>(size.cy));
@@ -759,7 +896,7 @@ bool AfxDrawPng(CSize size, int nDpi, const std::function<void(CDC&)>& draw, QIO
     const int nBandRows = BandRows(cx, cy);
     QImage band(cx, nBandRows, QImage::Format_RGB32);
     if (band.isNull())
-        return false;
+        return ENOMEM;
     // Each band of rows drawn on a white page into the one band image, then
     // handed on: the whole picture is never held, however tall it is.
     const auto eachBand = [&](const std::function<bool(const QImage& rows)>& take) {
@@ -784,44 +921,54 @@ bool AfxDrawPng(CSize size, int nDpi, const std::function<void(CDC&)>& draw, QIO
         }
         return true;
     };
-    // The rows are compressed as the colours are found, into memory: the
-    // palette comes before them in the file. A picture whose compressed rows
-    // outgrow kHeldBytes is drawn a second time once its colours are known,
-    // its rows written out as they come; so is one of more colours than a
-    // palette holds, in full colour.
+    // The rows are compressed as the colours are found and held (in memory,
+    // past nHeldBytes in a temporary file): the palette comes before them in
+    // the file. A picture of more colours than a palette holds is drawn a
+    // second time, in full colour, its rows written out as they come.
     CPalette palette;
     std::vector<uchar> indices(static_cast<std::size_t>(cx));
-    std::vector<uchar> held;
-    std::optional<CPngStream> heldRows;
-    heldRows.emplace();
-    if (!heldRows->BeginRows(nullptr, &held, cx, true))
-        return false;
     bool bFits = true;
-    const bool bDrawn = eachBand([&](const QImage& rows) {
-        for (int y = 0; y < rows.height(); ++y) {
-            bFits = PaletteRow(reinterpret_cast<const QRgb*>(rows.constScanLine(y)), cx, palette, indices.data());
-            if (!bFits)
-                return false; // a band of more colours ends the count
-            if (heldRows && !heldRows->PutIndices(indices.data()))
-                return false;
+    {
+        CHeldRows held(nHeldBytes, openSpill);
+        CPngStream heldRows; // after held: its compression ends first
+        const auto failure = [&held] { return held.Error() != 0 ? held.Error() : ENOMEM; };
+        if (!heldRows.BeginRows(nullptr, &held, cx, true))
+            return failure();
+        const bool bDrawn = eachBand([&](const QImage& rows) {
+            for (int y = 0; y < rows.height(); ++y) {
+                bFits = PaletteRow(reinterpret_cast<const QRgb*>(rows.constScanLine(y)), cx, palette, indices.data());
+                if (!bFits)
+                    return false; // a band of more colours ends the count
+                if (!heldRows.PutIndices(indices.data()))
+                    return false;
+            }
+            return true;
+        });
+        if (!bDrawn && bFits)
+            return failure();
+        if (bFits) {
+            if (!heldRows.EndRows())
+                return failure();
+            const QVector<QRgb> colors = palette.Colors();
+            if (!CPngStream::WriteHead(pDevice, cx, cy, &colors, nDotsPerMetre))
+                return EIO;
+            if (!held.WriteOut(pDevice, kChunkBytes))
+                return held.Error();
+            return CPngStream::WriteEnd(pDevice) ? 0 : EIO;
         }
-        if (heldRows && held.size() > kHeldBytes) {
-            heldRows.reset();
-            std::vector<uchar>().swap(held);
-        }
-        return true;
-    });
-    if (!bDrawn && bFits)
-        return false;
-    const QVector<QRgb> colors = palette.Colors();
-    const QVector<QRgb>* pColors = bFits ? &colors : nullptr;
-    if (bFits && heldRows)
-        return heldRows->EndRows() && CPngStream::WriteHead(pDevice, cx, cy, pColors, nDotsPerMetre) &&
-               WriteChunk(pDevice, "IDAT", held.data(), held.size()) && CPngStream::WriteEnd(pDevice);
-    heldRows.reset();
-    std::vector<uchar>().swap(held);
+    }
     CPngStream png;
-    return CPngStream::WriteHead(pDevice, cx, cy, pColors, nDotsPerMetre) && png.BeginRows(pDevice, nullptr, cx, bFits) &&
-           eachBand([&](const QImage& rows) { return StreamImage(rows, pColors, &palette, png); }) && png.EndRows() &&
-           CPngStream::WriteEnd(pDevice);
+    if (!CPngStream::WriteHead(pDevice, cx, cy, nullptr, nDotsPerMetre))
+        return EIO;
+    if (!png.BeginRows(pDevice, nullptr, cx, false) ||
+        !eachBand([&](const QImage& rows) { return StreamImage(rows, nullptr, &palette, png); }) || !png.EndRows())
+        return ENOMEM; // (a device that refused is told by the device)
+    return CPngStream::WriteEnd(pDevice) ? 0 : EIO;
+}
+
+int AfxDrawPng(CSize size, int nDpi, const std::function<void(CDC&)>& draw, QIODevice* pDevice,
+               const std::string& strSpillFolder)
+{
+    return AfxDrawPngWith(size, nDpi, draw, pDevice, kHeldBytes,
+                          [&strSpillFolder] { return AfxOpenUnnamedFile(strSpillFolder); });
 }

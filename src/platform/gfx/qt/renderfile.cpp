@@ -15,6 +15,8 @@
 #include <QPdfWriter>
 
 #include <cerrno>
+#include <cstdlib>
+#include <string>
 #include <new>
 #include <vector>
 
@@ -47,6 +49,20 @@ std::vector<QRect> PdfPages(QPaintDevice& device, const std::function<void(CDC&)
     return pages;
 }
 
+// Where a PNG picture's rows wait while its colours are found.
+std::string SpillFolder(const CAtomicFile& file)
+{
+    if (!file.WritesInPlace()) {
+        const std::string& strTarget = file.TargetPath();
+        const std::size_t nSlash = strTarget.rfind('/');
+        if (nSlash == std::string::npos)
+            return ".";
+        return nSlash == 0 ? "/" : strTarget.substr(0, nSlash);
+    }
+    const char* pszTemp = std::getenv("TMPDIR");
+    return pszTemp && *pszTemp ? pszTemp : "/tmp";
+}
+
 // The toolkit's formats: PNG through the palette writer, PDF through Qt's.
 BOOL EncodePicture(AfxPictureFormat format, CAtomicFile& file, CSize size, const std::function<void(CDC&)>& draw,
                    int& nErrno)
@@ -58,10 +74,11 @@ BOOL EncodePicture(AfxPictureFormat format, CAtomicFile& file, CSize size, const
     switch (format) {
     case AfxPictureFormat::Png:
         // Written as it is drawn, band by band. A write that fails is told
-        // by the file (RenderPicture asks it first).
-        bDrawn = AfxDrawPng(CSize(cx, cy), CDC::kScreenDpi, draw, &device);
-        if (!bDrawn)
-            nErrno = ENOMEM; // a band or its encoding did not fit in memory
+        // by the file (RenderPicture asks it first). The rows of a tall
+        // picture wait in a temporary file beside the file (on the disk that
+        // is to hold it anyway), or in TMPDIR for a pipe or a device.
+        nErrno = AfxDrawPng(CSize(cx, cy), CDC::kScreenDpi, draw, &device, SpillFolder(file));
+        bDrawn = nErrno == 0;
         break;
     case AfxPictureFormat::Pdf: {
         QPdfWriter writer(&device);

@@ -3,15 +3,17 @@
 // written as an exact 8-bit palette image: the same pixels in a quarter of
 // the bytes to compress. Otherwise it is written in full colour. Both are
 // written row by row, compressed as they come (zlib at its strongest, in
-// segments of a megabyte compressed side by side on the machine's cores and
-// joined into one stream).
+// segments compressed side by side on the machine's cores and joined into
+// one stream).
 #pragma once
 
 #include "geometry.h"
 
 #include <QImage>
 
+#include <cstddef>
 #include <functional>
+#include <string>
 
 class CDC;
 
@@ -26,14 +28,32 @@ QImage AfxPaletteImage(const QImage& image);
 // False when the image could not be encoded or written.
 bool AfxWritePng(const QImage& image, QIODevice* pDevice);
 
+// Opens the file the compressed rows of a tall picture go to while its
+// colours are being found: a descriptor open for reading and writing, or -1
+// with errno set.
+using AfxPngSpillOpener = std::function<int()>;
+
+// An unnamed temporary file in strFolder (O_TMPFILE, or a named one removed
+// at once where the file system has none): gone when closed. -1 and errno
+// when it cannot be made.
+int AfxOpenUnnamedFile(const std::string& strFolder) noexcept;
+
 // Draws a picture of the given size (device units, nDpi dots per inch) on a
-// white page and writes it to pDevice as PNG, band by band. The rows are
-// compressed as each band is drawn and held until the colours, which come
-// before them in the file, are known; a picture whose compressed rows
-// outgrow 32 MB is drawn a second time for its rows, written as each band
-// is drawn, so that the memory it takes is a band's and a few segments',
-// however tall the picture (PNG allows 2^31 - 1 rows, as many as a drawing
-// can have). An exact palette image when its colours fit, else full colour.
-// False when memory ran out, the drawing could not be painted or the device
-// refused.
-bool AfxDrawPng(CSize size, int nDpi, const std::function<void(CDC&)>& draw, QIODevice* pDevice);
+// white page and writes it to pDevice as PNG, band by band, each band drawn
+// once. The rows are compressed as each band is drawn and held until the
+// colours, which come before them in the file, are known: in memory up to
+// 32 MB, past that in an unnamed temporary file in strSpillFolder, so that
+// the memory it takes is a band's and a few segments', however tall the
+// picture (PNG allows 2^31 - 1 rows, as many as a drawing can have). An
+// exact palette image when its colours fit, else full colour (drawn a
+// second time for that). 0 when written; else ENOMEM when memory ran out or
+// the drawing could not be painted, the errno of the temporary file when it
+// could not be made, written or read back (ENOSPC for a full disk), EIO
+// when the device refused.
+int AfxDrawPng(CSize size, int nDpi, const std::function<void(CDC&)>& draw, QIODevice* pDevice,
+               const std::string& strSpillFolder);
+
+// AfxDrawPng with the bound of the rows held in memory and the temporary
+// file's opener of the caller's.
+int AfxDrawPngWith(CSize size, int nDpi, const std::function<void(CDC&)>& draw, QIODevice* pDevice,
+                   std::size_t nHeldBytes, const AfxPngSpillOpener& openSpill);
