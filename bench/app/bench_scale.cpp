@@ -226,7 +226,9 @@ int main(int argc, char** argv)
          }},
         {"SVG export", "<= keys x1.25", false,
          [&](ScaleDocument& d) { return Export(d.bd.pView, dir.filePath("tree.svg")); }},
-        {"PNG export", "<= keys x1.25", false,
+        // Its cost is the picture's pixels, which grow faster than the keys
+        // (the columns widen with the digits and the levels).
+        {"PNG export", "<= pixels x1.25", false,
          [&](ScaleDocument& d) { return Export(d.bd.pView, dir.filePath("tree.png")); }, {}, true},
         {"PDF export", "<= keys x1.25", false,
          [&](ScaleDocument& d) { return Export(d.bd.pView, dir.filePath("tree.pdf")); }},
@@ -268,6 +270,7 @@ int main(int argc, char** argv)
     std::vector<long> nodes;
     // Every size's document stays, for the repaints by turns at the end.
     std::vector<std::unique_ptr<ScaleDocument>> docs;
+    std::vector<double> pixels; // of the whole drawing
     bool bFarEndChecked = false;
     bool bFarEndExact = false;
     for (size_t s = 0; s < sizes.size(); ++s) {
@@ -275,6 +278,7 @@ int main(int argc, char** argv)
         ScaleDocument& doc = *docs.back();
         nodes.push_back(doc.bd.pView->get_accChildCount());
         const CSize size = DrawingSize(doc.bd.pView);
+        pixels.push_back(double(size.cx) * double(size.cy));
         std::printf("%d keys: %ld nodes, drawing %ld x %ld, %.1f MB resident\n", sizes[s], nodes.back(),
                     static_cast<long>(size.cx), static_cast<long>(size.cy), StatusKb("VmRSS") / 1024.0);
         for (Operation& op : ops) {
@@ -390,6 +394,8 @@ int main(int argc, char** argv)
             const double dWork = op.bConstant ? 1.0
                                  : op.budget.find("nodes") != std::string::npos
                                      ? double(nodes[s]) / double(nodes[s - 1])
+                                 : op.budget.find("pixels") != std::string::npos
+                                     ? pixels[s] / pixels[s - 1]
                                      : double(sizes[s]) / double(sizes[s - 1]);
             const std::string name = "growth, " + op.name + " " + std::to_string(sizes[s - 1]) + " -> " +
                                      std::to_string(sizes[s]) + " keys";
