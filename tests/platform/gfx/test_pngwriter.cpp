@@ -331,3 +331,22 @@ TEST(PngPictures, ATemporaryFileThatFailsFailsThePictureWithItsReason)
         EXPECT_TRUE(Decoded(png.file).isNull()); // no picture, not a partial one
     }
 }
+
+TEST(PngPictures, APictureDrawnOnceMakesNoTextImagesAndHasTheirPixels)
+{
+    // Texts that come again and again (a whole band of them) over an
+    // opaque background, which a repaint would copy from their images.
+    const auto texts = [](CDC& dc) {
+        for (int y = 0; y < 600; y += 40)
+            BoxAndTextsAt(dc, y);
+    };
+    const qsizetype nKeptBefore = AfxKeptTextImageBytes();
+    QByteArray file;
+    QBuffer buffer(&file);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    ASSERT_EQ(AfxDrawPng(CSize(180, 640), CDC::kScreenDpi, texts, &buffer, QDir::tempPath().toStdString()), 0);
+    EXPECT_EQ(AfxKeptTextImageBytes(), nKeptBefore);
+    const QImage drawn = DrawnImage(CSize(180, 640), texts); // through the kept images
+    EXPECT_GT(AfxKeptTextImageBytes(), nKeptBefore);
+    EXPECT_TRUE(Decoded(file) == drawn);
+}

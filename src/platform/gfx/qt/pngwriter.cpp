@@ -907,6 +907,7 @@ int AfxDrawPngWith(CSize size, int nDpi, const std::function<void(CDC&)>& draw, 
             const bool bPainted = PaintSafely(painter, [&] {
                 CQtPainterBackend screen(&painter, nDpi);
                 screen.SetRepaintArea(QRect(0, 0, cx, nRows));
+                screen.MakeNoTextImages();
                 CBandBackend moved(&screen, RECT{0, nTop, cx, nTop + nRows});
                 CDC dc(&moved);
                 AfxDrawPictureSafely(dc, draw);

@@ -484,7 +484,7 @@ void CQtPainterBackend::DrawKeptText(int x, int y, const CString& text)
 {
     // Looked up without copying the string; copied only when first kept.
     const QString raw = QString::fromRawData(reinterpret_cast<const QChar*>(text.GetString()), text.GetLength());
-    if (m_pPainter->backgroundMode() == Qt::OpaqueMode && CanCopyTextImages() &&
+    if (!m_bNoTextImages && m_pPainter->backgroundMode() == Qt::OpaqueMode && CanCopyTextImages() &&
         m_pPainter->background().style() == Qt::SolidPattern) {
         KeptImages& kept = TheKeptImages();
         if (!m_pStyleImages || m_nStyleGeneration != kept.Generation()) {

@@ -40,6 +40,10 @@ public:
     // The device area that needs painting; without one everything is painted.
     void SetRepaintArea(const QRect& rc);
     void ClearRepaintArea() { m_bHasArea = false; }
+    // For a drawing painted once (a picture's bands): its texts are drawn
+    // from their layouts and get no images, which pay only for a text that
+    // comes again and again, as in repaints. The same pixels.
+    void MakeNoTextImages() { m_bNoTextImages = true; }
 
     void SetPen(const LOGPEN& lp) override;
     void SetBrush(const LOGBRUSH& lb) override;
@@ -96,6 +100,7 @@ private:
     QPainter* m_pPainter;
     int m_nLogPixelsY;
     bool m_bHasArea = false;
+    bool m_bNoTextImages = false;
     QRect m_area;
 
     LOGPEN m_logPen;       // the context's pen; its QPen is made when a box needs it
