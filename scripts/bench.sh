@@ -211,7 +211,10 @@ for name in "${programs[@]}"; do
     }' "$logs/$name.expected" "$logs/$name.txt" >"$logs/$name.missing"
   cat "$logs/$name.missing" >>"$logs/$name.txt"
 done
-table=$(for name in "${programs[@]}"; do cat "$logs/$name.txt"; done | grep '^FIGURE|' | cut -d'|' -f2-)
+# The tree's own benchmarks print no row of the table but the one of their
+# failure.
+table=$(for name in "${programs[@]}" bptree; do [[ ! -f $logs/$name.txt ]] || cat "$logs/$name.txt"; done |
+  grep '^FIGURE|' | cut -d'|' -f2-)
 elapsed=$(($(date +%s) - started))
 load_at_end=$(uptime)
 {
