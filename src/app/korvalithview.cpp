@@ -552,9 +552,11 @@ void CKorvalithView::RunBatch(CKeyBatch& batch)
     if (batch.GetTotal() > kProgressAbove) {
         // In slices, the window repainting and the cancel button heard
         // between them; what was done stays when it is pressed.
+        // Memory running out while the progress opens stops the batch
+        // before its first key.
         CInsertProgressDlg progress;
-        const BOOL bShown = progress.Open(GetParentFrame(), batch.GetTotal(), bDelete);
         try {
+            const BOOL bShown = progress.Open(GetParentFrame(), batch.GetTotal(), bDelete);
             while (batch.Run(pDoc->m_tree, pDoc->m_history, kInsertSlice)) {
                 if (!bShown)
                     continue;
@@ -588,13 +590,19 @@ void CKorvalithView::RunBatch(CKeyBatch& batch)
     const void* pLeaf = nullptr;
     if (batch.HasLastNewKey()) {
         // The last new key's entry, in its leaf; the last deleted key's
-        // place, where it was.
-        const CTreeFindResult found = FindKey(pDoc->m_tree, batch.GetLastNewKey());
-        pLeaf = found.pLeaf;
-        m_highlight.AddMarks(found.pLeaf, CTreeHighlight::kPath);
-        m_highlight.pEntryLeaf = found.pLeaf;
-        m_highlight.nEntrySlot = found.nSlot;
-        m_highlight.bEntryFound = found.bFound;
+        // place, where it was. Memory running out on the way leaves the
+        // tree without a highlight: the keys are in all the same.
+        try {
+            const CTreeFindResult found = FindKey(pDoc->m_tree, batch.GetLastNewKey());
+            pLeaf = found.pLeaf;
+            m_highlight.AddMarks(found.pLeaf, CTreeHighlight::kPath);
+            m_highlight.pEntryLeaf = found.pLeaf;
+            m_highlight.nEntrySlot = found.nSlot;
+            m_highlight.bEntryFound = found.bFound;
+        } catch (const std::bad_alloc&) {
+            m_highlight = CTreeHighlight();
+            pLeaf = nullptr;
+        }
     }
     SetFocus(); // a reader goes on from the last key
     ShowNode(pLeaf, strStatus);
