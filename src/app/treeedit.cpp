@@ -388,9 +388,11 @@ void RemoveEntry(CBPTreeLeaf<int, CString, Order>* pLeaf, int nSlot)
 // The reverse of a split below pParent: children nLeft and nLeft + 1 become
 // one again (the right one's contents and the separator between them go
 // back into the left one, which holds one key too many again as it did
-// before the split), and pParent loses the separator and the right child.
+// before the split), and pParent loses the separator and the right child,
+// which goes back to tree's storage.
 template <int Order>
-CBPTreeNode<int, CString, Order>* Unsplit(CBPTreeIndex<int, CString, Order>* pParent, int nLeft)
+CBPTreeNode<int, CString, Order>* Unsplit(CBPTree<int, CString, Order>& tree, CBPTreeIndex<int, CString, Order>* pParent,
+                                          int nLeft)
 {
     using Index = CBPTreeIndex<int, CString, Order>;
     using Leaf = CBPTreeLeaf<int, CString, Order>;
@@ -408,7 +410,7 @@ CBPTreeNode<int, CString, Order>* Unsplit(CBPTreeIndex<int, CString, Order>* pPa
         pL->m_nCount += pR->m_nCount;
         pL->m_pNext = pR->m_pNext;
         pR->m_nCount = 0;
-        delete pR;
+        tree.DeleteNode(pR);
     } else {
         Index* pL = static_cast<Index*>(pLeft);
         Index* pR = static_cast<Index*>(pRight);
@@ -421,8 +423,7 @@ CBPTreeNode<int, CString, Order>* Unsplit(CBPTreeIndex<int, CString, Order>* pPa
             pR->m_pChild[j] = nullptr;
         }
         pL->m_nCount += 1 + pR->m_nCount;
-        pR->m_nCount = 0;
-        delete pR;
+        tree.DeleteNode(pR);
     }
     for (int i = nLeft; i + 1 < pParent->m_nCount; ++i) {
         pParent->m_Keys[i] = pParent->m_Keys[i + 1];
@@ -612,12 +613,11 @@ void CTreeHistoryT<Order>::Undo(Tree& tree, const CRecord& record)
         int nChild = path.slots[static_cast<std::size_t>(nTop)];
         for (int nSplit = record.nSplits - 1; nSplit >= 0; --nSplit) {
             const bool bRight = (record.nRightHalves >> nSplit) & 1u;
-            pNode = Unsplit<Order>(pParent, bRight ? nChild - 1 : nChild);
+            pNode = Unsplit<Order>(tree, pParent, bRight ? nChild - 1 : nChild);
             if (nSplit == record.nSplits - 1 && (record.nFlags & kNewRoot)) {
                 // The root the split made goes, and the whole node is the root again.
                 assert(pParent == tree.m_pRoot && pParent->m_nCount == 0);
-                pParent->m_pChild[0] = nullptr;
-                delete pParent;
+                tree.DeleteNode(pParent);
                 tree.m_pRoot = pNode;
                 --tree.m_nIndexLevels;
             }

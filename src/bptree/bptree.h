@@ -2,8 +2,10 @@
 // grow the tree upwards, deletion with borrowing and merging that shrinks it
 // again, and a verification of the tree's invariants.
 //
-// Only the standard library is used. Keys need ordering (<) and equality (==);
-// values need only a default (empty) value, assignment and destruction.
+// Only the standard library is used, and on Linux one hint to the kernel
+// (madvise) that a large block of nodes be backed by huge pages. Keys need
+// ordering (<) and equality (==); values need only a default (empty) value,
+// assignment and destruction.
 #pragma once
 
 #include <cassert>
@@ -16,6 +18,11 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#if defined(__linux__) && __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#define BPTREE_HUGE_PAGE_HINT 1
+#endif
 
 // ---------------------------------------------------------------------------
 // Status codes returned by the node operations
@@ -383,6 +390,138 @@ struct CBPTreePosition {
 };
 
 // ---------------------------------------------------------------------------
+// Node storage
+// ---------------------------------------------------------------------------
+
+// The slots of one node kind of one tree, carved in turn out of blocks that
+// the pool allocates (operator new) as the tree grows; a freed slot is the
+// next one handed out. Each block holds a quarter of the slots before it
+// (a few at first, at most nMaxBlockBytes), so that the slots not yet in use
+// stay under a fifth of them, and a large tree makes about a hundred
+// allocations where it has hundreds of thousands of nodes. Every block is
+// given back with the pool, whatever its slots still hold: the tree destroys
+// its nodes first.
+//
+// A tree larger than the caches misses the cache and the TLB at every level
+// of a descent; its nodes packed densely (no heap header between them) into
+// large blocks, which the kernel is asked to back by huge pages where it
+// can (a block of whole huge pages that the heap maps afresh: all but the
+// first, which holds the heap's header and is touched before the hint),
+// take fewer pages and TLB entries than nodes scattered over the heap.
+template <std::size_t nSlotBytes, std::size_t nSlotAlign>
+class CBPTreeNodePool {
+public:
+    static_assert(nSlotAlign >= alignof(void*) && nSlotBytes % nSlotAlign == 0);
+    static_assert(nSlotAlign <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "blocks come from the plain operator new");
+
+    // The kernel's huge page; a block of a huge page or more is whole huge
+    // pages but for what a heap adds to a block it maps by itself, so that
+    // such a mapping is whole huge pages too.
+    static constexpr std::size_t nHugePageBytes = std::size_t(2) << 20;
+    static constexpr std::size_t nHeapOverheadBytes = 64;
+    static constexpr std::size_t nMaxBlockBytes = std::size_t(8) << 20;
+    static constexpr std::size_t nFirstBlockSlots = 4;
+    static constexpr std::size_t nGrowthDivisor = 4;
+
+    CBPTreeNodePool() = default;
+    CBPTreeNodePool(const CBPTreeNodePool&) = delete;
+    CBPTreeNodePool& operator=(const CBPTreeNodePool&) = delete;
+
+    ~CBPTreeNodePool()
+    {
+        while (m_pBlocks != nullptr)
+            ::operator delete(std::exchange(m_pBlocks, m_pBlocks->pPrev));
+    }
+
+    void Swap(CBPTreeNodePool& other) noexcept
+    {
+        std::swap(m_pBlocks, other.m_pBlocks);
+        std::swap(m_pFree, other.m_pFree);
+        std::swap(m_pFresh, other.m_pFresh);
+        std::swap(m_pFreshEnd, other.m_pFreshEnd);
+        std::swap(m_nSlots, other.m_nSlots);
+        std::swap(m_nBlocks, other.m_nBlocks);
+        std::swap(m_nInUse, other.m_nInUse);
+    }
+
+    // Storage for one node; throws std::bad_alloc, with nothing changed,
+    // when a new block is needed and cannot be had.
+    void* Allocate()
+    {
+        if (m_pFree != nullptr) {
+            ++m_nInUse;
+            return std::exchange(m_pFree, m_pFree->pNext);
+        }
+        if (m_pFresh == m_pFreshEnd)
+            AddBlock();
+        ++m_nInUse;
+        return std::exchange(m_pFresh, m_pFresh + nSlotBytes);
+    }
+
+    // A slot handed out by Allocate, its node destroyed.
+    void Free(void* pSlot) noexcept
+    {
+        m_pFree = ::new (pSlot) CFree{m_pFree};
+        --m_nInUse;
+    }
+
+    std::size_t CountBlocks() const { return m_nBlocks; }
+    std::size_t CountSlots() const { return m_nSlots; }     // of every block
+    std::size_t CountInUse() const { return m_nInUse; }     // handed out and not freed
+
+private:
+    struct CBlock {
+        CBlock* pPrev;  // the block allocated before this one
+    };
+    struct CFree {
+        CFree* pNext;
+    };
+    static constexpr std::size_t nHeaderBytes = (sizeof(CBlock) + nSlotAlign - 1) / nSlotAlign * nSlotAlign;
+
+    void AddBlock()
+    {
+        std::size_t nBytes = nHeaderBytes + (m_nSlots / nGrowthDivisor) * nSlotBytes;
+        if (nBytes > nMaxBlockBytes)
+            nBytes = nMaxBlockBytes;
+        const bool bHugePages = nBytes >= nHugePageBytes;
+        if (bHugePages)
+            nBytes = nBytes / nHugePageBytes * nHugePageBytes - nHeapOverheadBytes;
+        std::size_t nSlots = (nBytes - nHeaderBytes) / nSlotBytes;
+        if (nSlots < nFirstBlockSlots)
+            nSlots = nFirstBlockSlots;
+        nBytes = nHeaderBytes + nSlots * nSlotBytes;
+        char* pMem = static_cast<char*>(::operator new(nBytes));
+        m_pBlocks = ::new (pMem) CBlock{m_pBlocks};
+        m_pFresh = pMem + nHeaderBytes;
+        m_pFreshEnd = m_pFresh + nSlots * nSlotBytes;
+        m_nSlots += nSlots;
+        ++m_nBlocks;
+#if !defined(BPTREE_HUGE_PAGE_HINT)
+        (void)bHugePages;
+#else
+        // The huge pages at least half of whose bytes are the block's; a
+        // kernel that declines changes nothing but the speed, and the hint
+        // changes how the pages are backed, never what they hold.
+        if (bHugePages) {
+            const auto nearest = [](std::uintptr_t n) { return (n + nHugePageBytes / 2) & ~(nHugePageBytes - 1); };
+            const std::uintptr_t nBegin = nearest(reinterpret_cast<std::uintptr_t>(pMem));
+            const std::uintptr_t nEnd = nearest(reinterpret_cast<std::uintptr_t>(pMem) + nBytes);
+            if (nEnd > nBegin)
+                (void)::madvise(reinterpret_cast<void*>(nBegin), nEnd - nBegin, MADV_HUGEPAGE);
+        }
+#endif
+    }
+
+    CBlock* m_pBlocks = nullptr;  // the newest block, which names the one before
+    CFree* m_pFree = nullptr;     // slots freed, the last first
+    char* m_pFresh = nullptr;     // the newest block's slots never handed out
+    char* m_pFreshEnd = nullptr;
+    std::size_t m_nSlots = 0;     // slots of every block
+    std::size_t m_nBlocks = 0;
+    std::size_t m_nInUse = 0;
+};
+
+// ---------------------------------------------------------------------------
 // Tree data
 // ---------------------------------------------------------------------------
 
@@ -436,11 +575,16 @@ public:
     // with each new root, one fewer when a root gives way to its child. Every leaf lies this deep, so a descent counts
     // levels instead of asking each node what it is.
     int m_nIndexLevels;
+    // Where the tree's nodes live: every node of the tree, the first leaf
+    // too, is made in these and goes back to them (DeleteNode); they go with
+    // the tree.
+    CBPTreeNodePool<sizeof(Leaf), alignof(Leaf)> m_leafPool;
+    CBPTreeNodePool<sizeof(Index), alignof(Index)> m_indexPool;
 
     CBPTree()
         : m_pRoot(nullptr), m_pFirstLeaf(nullptr), m_posBegin(nullptr, 0), m_posEnd(nullptr, 0), m_nIndexLevels(0)
     {
-        m_pFirstLeaf = new Leaf;
+        m_pFirstLeaf = NewLeaf();
         m_pRoot = m_pFirstLeaf;
         m_posBegin = Position(m_pFirstLeaf, 0);
         m_posEnd = Position(nullptr, 0);
@@ -449,7 +593,54 @@ public:
     CBPTree(const CBPTree&) = delete;
     CBPTree& operator=(const CBPTree&) = delete;
 
-    ~CBPTree() { delete m_pRoot; }
+    // Every node is destroyed, each index node once its children are, and
+    // the pools give their blocks back.
+    ~CBPTree()
+    {
+        if constexpr (!std::is_trivially_destructible_v<Key> || !std::is_trivially_destructible_v<Value>)
+            DestroySubtree(m_pRoot);
+    }
+
+    // Exchanges the contents of two trees; nodes name nothing of the tree
+    // that holds them, so each keeps its nodes, its pools and its positions.
+    void Swap(CBPTree& other) noexcept
+    {
+        std::swap(m_pRoot, other.m_pRoot);
+        std::swap(m_pFirstLeaf, other.m_pFirstLeaf);
+        std::swap(m_posBegin.pLeaf, other.m_posBegin.pLeaf);
+        std::swap(m_posBegin.nSlot, other.m_posBegin.nSlot);
+        std::swap(m_nIndexLevels, other.m_nIndexLevels);
+        m_leafPool.Swap(other.m_leafPool);
+        m_indexPool.Swap(other.m_indexPool);
+    }
+
+    // -----------------------------------------------------------------------
+    // Nodes
+    // -----------------------------------------------------------------------
+
+    // An empty node in the tree's storage, not yet linked in; throws
+    // std::bad_alloc when no storage can be had, having changed nothing.
+    Leaf* NewLeaf() { return MakeNode<Leaf>(m_leafPool); }
+    Index* NewIndex() { return MakeNode<Index>(m_indexPool); }
+
+    // Destroys one node of this tree, its keys and values with it, and gives
+    // its storage back. An index node's children are not its own any more
+    // by then: they are not freed.
+    void DeleteNode(Leaf* pLeaf) noexcept
+    {
+        pLeaf->~Leaf();
+        m_leafPool.Free(pLeaf);
+    }
+    void DeleteNode(Index* pIndex) noexcept
+    {
+        pIndex->m_nCount = 0;
+        pIndex->m_pChild[0] = nullptr;
+        pIndex->~Index();
+        m_indexPool.Free(pIndex);
+    }
+
+    // Blocks of storage the tree holds for its nodes, in use or not.
+    std::size_t CountStorageBlocks() const { return m_leafPool.CountBlocks() + m_indexPool.CountBlocks(); }
 
     virtual Node* GetRoot() { return m_pRoot; }
 
@@ -537,10 +728,10 @@ public:
         while (nIndexSplits < nDepth && sp[nDepth - 1 - nIndexSplits]->m_nCount == Sizes::nMaxKeys)
             ++nIndexSplits;
         const bool bNewRoot = nIndexSplits == nDepth;
-        CSpareNodes spare;
-        spare.pLeaf = new Leaf;
+        CSpareNodes spare(*this);
+        spare.pLeaf = NewLeaf();
         for (; spare.nIndex < nIndexSplits + (bNewRoot ? 1 : 0); ++spare.nIndex)
-            spare.apIndex[spare.nIndex] = new Index;
+            spare.apIndex[spare.nIndex] = NewIndex();
 
         const int nStatus = pLeaf->Leaf::Insert(k, value, bOverwrite);
         assert(nStatus == BPT_OVERFLOW);
@@ -715,7 +906,7 @@ private:
     }
 
     // Child nChild of pParent, a leaf, is one entry short.
-    static void RepairLeaf(Index* pParent, int nChild, CDeletion* pDeletion)
+    void RepairLeaf(Index* pParent, int nChild, CDeletion* pDeletion)
     {
         Leaf* pLeaf = static_cast<Leaf*>(pParent->m_pChild[nChild]);
         Leaf* pLeft = nChild > 0 ? static_cast<Leaf*>(pParent->m_pChild[nChild - 1]) : nullptr;
@@ -758,7 +949,7 @@ private:
 
     // The leaf right of separator nSep of pParent moves into the one left of
     // it, which takes its place in the leaf chain, and is freed.
-    static void MergeLeaves(Index* pParent, int nSep)
+    void MergeLeaves(Index* pParent, int nSep)
     {
         Leaf* pLeft = static_cast<Leaf*>(pParent->m_pChild[nSep]);
         Leaf* pRight = static_cast<Leaf*>(pParent->m_pChild[nSep + 1]);
@@ -767,12 +958,12 @@ private:
         pLeft->m_nCount += pRight->m_nCount;
         pLeft->m_pNext = pRight->m_pNext;
         pParent->RemoveAt(nSep);
-        delete pRight;
+        DeleteNode(pRight);
     }
 
     // Child nChild of pParent, an index node nHeight levels above the
     // leaves, is one key short.
-    static void RepairIndex(Index* pParent, int nChild, int nHeight, CDeletion* pDeletion)
+    void RepairIndex(Index* pParent, int nChild, int nHeight, CDeletion* pDeletion)
     {
         Index* pIndex = static_cast<Index*>(pParent->m_pChild[nChild]);
         Index* pLeft = nChild > 0 ? static_cast<Index*>(pParent->m_pChild[nChild - 1]) : nullptr;
@@ -817,7 +1008,7 @@ private:
 
     // The index node right of separator nSep of pParent moves into the one
     // left of it behind that separator, and is freed.
-    static void MergeIndexes(Index* pParent, int nSep)
+    void MergeIndexes(Index* pParent, int nSep)
     {
         Index* pLeft = static_cast<Index*>(pParent->m_pChild[nSep]);
         Index* pRight = static_cast<Index*>(pParent->m_pChild[nSep + 1]);
@@ -829,9 +1020,7 @@ private:
         pLeft->m_nCount += 1 + pRight->m_nCount;
         pParent->RemoveAt(nSep);
         // Its children are the left node's now.
-        pRight->m_nCount = 0;
-        pRight->m_pChild[0] = nullptr;
-        delete pRight;
+        DeleteNode(pRight);
     }
 
     // The root is an index node with no separator left: its one child
@@ -840,8 +1029,7 @@ private:
     {
         Index* pOld = static_cast<Index*>(m_pRoot);
         m_pRoot = pOld->m_pChild[0];
-        pOld->m_pChild[0] = nullptr;
-        delete pOld;
+        DeleteNode(pOld);
         --m_nIndexLevels;
         if (pDeletion == nullptr)
             return;
@@ -871,21 +1059,59 @@ private:
         }
     }
 
+    template <class TNode, class Pool>
+    static TNode* MakeNode(Pool& pool)
+    {
+        void* pSlot = pool.Allocate();
+        if constexpr (std::is_nothrow_default_constructible_v<TNode>) {
+            return ::new (pSlot) TNode;
+        } else {
+            try {
+                return ::new (pSlot) TNode;
+            } catch (...) {
+                pool.Free(pSlot);
+                throw;
+            }
+        }
+    }
+
+    // Destroys pNode and every node under it, each asked what it is (a tree
+    // that Verify has found damaged goes as well); their storage stays with
+    // the pools, which go with the tree.
+    static void DestroySubtree(Node* pNode) noexcept
+    {
+        if (pNode == nullptr)
+            return;
+        if (!pNode->IsLeaf()) {
+            Index* pIndex = static_cast<Index*>(pNode);
+            for (int i = 0; i <= pIndex->m_nCount && i < Sizes::nChildSlots; ++i)
+                DestroySubtree(pIndex->m_pChild[i]);
+            pIndex->m_nCount = 0;
+            pIndex->m_pChild[0] = nullptr;
+        }
+        pNode->~Node();
+    }
+
     // Nodes allocated for one insertion before the tree changes; whatever is
     // not taken is freed on the way out.
     struct CSpareNodes {
+        CBPTree& tree;
         Leaf* pLeaf = nullptr;
         Index* apIndex[nMaxIndexLevels + 1];
         int nIndex = 0;
 
-        CSpareNodes() = default;
+        explicit CSpareNodes(CBPTree& treeIn) : tree(treeIn) {}
         CSpareNodes(const CSpareNodes&) = delete;
         CSpareNodes& operator=(const CSpareNodes&) = delete;
         ~CSpareNodes()
         {
-            delete pLeaf;
-            for (int i = 0; i < nIndex; ++i)
-                delete apIndex[i];
+            // Given back in the order opposite to their making, so that the
+            // pools' free slots are as they were.
+            for (int i = nIndex - 1; i >= 0; --i)
+                if (apIndex[i] != nullptr)
+                    tree.DeleteNode(apIndex[i]);
+            if (pLeaf != nullptr)
+                tree.DeleteNode(pLeaf);
         }
         Leaf* TakeLeaf() { return std::exchange(pLeaf, nullptr); }
         Index* TakeIndex(int i)

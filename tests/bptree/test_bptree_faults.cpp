@@ -37,11 +37,14 @@ bool Holds(Tree& tree, int nKey)
 }
 
 // Fails the 1st, 2nd, ... allocation of every insertion until the insertion
-// succeeds. After each failure the tree must be as before: valid, unchanged,
-// and with no block left behind. Between the insertions, deletions of
+// succeeds: a block of node storage when the pools need one, the value's
+// copy. After each failure the tree must be as before: valid, unchanged,
+// and with no block left behind but the storage the tree holds for its
+// nodes (a block taken before a later allocation failed stays the tree's,
+// and the next attempt takes none). Between the insertions, deletions of
 // present keys with the next allocation armed to fail: a deletion makes
-// none, so it succeeds, and gives back the removed value and the nodes it
-// merged away.
+// none, so it succeeds, and gives back the removed value; the nodes it
+// merged away go back to the tree's storage.
 TYPED_TEST(BPTreeFaults, FailedAllocationLeavesTreeUnchanged)
 {
     using Tree = CBPTree<int, std::string, TypeParam::value>;
@@ -50,10 +53,12 @@ TYPED_TEST(BPTreeFaults, FailedAllocationLeavesTreeUnchanged)
     std::map<int, std::string> model;
     std::mt19937 rng(3);
     int nFailures = 0;
+    int nFirstFailures = 0;
     int nMerges = 0;
     const auto deleteRandomKey = [&] {
         const int nVictim = std::next(model.begin(), static_cast<long>(rng() % model.size()))->first;
         const std::size_t nLive = alloc_counter::Live();
+        const std::size_t nBlocks = tree.CountStorageBlocks();
         const int nNodes = CountNodes(tree);
         typename Tree::CDeletion deletion;
         alloc_counter::FailAt(1);
@@ -62,8 +67,9 @@ TYPED_TEST(BPTreeFaults, FailedAllocationLeavesTreeUnchanged)
         alloc_counter::FailAt(0);
         const int nFreed = nNodes - CountNodes(tree);
         nMerges += nFreed;
-        // The value's own block, and one per node freed.
-        ASSERT_EQ(nLive - alloc_counter::Live(), static_cast<std::size_t>(1 + nFreed)) << "key " << nVictim;
+        // The value's own block; the storage stays.
+        ASSERT_EQ(nLive - alloc_counter::Live(), 1u) << "key " << nVictim;
+        ASSERT_EQ(tree.CountStorageBlocks(), nBlocks) << "key " << nVictim;
         model.erase(nVictim);
         ASSERT_EQ(tree.Verify(), "");
         ASSERT_EQ(ChainEntries(tree), (std::vector<std::pair<int, std::string>>(model.begin(), model.end())));
@@ -76,6 +82,7 @@ TYPED_TEST(BPTreeFaults, FailedAllocationLeavesTreeUnchanged)
         const auto entries = ChainEntries(tree);
         for (std::size_t nth = 1;; ++nth) {
             const std::size_t nLive = alloc_counter::Live();
+            const std::size_t nBlocks = tree.CountStorageBlocks();
             bool bThrew = false;
             alloc_counter::FailAt(nth);
             try {
@@ -90,7 +97,10 @@ TYPED_TEST(BPTreeFaults, FailedAllocationLeavesTreeUnchanged)
                 break;
             }
             ++nFailures;
-            ASSERT_EQ(alloc_counter::Live(), nLive) << "key " << nKey << ", allocation " << nth;
+            if (tree.CountStorageBlocks() == nBlocks && nth == 1)
+                ++nFirstFailures;
+            ASSERT_EQ(alloc_counter::Live() - nLive, tree.CountStorageBlocks() - nBlocks)
+                << "key " << nKey << ", allocation " << nth;
             ASSERT_EQ(tree.Verify(), "") << "key " << nKey << ", allocation " << nth;
             ASSERT_EQ(Shape(tree), strShape) << "key " << nKey << ", allocation " << nth;
             ASSERT_EQ(ChainEntries(tree), entries);
@@ -100,8 +110,11 @@ TYPED_TEST(BPTreeFaults, FailedAllocationLeavesTreeUnchanged)
         ASSERT_EQ(tree.m_pFirstLeaf, pFirst);
         ASSERT_EQ(ChainEntries(tree), (std::vector<std::pair<int, std::string>>(model.begin(), model.end())));
     }
-    // Every new key fails at least once, in the copy of its value.
+    // Every new key fails at least once, in the copy of its value; the
+    // storage grew, each block refused first.
     EXPECT_GE(nFailures, static_cast<int>(model.size()));
+    EXPECT_GE(tree.CountStorageBlocks(), 3u);
+    EXPECT_GE(nFirstFailures, static_cast<int>(model.size()));
     while (!model.empty() && !::testing::Test::HasFatalFailure())
         deleteRandomKey();
     EXPECT_GT(nMerges, 0);
@@ -109,34 +122,66 @@ TYPED_TEST(BPTreeFaults, FailedAllocationLeavesTreeUnchanged)
 }
 
 // Inserting 17 after 1..16 at order 4 splits a leaf and the root and grows a
-// new root: three nodes and the value's copy. Failing any of them changes
-// nothing; the next attempt succeeds.
+// new root: three nodes from the tree's storage, and the value's copy. Each
+// allocation it makes fails in turn, from a tree whose storage has no free
+// slot of either kind (the slots of every block handed out: a leaf block,
+// an index block and the copy) and from one whose storage has enough (the
+// copy alone): failing any of them changes nothing, the nodes taken go back,
+// and the next attempt succeeds.
 TEST(BPTreeFaultsOrder4, RootSplitFailsAtEachAllocation)
 {
-    CBPTree<int, std::string, 4> tree;
-    for (int nKey = 1; nKey <= 16; ++nKey)
-        tree.Insert(nKey, LongValue(nKey), false);
+    using Tree = CBPTree<int, std::string, 4>;
     const std::string strBefore = "[4 7 10 13] / [1 2 3] [4 5 6] [7 8 9] [10 11 12] [13 14 15 16]";
-    ASSERT_EQ(Shape(tree), strBefore);
+    const std::string strAfter = "[10] / [4 7] [13 16] / [1 2 3] [4 5 6] [7 8 9] [10 11 12] [13 14 15] [16 17]";
     const std::string strValue = LongValue(17);
-    for (std::size_t nth = 1; nth <= 4; ++nth) {
-        SCOPED_TRACE(nth);
-        alloc_counter::CScope scope;
-        alloc_counter::FailAt(nth);
-        EXPECT_THROW(tree.Insert(17, strValue, false), std::bad_alloc);
-        alloc_counter::FailAt(0);
-        EXPECT_EQ(scope.LiveDelta(), 0);
-        EXPECT_EQ(tree.Verify(), "");
-        EXPECT_EQ(Shape(tree), strBefore);
+    const auto build = [](Tree& tree, bool bStorageFull) {
+        for (int nKey = 1; nKey <= 16; ++nKey)
+            tree.Insert(nKey, LongValue(nKey), false);
+        if (!bStorageFull)
+            return;
+        FillStorage(tree);
+    };
+    for (const bool bStorageFull : {true, false}) {
+        SCOPED_TRACE(bStorageFull ? "storage full" : "storage to spare");
+        std::size_t nAllocations = 0;
+        {
+            Tree counted;
+            build(counted, bStorageFull);
+            alloc_counter::CScope scope;
+            counted.Insert(17, strValue, false);
+            nAllocations = scope.Allocations();
+            EXPECT_EQ(Shape(counted), strAfter);
+        }
+        // The value's copy, and a leaf block and an index block when the
+        // storage is full.
+        EXPECT_EQ(nAllocations, bStorageFull ? 3u : 1u);
+        // Each allocation made to fail in a tree of its own, built alike.
+        for (std::size_t nth = 1; nth <= nAllocations; ++nth) {
+            SCOPED_TRACE(nth);
+            Tree tree;
+            build(tree, bStorageFull);
+            ASSERT_EQ(Shape(tree), strBefore);
+            const std::size_t nBlocks = tree.CountStorageBlocks();
+            const std::size_t nInUse = tree.m_leafPool.CountInUse() + tree.m_indexPool.CountInUse();
+            alloc_counter::CScope scope;
+            alloc_counter::FailAt(nth);
+            EXPECT_THROW(tree.Insert(17, strValue, false), std::bad_alloc);
+            alloc_counter::FailAt(0);
+            // A block taken before the failure stays the tree's, its slots
+            // free again.
+            EXPECT_EQ(scope.LiveDelta(), static_cast<long long>(tree.CountStorageBlocks() - nBlocks));
+            EXPECT_EQ(tree.CountStorageBlocks() - nBlocks, nth - 1);
+            EXPECT_EQ(tree.m_leafPool.CountInUse() + tree.m_indexPool.CountInUse(), nInUse);
+            EXPECT_EQ(tree.Verify(), "");
+            EXPECT_EQ(Shape(tree), strBefore);
+            // The next attempt needs only what the failed one did not get.
+            alloc_counter::CScope again;
+            EXPECT_TRUE(tree.Insert(17, strValue, false));
+            EXPECT_EQ(again.Allocations(), nAllocations - (nth - 1));
+            EXPECT_EQ(tree.Verify(), "");
+            EXPECT_EQ(Shape(tree), strAfter);
+        }
     }
-    alloc_counter::CScope scope;
-    alloc_counter::FailAt(5);
-    EXPECT_TRUE(tree.Insert(17, strValue, false));
-    EXPECT_TRUE(alloc_counter::FailPending());
-    alloc_counter::FailAt(0);
-    EXPECT_EQ(scope.Allocations(), 4u);
-    EXPECT_EQ(tree.Verify(), "");
-    EXPECT_EQ(Shape(tree), "[10] / [4 7] [13 16] / [1 2 3] [4 5 6] [7 8 9] [10 11 12] [13 14 15] [16 17]");
 }
 
 // A failing value copy leaves the tree unchanged, including when the leaf
@@ -150,6 +195,7 @@ TYPED_TEST(BPTreeFaults, FailedValueCopyLeavesTreeUnchanged)
             const std::string strShape = Shape(tree);
             const bool bPresent = Holds(tree, nKey);
             const std::size_t nLive = alloc_counter::Live();
+            const std::size_t nBlocks = tree.CountStorageBlocks();
             CCountedValue::s_nCopyFailCountdown = 1;
             bool bThrew = false;
             try {
@@ -160,7 +206,9 @@ TYPED_TEST(BPTreeFaults, FailedValueCopyLeavesTreeUnchanged)
             CCountedValue::s_nCopyFailCountdown = 0;
             // A present key without overwrite copies nothing.
             ASSERT_EQ(bThrew, !bPresent || nKey % 2 == 0) << "key " << nKey;
-            ASSERT_EQ(alloc_counter::Live(), nLive);
+            // A block of storage taken before the copy failed stays the
+            // tree's.
+            ASSERT_EQ(alloc_counter::Live() - nLive, tree.CountStorageBlocks() - nBlocks);
             ASSERT_EQ(tree.Verify(), "");
             ASSERT_EQ(Shape(tree), strShape);
             tree.Insert(nKey, CCountedValue(nKey), false);
@@ -184,8 +232,9 @@ TYPED_TEST(BPTreeFaults, FailedValueCopyLeavesTreeUnchanged)
     EXPECT_EQ(CCountedValue::s_nLive, 0);
 }
 
-// An insertion allocates one block per node it makes and, for a new key, what
-// copying the value needs; nothing for its path.
+// An insertion allocates, for a new key, what copying the value needs, and
+// a block of node storage when the nodes it makes find no free slot; nothing
+// for its path. The blocks grow with the tree, so that few are made.
 template <int Order, class Value>
 void CheckAllocationsPerInsert(const Value& value, std::size_t nCopyAllocations)
 {
@@ -196,16 +245,25 @@ void CheckAllocationsPerInsert(const Value& value, std::size_t nCopyAllocations)
         const int nKey = static_cast<int>(rng() % 2000);
         const bool bPresent = Holds(tree, nKey);
         const int nNodesBefore = CountNodes(tree);
+        const std::size_t nBlocksBefore = tree.CountStorageBlocks();
         alloc_counter::CScope scope;
         tree.Insert(nKey, value, false);
         const std::size_t nAllocations = scope.Allocations();
         const int nNewNodes = CountNodes(tree) - nNodesBefore;
-        const std::size_t nExpected = static_cast<std::size_t>(nNewNodes) + (bPresent ? 0 : nCopyAllocations);
-        ASSERT_EQ(nAllocations, nExpected) << "insert " << i;
+        const std::size_t nNewBlocks = tree.CountStorageBlocks() - nBlocksBefore;
+        ASSERT_LE(nNewBlocks, static_cast<std::size_t>(nNewNodes)) << "insert " << i;
+        ASSERT_EQ(nAllocations, nNewBlocks + (bPresent ? 0 : nCopyAllocations)) << "insert " << i;
         if (nNewNodes == 0)
             ++nQuiet;
     }
     EXPECT_GT(nQuiet, 500);
+    // Each block a quarter of those before it together, after the first
+    // few: their count grows as the logarithm of the nodes (1.25 to the
+    // blocks of each kind).
+    std::size_t nBound = 2 * 5;
+    for (double dSlots = 4 * 4; dSlots < CountNodes(tree); dSlots *= 1.25)
+        nBound += 2;
+    EXPECT_LE(tree.CountStorageBlocks(), nBound);
 }
 
 TYPED_TEST(BPTreeFaults, InsertWithoutSplitAllocatesNothingButTheValueCopy)

@@ -599,10 +599,13 @@ TYPED_TEST(BPTreeOrders, DestructionFreesEveryNodeAndValueOnce)
             const std::size_t nAllocations = scope.Allocations();
             ASSERT_EQ(pTree->Verify(), "");
             nNodes = CountNodes(*pTree);
-            // The tree object itself, and each node one block.
-            EXPECT_EQ(nAllocations, static_cast<std::size_t>(nNodes) + 1);
-            EXPECT_EQ(scope.LiveDelta(), nNodes + 1);
-            // Deleting gives back the nodes merged away and allocates nothing.
+            const auto nBlocks = static_cast<long long>(pTree->CountStorageBlocks());
+            // The tree object itself, and the blocks of its nodes' storage.
+            EXPECT_EQ(nAllocations, static_cast<std::size_t>(nBlocks) + 1);
+            EXPECT_EQ(scope.LiveDelta(), nBlocks + 1);
+            EXPECT_LE(nBlocks, nNodes + 1);
+            // Deleting gives the nodes merged away back to the storage and
+            // allocates nothing.
             const std::size_t nBeforeDeletes = scope.Allocations();
             int nDeleted = 0;
             for (int n = 0; n < nKeys; n += 3)
@@ -610,11 +613,69 @@ TYPED_TEST(BPTreeOrders, DestructionFreesEveryNodeAndValueOnce)
             EXPECT_EQ(scope.Allocations(), nBeforeDeletes);
             EXPECT_EQ(nDeleted, (nKeys + 2) / 3);
             ASSERT_EQ(pTree->Verify(), "");
-            EXPECT_EQ(scope.LiveDelta(), CountNodes(*pTree) + 1);
+            EXPECT_EQ(scope.LiveDelta(), nBlocks + 1);
         }
         EXPECT_EQ(scope.LiveDelta(), 0);
         EXPECT_EQ(CCountedValue::s_nLive, 0);
     }
+}
+
+// The nodes a deletion frees are those the next insertions take: a tree
+// emptied and filled again with the same keys in the same order has the
+// same shape in the same storage. Two trees swapped keep their nodes and
+// storage each, and go each with its own.
+TYPED_TEST(BPTreeOrders, StorageIsReusedAndGoesWithItsTree)
+{
+    constexpr int Order = TypeParam::value;
+    using Tree = CBPTree<int, std::string, Order>;
+    std::vector<int> keys;
+    for (int n = 0; n < 1000; ++n)
+        keys.push_back((n * 7919) % 100003);
+    alloc_counter::CScope scope;
+    {
+        Tree tree;
+        InsertAll(tree, keys);
+        const std::string strShape = Shape(tree);
+        const std::size_t nBlocks = tree.CountStorageBlocks();
+        const std::size_t nSlots = tree.m_leafPool.CountSlots() + tree.m_indexPool.CountSlots();
+        EXPECT_EQ(tree.m_leafPool.CountInUse() + tree.m_indexPool.CountInUse(),
+                  static_cast<std::size_t>(CountNodes(tree)));
+        // Each block is at most half of the slots before it: a third of
+        // the slots, or a first block's, at most are not in use.
+        EXPECT_LE(nSlots, static_cast<std::size_t>(CountNodes(tree)) * 3 / 2 + tree.m_leafPool.nFirstBlockSlots +
+                              tree.m_indexPool.nFirstBlockSlots);
+        for (int nKey : keys)
+            ASSERT_TRUE(tree.Delete(nKey));
+        EXPECT_EQ(tree.m_leafPool.CountInUse() + tree.m_indexPool.CountInUse(), 1u);  // the empty root leaf
+        InsertAll(tree, keys);
+        EXPECT_EQ(Shape(tree), strShape);
+        EXPECT_EQ(tree.CountStorageBlocks(), nBlocks);
+        ASSERT_EQ(tree.Verify(), "");
+
+        Tree other;
+        InsertAll(other, {5, 6, 7});
+        const std::string strOtherShape = Shape(other);
+        auto* pFirst = tree.m_pFirstLeaf;
+        auto* pOtherFirst = other.m_pFirstLeaf;
+        tree.Swap(other);
+        EXPECT_EQ(tree.m_pFirstLeaf, pOtherFirst);
+        EXPECT_EQ(other.m_pFirstLeaf, pFirst);
+        EXPECT_EQ(tree.m_posBegin.pLeaf, pOtherFirst);
+        EXPECT_EQ(other.m_posBegin.pLeaf, pFirst);
+        EXPECT_EQ(Shape(tree), strOtherShape);
+        EXPECT_EQ(Shape(other), strShape);
+        EXPECT_EQ(other.CountStorageBlocks(), nBlocks);
+        ASSERT_EQ(tree.Verify(), "");
+        ASSERT_EQ(other.Verify(), "");
+        // Each grows and shrinks in its own storage.
+        InsertAll(tree, keys);
+        for (int nKey : keys)
+            ASSERT_TRUE(other.Delete(nKey));
+        ASSERT_EQ(tree.Verify(), "");
+        ASSERT_EQ(other.Verify(), "");
+        EXPECT_EQ(other.CountStorageBlocks(), nBlocks);
+    }
+    EXPECT_EQ(scope.LiveDelta(), 0);
 }
 
 }  // namespace

@@ -117,6 +117,18 @@ int CountNodes(const Tree& tree)
     return nNodes;
 }
 
+// Empty nodes taken from the tree's storage, and kept (they hold nothing that
+// needs destroying, and the storage goes with the tree), until every slot is
+// in use: the next node the tree makes needs a new block.
+template <class Tree>
+void FillStorage(Tree& tree)
+{
+    while (tree.m_leafPool.CountInUse() < tree.m_leafPool.CountSlots())
+        tree.NewLeaf();
+    while (tree.m_indexPool.CountInUse() < tree.m_indexPool.CountSlots())
+        tree.NewIndex();
+}
+
 // The tree's shape as one line: "[10] / [4 7] [13 16] / [1 2 3] ...".
 template <class Tree>
 std::string Shape(const Tree& tree)

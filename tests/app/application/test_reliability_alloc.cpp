@@ -27,6 +27,17 @@ namespace {
 
 using reliability::Tree;
 
+// Empty nodes taken from the tree's storage, and kept (they hold nothing that
+// needs destroying, and the storage goes with the tree), until every slot is
+// in use: the next node the tree makes needs a new block.
+void FillStorage(Tree& tree)
+{
+    while (tree.m_leafPool.CountInUse() < tree.m_leafPool.CountSlots())
+        tree.NewLeaf();
+    while (tree.m_indexPool.CountInUse() < tree.m_indexPool.CountSlots())
+        tree.NewIndex();
+}
+
 std::vector<std::pair<int, CString>> Entries(const Tree& tree)
 {
     std::vector<std::pair<int, CString>> entries;
@@ -135,6 +146,10 @@ TEST(ReliabilityOutOfMemory, EveryFailingAllocationOfInsertRandomIsReportedOnceA
             nDeepest = std::max(nDeepest, nSplits);
             const auto before = Entries(tree);
             boxes.clear();
+            // A splitting insert finds no room in the storage, so that it
+            // allocates its nodes' blocks.
+            if (k.kind == Kind::DeepestSplit)
+                FillStorage(tree);
 
             std::srand(nSeed);
             alloc_counter::FailAt(nth);

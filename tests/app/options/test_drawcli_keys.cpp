@@ -288,14 +288,20 @@ TEST(DrawCommandLineKeys, AnInsertThatRunsOutOfMemoryStopsWithOneLine)
         alloc_counter::FailOwnAt(0);
         return n;
     };
-    const std::vector<std::string> before = {"--seed", "1", "--keys", "1-50000", "--find", "5", "--dump"};
+    // The same run without the list: its start and its find, which the
+    // list's batch comes between.
+    const std::vector<std::string> before = {"--seed", "1", "--find", "5", "--dump"};
     std::vector<std::string> args = before;
-    args.insert(args.begin() + 4, {"--keys", "-50000--1,1-100000"});
+    args.insert(args.begin() + 2, {"--keys", "-50000--1,1-100000"});
+    CountAllocations(before); // what a first run does once (the catalogues, the locale)
     const std::size_t nBefore = CountAllocations(before);
     const std::size_t nAll = CountAllocations(args);
-    ASSERT_GT(nAll, nBefore + 1000) << "the batch's own allocations";
-    // In the batch of the second list, early and late.
-    for (std::size_t nAt : {nBefore + (nAll - nBefore) / 3, nBefore + (nAll - nBefore) * 2 / 3}) {
+    // The tree's storage grows by blocks a quarter of what it holds, the
+    // history by doubling.
+    ASSERT_GT(nAll, nBefore + 50) << "the batch's own allocations";
+    // In the batch of the list, early and half-way (the find after it goes
+    // down more levels than in the run without it, a few allocations more).
+    for (std::size_t nAt : {nBefore + (nAll - nBefore) / 4, nBefore + (nAll - nBefore) / 2}) {
         alloc_counter::FailOwnAt(nAt);
         const CliRun r = RunCli(args);
         alloc_counter::FailOwnAt(0);

@@ -396,21 +396,49 @@ TEST_F(TreeEdits, KeysBeyondMemoryAreRefusedAndABatchThatRunsOutStopsWhole)
     EXPECT_EQ(CountTreeKeys(Doc()->m_tree), 1);
     Keep("insert-beyond-memory-told");
 
-    // The allocations of such a batch, counted once, then one made to fail
-    // half-way, in a batch with its progress and in one without.
-    for (int nLast : {2000, 60000}) {
-        SCOPED_TRACE(nLast);
-        CKeyToken range;
-        range.nFirst = 1001; // beside the first key, 500
-        range.nLast = 1000 + nLast;
+    // The allocations of a batch that doubles the tree, counted once, then
+    // one made to fail half-way through the next batch that doubles it
+    // again: the tree's storage grows by blocks a quarter of what it holds,
+    // and the history by doubling, so that both batches make about as many
+    // allocations, spread over their keys (a batch of as many keys as the
+    // counted one would make fewer, and one after a deletion few: the
+    // storage of the deleted nodes serves it). In a batch with its progress
+    // and in one without.
+    for (int nKeys : {1000, 30000}) {
+        SCOPED_TRACE(nKeys);
+        const auto rangeAfter = [](int nFirst, int nCount) {
+            CKeyToken range;
+            range.nFirst = nFirst;
+            range.nLast = nFirst + nCount - 1;
+            return range;
+        };
+        const CKeyToken base = rangeAfter(1001, nKeys); // beside the first key, 500
+        const CKeyToken counted = rangeAfter(base.nLast + 1, nKeys);
+        const CKeyToken range = rangeAfter(counted.nLast + 1, 2 * nKeys);
+        const int nLast = 2 * nKeys;
+        View()->InsertKeys({base}, CValueChoice());
+        // The batch's own allocations, without the highlight and the
+        // placing that follow it in the view.
+        CKeyBatch batch({counted}, CValueChoice());
         alloc_counter::FailOwnAt(std::size_t(1) << 40);
-        View()->InsertKeys({range}, CValueChoice());
+        batch.RunAll(Doc()->m_tree, Doc()->m_history);
         const std::size_t nAllocations = (std::size_t(1) << 40) - alloc_counter::OwnCountdown();
         alloc_counter::FailOwnAt(0);
-        View()->DeleteKeys({range});
+        Doc()->UpdateAllViews(nullptr);
+        // A batch of more than 50 000 keys opens its progress first.
+        std::size_t nBefore = 0;
+        if (2 * nKeys > 50000) {
+            CInsertProgressDlg progress;
+            alloc_counter::FailOwnAt(std::size_t(1) << 40);
+            progress.Open(View()->GetParentFrame(), 2 * nKeys, false);
+            progress.DestroyWindow();
+            nBefore = (std::size_t(1) << 40) - alloc_counter::OwnCountdown();
+            alloc_counter::FailOwnAt(0);
+        }
         const long long nSteps = Doc()->m_history.GetCount();
+        const int nKeysBefore = CountTreeKeys(Doc()->m_tree);
         m_boxes.clear();
-        alloc_counter::FailOwnAt(nAllocations / 2);
+        alloc_counter::FailOwnAt(nBefore + nAllocations / 2);
         View()->InsertKeys({range}, CValueChoice());
         alloc_counter::FailOwnAt(0);
         ASSERT_EQ(m_boxes.size(), 1u);
@@ -420,11 +448,12 @@ TEST_F(TreeEdits, KeysBeyondMemoryAreRefusedAndABatchThatRunsOutStopsWhole)
         EXPECT_GT(nDone, 0);
         EXPECT_LT(nDone, nLast);
         EXPECT_EQ(Doc()->m_history.GetCount(), nSteps + nDone);
-        EXPECT_EQ(CountTreeKeys(Doc()->m_tree), 1 + nDone);
+        EXPECT_EQ(CountTreeKeys(Doc()->m_tree), nKeysBefore + nDone);
         EXPECT_EQ(Doc()->m_tree.Verify(), "");
         EXPECT_TRUE(Status().startsWith(AfxToQString(u"삽입을 취소했습니다."))) << Status().toStdString();
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr); // no progress left behind
-        View()->DeleteKeys({range});
+        View()->DeleteKeys({base, counted, range});
+        EXPECT_EQ(CountTreeKeys(Doc()->m_tree), 1);
     }
 }
 
