@@ -32,6 +32,7 @@
 #include "alloc_counter.h"
 #include "bptree.h"
 #include "figures.h"
+#include "memstatus.h"
 #include "cstring.h"
 
 #include <absl/container/btree_map.h>
@@ -183,6 +184,9 @@ int RunWork(int n)
 
 int main(int argc, char** argv)
 {
+    // The tree's storage as the program has it: large blocks of nodes backed
+    // by huge pages where the system gives them.
+    g_pfnBPTreeBlockHint = AfxAdviseHugePages;
     if (argc > 2 && std::string(argv[1]) == "--work")
         return RunWork(std::max(1, std::atoi(argv[2])));
     std::vector<int> insertSizes = {10, 100, 1000, 100000, 1000000};

@@ -3,6 +3,7 @@
 #include "dc.h"
 #include "fontmap.h"
 #include "gdiobj.h"
+#include "memstatus.h"
 #include "win32.h"
 
 #include <algorithm>
@@ -17,6 +18,10 @@ const CString g_SampleValues[12] = {
 };
 const CString g_FirstValue(u"Mercedez-Benz");
 const WCHAR* const kTreeFontFace = kAfxFaceGulimChe;
+
+// The program's trees have their large blocks of nodes backed by huge pages
+// (the tree's one hint), set before main and so before any tree is made.
+[[maybe_unused]] const bool g_bTreeBlocksHinted = (g_pfnBPTreeBlockHint = AfxAdviseHugePages, true);
 
 int DrawRandomKey()
 {

@@ -2,8 +2,8 @@
 // grow the tree upwards, deletion with borrowing and merging that shrinks it
 // again, and a verification of the tree's invariants.
 //
-// Only the standard library is used, and on Linux one hint to the kernel
-// (madvise) that a large block of nodes be backed by huge pages. Keys need
+// Only the standard library is used; a program may pass one hint about the
+// nodes' storage to its system (g_pfnBPTreeBlockHint). Keys need
 // ordering (<) and equality (==); values need only a default (empty) value,
 // assignment and destruction.
 #pragma once
@@ -18,11 +18,6 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
-
-#if defined(__linux__) && __has_include(<sys/mman.h>)
-#include <sys/mman.h>
-#define BPTREE_HUGE_PAGE_HINT 1
-#endif
 
 // ---------------------------------------------------------------------------
 // Status codes returned by the node operations
@@ -404,10 +399,20 @@ struct CBPTreePosition {
 //
 // A tree larger than the caches misses the cache and the TLB at every level
 // of a descent; its nodes packed densely (no heap header between them) into
-// large blocks, which the kernel is asked to back by huge pages where it
-// can (a block of whole huge pages that the heap maps afresh: all but the
-// first, which holds the heap's header and is touched before the hint),
-// take fewer pages and TLB entries than nodes scattered over the heap.
+// large blocks, which the program may have its system back by huge pages
+// (g_pfnBPTreeBlockHint: a block of whole huge pages that the heap maps
+// afresh, all of them but the first, which holds the heap's header and is
+// touched before the hint), take fewer pages and TLB entries than nodes
+// scattered over the heap.
+//
+// The hint: called with each block of a huge page or more, once allocated
+// and before any of its slots is used, to tell the system how the program
+// would have that memory backed (the program asks for huge pages). It must
+// not throw, and may change how the memory is backed, never what it holds.
+// None unless the program sets one before it makes trees.
+using BPTreeBlockHint = void (*)(void* pBlock, std::size_t nBytes) noexcept;
+inline BPTreeBlockHint g_pfnBPTreeBlockHint = nullptr;
+
 template <std::size_t nSlotBytes, std::size_t nSlotAlign>
 class CBPTreeNodePool {
 public:
@@ -496,20 +501,8 @@ private:
         m_pFreshEnd = m_pFresh + nSlots * nSlotBytes;
         m_nSlots += nSlots;
         ++m_nBlocks;
-#if !defined(BPTREE_HUGE_PAGE_HINT)
-        (void)bHugePages;
-#else
-        // The huge pages at least half of whose bytes are the block's; a
-        // kernel that declines changes nothing but the speed, and the hint
-        // changes how the pages are backed, never what they hold.
-        if (bHugePages) {
-            const auto nearest = [](std::uintptr_t n) { return (n + nHugePageBytes / 2) & ~(nHugePageBytes - 1); };
-            const std::uintptr_t nBegin = nearest(reinterpret_cast<std::uintptr_t>(pMem));
-            const std::uintptr_t nEnd = nearest(reinterpret_cast<std::uintptr_t>(pMem) + nBytes);
-            if (nEnd > nBegin)
-                (void)::madvise(reinterpret_cast<void*>(nBegin), nEnd - nBegin, MADV_HUGEPAGE);
-        }
-#endif
+        if (bHugePages && g_pfnBPTreeBlockHint != nullptr)
+            g_pfnBPTreeBlockHint(pMem, nBytes);
     }
 
     CBlock* m_pBlocks = nullptr;  // the newest block, which names the one before

@@ -1,11 +1,13 @@
 #include "memstatus.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <limits>
 #include <string>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -112,4 +114,16 @@ unsigned long long AfxGetAvailableMemory()
     unsigned long long nSize = 0, nData = 0;
     Mapped(nSize, nData);
     return std::min({MemAvailable(), RoomUnder(RLIMIT_AS, nSize), RoomUnder(RLIMIT_DATA, nData), CgroupRoom()});
+}
+
+void AfxAdviseHugePages(void* pBlock, std::size_t nBytes) noexcept
+{
+    constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
+    const auto nearest = [](std::uintptr_t n) { return (n + kHugePage / 2) & ~(kHugePage - 1); };
+    const std::uintptr_t nBegin = nearest(reinterpret_cast<std::uintptr_t>(pBlock));
+    const std::uintptr_t nEnd = nearest(reinterpret_cast<std::uintptr_t>(pBlock) + nBytes);
+    // A refusal (a kernel without them, a mapping that cannot have them) is
+    // no fault: the pages stay as they are.
+    if (nEnd > nBegin)
+        (void)::madvise(reinterpret_cast<void*>(nBegin), nEnd - nBegin, MADV_HUGEPAGE);
 }

@@ -1,0 +1,17 @@
+# The tree's header uses the standard library only: every #include in it is
+# a standard C++ header (<name>, no folder, no .h). Run with -DHEADER=<path>.
+file(STRINGS "${HEADER}" lines REGEX "^[ \t]*#[ \t]*include")
+set(bad "")
+foreach(line IN LISTS lines)
+  if(NOT line MATCHES "^[ \t]*#[ \t]*include[ \t]*<[a-z_]+>")
+    string(APPEND bad "\n  ${line}")
+  endif()
+endforeach()
+list(LENGTH lines count)
+if(count EQUAL 0)
+  message(FATAL_ERROR "${HEADER}: no #include found (the check reads the wrong file?)")
+endif()
+if(bad)
+  message(FATAL_ERROR "${HEADER} includes what is not the standard library:${bad}")
+endif()
+message(STATUS "${count} includes, all of the standard library")
