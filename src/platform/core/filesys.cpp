@@ -52,6 +52,23 @@ int AfxReadDescriptor(int fd, std::string& strBytes, size_t nMaxBytes)
     }
 }
 
+int AfxWriteDescriptor(int fd, const void* p, size_t nBytes)
+{
+    const char* pNext = static_cast<const char*>(p);
+    while (nBytes > 0) {
+        const ssize_t n = ::write(fd, pNext, nBytes);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return ENOSPC;
+        pNext += n;
+        nBytes -= static_cast<size_t>(n);
+    }
+    return 0;
+}
+
 int AfxReadWholeFile(const std::string& strPath, std::string& strBytes, size_t nMaxBytes)
 {
     strBytes.clear();

@@ -1,5 +1,7 @@
 #include "stdstreams.h"
 
+#include "filesys.h"
+
 #include <cerrno>
 #include <cstddef>
 #include <fcntl.h>
@@ -35,19 +37,7 @@ private:
     // The buffer is empty afterwards either way.
     bool Drain()
     {
-        const char* p = pbase();
-        const char* const pEnd = pptr();
-        bool bOk = true;
-        while (p < pEnd) {
-            const ssize_t n = ::write(m_fd, p, static_cast<std::size_t>(pEnd - p));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                bOk = false;
-                break;
-            }
-            p += n;
-        }
+        const bool bOk = AfxWriteDescriptor(m_fd, pbase(), static_cast<std::size_t>(pptr() - pbase())) == 0;
         setp(m_buffer, m_buffer + sizeof m_buffer);
         return bOk;
     }

@@ -27,6 +27,10 @@ int AfxReadWholeFile(const std::string& strPath, std::string& strBytes, size_t n
 // well as a file), leaving it open. 0, or the errno: EFBIG when more than
 // nMaxBytes came. strBytes holds what was read.
 int AfxReadDescriptor(int fd, std::string& strBytes, size_t nMaxBytes);
+// Writes all nBytes at p to an open descriptor, again where a write took
+// part of them or a signal came. 0, or the errno (ENOSPC for a write that
+// took nothing).
+int AfxWriteDescriptor(int fd, const void* p, size_t nBytes);
 
 // The kinds of the user's own folders of the XDG base directories.
 enum class AfxUserFolder {

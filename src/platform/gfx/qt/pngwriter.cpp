@@ -1,6 +1,7 @@
 #include "pngwriter_p.h"
 
 #include "dc.h"
+#include "filesys.h"
 #include "qtpainterdc_p.h"
 #include "renderfile.h"
 
@@ -590,16 +591,9 @@ private:
 
     bool WriteAll(const uchar* p, std::size_t n)
     {
-        while (n > 0) {
-            const ssize_t nDone = ::write(m_fd, p, n);
-            if (nDone < 0 && errno == EINTR)
-                continue;
-            if (nDone <= 0)
-                return Failed(nDone < 0 ? errno : ENOSPC);
-            p += nDone;
-            n -= static_cast<std::size_t>(nDone);
-            m_nSpilled += nDone;
-        }
+        if (const int nErrno = AfxWriteDescriptor(m_fd, p, n))
+            return Failed(nErrno);
+        m_nSpilled += static_cast<off_t>(n);
         return true;
     }
 
